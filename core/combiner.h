@@ -1,0 +1,46 @@
+#pragma once
+
+// The mean combiner: merges mean ± SEM (n) entries of one variable into the combined mean, SEM and N of
+// the pooled observations, dataset by dataset, working on core::Module1.
+
+#include <cstdint>
+
+namespace core {
+
+struct CombinedValues
+{
+    std::int64_t entryNumber = 0; // number the entry received in its dataset
+    double mean = 0.0;
+    double sem = 0.0;
+    std::int64_t n = 0;
+};
+
+// Largest |N| a dataset may pool: N * (N - 1) must stay inside a 64-bit integer.
+inline constexpr std::int64_t kMaxPooledN = 3'000'000'000;
+
+enum class EntryCheck {
+    Accepted,
+    DatasetFull, // the current dataset already holds kMaxIndex entries
+    StoreFull,   // kMaxIndex datasets are stored; there is no room for another
+    NTooLarge,   // the pooled N would leave the range kMaxPooledN
+};
+
+// Makes dataset 1 current and empty. The arrays keep their contents.
+void ResetCombiner();
+
+// Whether AddEntry may take an entry with this n. Callers refuse the entry when it is not Accepted.
+EntryCheck CheckEntry(std::int64_t n);
+
+// Records one entry in the current dataset and returns the new combined values. An entry that CheckEntry
+// refuses changes nothing and returns entry number 0.
+CombinedValues AddEntry(double mean, double sem, std::int64_t n);
+
+// Closes the current dataset and returns its number. Callers store only a dataset with entries; an empty
+// one changes nothing and returns 0.
+std::int64_t StoreDataset();
+
+// The sample size an entry field's number stands for: truncated toward zero, not-a-number as 0, and
+// values beyond the 64-bit range clamped to it.
+std::int64_t TruncateToInteger(double value);
+
+} // namespace core

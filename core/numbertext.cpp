@@ -1,0 +1,204 @@
+#include "core/numbertext.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace core {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Digits printed beyond the wanted decimals before rounding by hand. A double that is not exactly halfway
+// between two results lies at least about 1e-26 away from halfway (it has at most ~72 fraction bits where
+// halfway points are reachable at all), so 30 extra correctly rounded digits never move it across.
+constexpr int kGuardDigits = 30;
+
+std::string_view NonFiniteText(double value)
+{
+    if (std::isnan(value))
+        return "NaN";
+    return value < 0 ? "-Inf" : "Inf";
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+char Lower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view word)
+{
+    if (text.size() < word.size())
+        return false;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (Lower(text[k]) != word[k])
+            return false;
+    }
+    return true;
+}
+
+// Power of ten of the leading nonzero digit of a mantissa: 2 for "123.4", -3 for "0.0012".
+std::int64_t LeadingPower(std::string_view mantissa)
+{
+    const std::size_t point = mantissa.find('.');
+    std::int64_t power =
+        static_cast<std::int64_t>(point == std::string_view::npos ? mantissa.size() : point) - 1;
+    for (const char c : mantissa) {
+        if (c == '.')
+            continue;
+        if (c != '0')
+            return power;
+        --power;
+    }
+    return power;
+}
+
+} // namespace
+
+std::string DecimalPattern(std::int64_t places)
+{
+    std::string pattern = "######";
+    if (places > 0)
+        pattern += '.' + std::string(static_cast<std::size_t>(places), '0');
+    return pattern;
+}
+
+std::string FormatDecimal(double value, std::string_view pattern)
+{
+    if (!std::isfinite(value))
+        return std::string(NonFiniteText(value));
+
+    int decimals = 0;
+    if (const auto point = pattern.find('.'); point != std::string_view::npos) {
+        for (const char c : pattern.substr(point + 1))
+            decimals += c == '0' ? 1 : 0;
+    }
+
+    // 309 integer digits at most, plus the point and the printed decimals.
+    std::array<char, 400> buffer{};
+    const double magnitude = std::fabs(value);
+    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                       std::chars_format::fixed, decimals + kGuardDigits);
+    std::string digits(buffer.data(), printed.ptr);
+
+    // Keep the integer part and `decimals` decimals; round up in magnitude when the next digit is 5 or more.
+    const std::size_t point = digits.find('.');
+    const bool roundUp = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+    digits.resize(decimals > 0 ? point + 1 + static_cast<std::size_t>(decimals) : point);
+    if (roundUp) {
+        std::size_t k = digits.size();
+        for (;;) {
+            if (k == 0) {
+                digits.insert(digits.begin(), '1');
+                break;
+            }
+            --k;
+            if (digits[k] == '.')
+                continue;
+            if (digits[k] == '9') {
+                digits[k] = '0';
+                continue;
+            }
+            ++digits[k];
+            break;
+        }
+    }
+
+    const bool allZero = digits.find_first_not_of("0.") == std::string::npos;
+    if (std::signbit(value) && !allZero)
+        digits.insert(digits.begin(), '-');
+    return digits;
+}
+
+std::string IntegerText(std::int64_t value)
+{
+    return std::to_string(value);
+}
+
+std::string RealText(double value)
+{
+    if (!std::isfinite(value))
+        return std::string(NonFiniteText(value));
+    std::array<char, 32> buffer{};
+    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return std::string(buffer.data(), printed.ptr);
+}
+
+double NumberFromText(std::string_view text)
+{
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
+        ++pos;
+    }
+    const double sign = negative ? -1.0 : 1.0;
+    const std::string_view rest = text.substr(pos);
+
+    if (StartsWithNoCase(rest, "nan"))
+        return kNaN;
+    if (StartsWithNoCase(rest, "inf")) // "infinity" included
+        return sign * kInf;
+
+    // Mantissa: digits, optionally "." and more digits; at least one digit in all.
+    std::string mantissa;
+    std::size_t k = 0;
+    std::size_t digitCount = 0;
+    while (k < rest.size() && IsDigit(rest[k])) {
+        mantissa += rest[k++];
+        ++digitCount;
+    }
+    if (k < rest.size() && rest[k] == '.') {
+        mantissa += rest[k++];
+        while (k < rest.size() && IsDigit(rest[k])) {
+            mantissa += rest[k++];
+            ++digitCount;
+        }
+    }
+    if (digitCount == 0)
+        return 0.0;
+
+    // Exponent, only when digits follow ("1e" reads 1). Very long exponents saturate: far beyond the
+    // range of a double either way.
+    constexpr std::int64_t kExponentCap = 1'000'000;
+    std::int64_t exponent = 0;
+    if (k < rest.size() && (rest[k] == 'e' || rest[k] == 'E')) {
+        std::size_t e = k + 1;
+        bool negativeExponent = false;
+        if (e < rest.size() && (rest[e] == '+' || rest[e] == '-')) {
+            negativeExponent = rest[e] == '-';
+            ++e;
+        }
+        if (e < rest.size() && IsDigit(rest[e])) {
+            for (; e < rest.size() && IsDigit(rest[e]); ++e) {
+                if (exponent < kExponentCap)
+                    exponent = exponent * 10 + (rest[e] - '0');
+            }
+            if (negativeExponent)
+                exponent = -exponent;
+        }
+    }
+    std::string scientific = mantissa;
+    if (exponent != 0)
+        scientific += 'e' + std::to_string(exponent);
+
+    double value = 0.0;
+    const auto parsed = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
+    if (parsed.ec == std::errc::result_out_of_range)
+        value = LeadingPower(mantissa) + exponent > 0 ? kInf : 0.0;
+    return negative ? -value : value;
+}
+
+} // namespace core

@@ -1,0 +1,31 @@
+#pragma once
+
+// Conversions between numbers and text. Every window and report renders and reads numbers only through
+// these, so that a value looks the same everywhere. All are locale-independent: "." is the decimal point.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// "######" for 0 decimals, "######.0" ... "######.0000" for 1 to 4.
+std::string DecimalPattern(std::int64_t places);
+
+// The value with as many decimals as the pattern has "0" placeholders after its ".", rounded half away
+// from zero on the exact binary value; a leading "0" below 1; no minus sign on a value that rounds to
+// zero. Not-a-number is "NaN", infinities "Inf" and "-Inf".
+std::string FormatDecimal(double value, std::string_view pattern);
+
+// Plain decimal digits, with "-" when negative.
+std::string IntegerText(std::int64_t value);
+
+// The shortest text that reads back as the same double ("12.5", "0.1", "1e+20"); "NaN", "Inf", "-Inf".
+std::string RealText(double value);
+
+// The number a typed text holds: leading spaces skipped, an optional sign, then the longest prefix that
+// reads as a decimal number, or "NaN", "Inf", "Infinity" in any case. Anything else, and "", reads 0;
+// a magnitude beyond the double range reads as an infinity of its sign.
+double NumberFromText(std::string_view text);
+
+} // namespace core
