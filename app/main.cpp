@@ -1,0 +1,7 @@
+#include "app/app.h"
+
+int main(int argc, char **argv)
+{
+    App app(argc, argv);
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+// Scripted answers for the program's modal questions, so tests drive the real windows headless.
+// Answers are used in order; a question with no answer left warns "unexpected ..." and gives the
+// cautious answer. Pair with QTest::failOnWarning(QRegularExpression("^unexpected")) in init().
+
+#include "windows/userdialogs.h"
+
+#include <QList>
+#include <QPrinter>
+#include <QString>
+#include <QStringList>
+#include <QtDebug>
+
+#include <functional>
+#include <optional>
+
+struct ScriptedDialogs final : UserDialogs
+{
+    QStringList messages;                        // every showMessage() text, in order
+    QList<SaveChoice> saveChoices;               // answers to the Quit question
+    int saveQuestions = 0;                       // how often the Quit question was asked
+    QList<std::optional<QString>> reportFiles;   // answers to the save-file dialog (nullopt = Cancel)
+    QStringList reportFileDefaults;              // default names the save-file dialog was given
+    QList<bool> pageSetupAnswers;                // page-setup dialog: true = OK
+    QList<bool> printAnswers;                    // print dialog: true = Print
+    // Called with the printer when a dialog is answered OK, to change settings as a user would.
+    std::function<void(QPrinter &)> onPageSetup;
+    std::function<void(QPrinter &)> onPrint;
+    QList<QPageLayout> pageSetupLayoutsSeen;     // the layout each page-setup dialog started from
+    QList<QPageLayout> printLayoutsSeen;         // the layout each print dialog started from
+
+    void clear() { *this = ScriptedDialogs{}; }
+
+    void showMessage(const QString &text) override { messages << text; }
+
+    SaveChoice askToSaveBeforeQuit() override
+    {
+        ++saveQuestions;
+        if (saveChoices.isEmpty()) {
+            qWarning("unexpected save question");
+            return SaveChoice::Cancel;
+        }
+        return saveChoices.takeFirst();
+    }
+
+    std::optional<QString> chooseReportFile(const QString &defaultName) override
+    {
+        reportFileDefaults << defaultName;
+        if (reportFiles.isEmpty()) {
+            qWarning("unexpected save-file dialog");
+            return std::nullopt;
+        }
+        return reportFiles.takeFirst();
+    }
+
+    bool runPageSetupDialog(QPrinter &printer) override
+    {
+        pageSetupLayoutsSeen << printer.pageLayout();
+        if (pageSetupAnswers.isEmpty()) {
+            qWarning("unexpected page-setup dialog");
+            return false;
+        }
+        const bool ok = pageSetupAnswers.takeFirst();
+        if (ok && onPageSetup)
+            onPageSetup(printer);
+        return ok;
+    }
+
+    bool runPrintDialog(QPrinter &printer) override
+    {
+        printLayoutsSeen << printer.pageLayout();
+        if (printAnswers.isEmpty()) {
+            qWarning("unexpected print dialog");
+            return false;
+        }
+        const bool ok = printAnswers.takeFirst();
+        if (ok && onPrint)
+            onPrint(printer);
+        return ok;
+    }
+};

@@ -1,0 +1,32 @@
+#include "windows/numbersonlyeditfield.h"
+
+#include "core/entryrule.h"
+#include "windows/userdialogs.h"
+
+#include <QEnterEvent>
+
+NumbersOnlyEditField::NumbersOnlyEditField(const QString &initialText, UserDialogs &dialogs, QWidget *parent)
+    : QLineEdit(initialText, parent), m_dialogs(dialogs)
+{
+    // Connected after the initial text is set, so that text bypasses the rule.
+    connect(this, &QLineEdit::textChanged, this, &NumbersOnlyEditField::checkText);
+}
+
+void NumbersOnlyEditField::enterEvent(QEnterEvent *event)
+{
+    setCursor(Qt::IBeamCursor);
+    QLineEdit::enterEvent(event);
+}
+
+void NumbersOnlyEditField::checkText(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    // The last character as a code point, so that a character outside the BMP is judged whole.
+    const auto codePoints = text.last(text.back().isLowSurrogate() && text.size() > 1 ? 2 : 1).toUcs4();
+    if (core::AcceptsLastCharacter(codePoints.isEmpty() ? U'\0' : codePoints.back()))
+        return;
+    m_dialogs.showMessage(QStringLiteral("Numbers only please!"));
+    // Emptying the field raises textChanged again, which accepts the empty text: one message per refusal.
+    setText(QString());
+}
