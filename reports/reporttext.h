@@ -1,0 +1,33 @@
+#pragma once
+
+// The text of the two reports, built in memory in one piece from the data store: the saved text file
+// (title and body, joined by the file writer with the native line ending) and the printed page. The
+// calculator that gProgFlag selects decides the content. Every number goes through core/numbertext.h;
+// every line but the file's title ends with a single CR.
+//
+// Pure standard C++ on purpose: no Qt, no I/O, no global state, so the text can be checked and fuzzed
+// without a window or a file.
+
+#include "core/store.h"
+
+#include <string>
+
+namespace reports {
+
+struct ReportText
+{
+    std::string defaultFileName; // offered by the save-file dialog; no extension
+    std::string title;           // the first line, without its line ending
+    std::string body;            // every line ends with CR
+};
+
+// The text file of the active calculator (gProgFlag 2: two-variable statistics, anything else: combining
+// means). The combining-means body lists the stored datasets 1 .. gcDataSetNumber - 1 with the reals in
+// store.gDecimalPlaces, taken once; the two-variable body is grOutputString unchanged.
+ReportText TextReport(const core::DataStore &store);
+
+// The whole printed text of the active calculator: title, an empty line, then the body. Every line ends
+// with CR. Entered means and SEMs appear as entered (RealText); combined values use the decimal places.
+std::string PrintedReport(const core::DataStore &store);
+
+} // namespace reports
