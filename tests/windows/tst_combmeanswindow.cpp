@@ -1,0 +1,631 @@
+// The combining-means window driven as a user would: keys typed into its fields, Return, clicks on Store,
+// choices in the Decimal places pop-up; checked through the texts shown and the data store.
+#include "common/scripteddialogs.h"
+#include "core/placement.h"
+#include "core/store.h"
+#include "windows/combmeanswindow.h"
+#include "windows/numbersonlyeditfield.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kNotAllEntered = QStringLiteral("Data not all entered!");
+const QString kDatasetFull =
+    QStringLiteral("This data set already holds 100 entries. Press Store before entering more.");
+const QString kStoreFull =
+    QStringLiteral("100 data sets are stored, which is the most Tarvane can hold. Save your data as text.");
+const QString kNTooLarge = QStringLiteral("The combined n of this data set would be too large.");
+
+QStringList Rows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int k = 0; k < list->count(); ++k)
+        rows << list->item(k)->text();
+    return rows;
+}
+
+template <typename Fields> QStringList Texts(const Fields &fields)
+{
+    QStringList texts;
+    for (const QLineEdit *field : fields)
+        texts << field->text();
+    return texts;
+}
+
+// Names of the store's members that differ; the arrays compared whole.
+QStringList StoreDifferences(const core::DataStore &a, const core::DataStore &b)
+{
+    QStringList differ;
+    const auto check = [&differ](bool same, const char *name) {
+        if (!same)
+            differ << QString::fromLatin1(name);
+    };
+    check(a.gcMeanData == b.gcMeanData, "gcMeanData");
+    check(a.gcSemData == b.gcSemData, "gcSemData");
+    check(a.gcNData == b.gcNData, "gcNData");
+    check(a.gcMeanValue == b.gcMeanValue, "gcMeanValue");
+    check(a.gcSemValue == b.gcSemValue, "gcSemValue");
+    check(a.gcNValue == b.gcNValue, "gcNValue");
+    check(a.gcNumberInSet == b.gcNumberInSet, "gcNumberInSet");
+    check(a.gcDataCounter == b.gcDataCounter, "gcDataCounter");
+    check(a.gcDataSetNumber == b.gcDataSetNumber, "gcDataSetNumber");
+    check(a.gSigmaN == b.gSigmaN, "gSigmaN");
+    check(a.gSigmaMean == b.gSigmaMean, "gSigmaMean");
+    check(a.gSigmaSem == b.gSigmaSem, "gSigmaSem");
+    check(a.gDecimalPlaces == b.gDecimalPlaces, "gDecimalPlaces");
+    check(a.gProgFlag == b.gProgFlag, "gProgFlag");
+    check(a.gDataHasBeenEntered == b.gDataHasBeenEntered, "gDataHasBeenEntered");
+    check(a.grDataSetNumber == b.grDataSetNumber, "grDataSetNumber");
+    check(a.grOutputString == b.grOutputString, "grOutputString");
+    return differ;
+}
+
+// Everything a refused action must leave as it was.
+struct WindowState
+{
+    std::unique_ptr<core::DataStore> store;
+    QStringList inputs, results, entered, summary;
+    QWidget *focus = nullptr;
+
+    explicit WindowState(const CombMeansWindow &w)
+        : store(std::make_unique<core::DataStore>(core::Module1)), inputs(Texts(w.NumberEditField)),
+          results(Texts(w.CombEditField)), entered(Rows(w.ListBox1)), summary(Rows(w.ListBox2)),
+          focus(QApplication::focusWidget())
+    {
+    }
+};
+
+} // namespace
+
+class TestCombMeansWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void open_data();
+    void open();
+    void appearance();
+    void tabOrder();
+    void enterRefusesIncompleteInput_data();
+    void enterRefusesIncompleteInput();
+    void returnPressesEnterOnce_data();
+    void returnPressesEnterOnce();
+    void enterCombinesEntries();
+    void storeClosesDataset();
+    void storeReadsResultFields_data();
+    void storeReadsResultFields();
+    void decimalsApplyToNextEntry_data();
+    void decimalsApplyToNextEntry();
+    void typedNIsTruncated_data();
+    void typedNIsTruncated();
+    void entryLimits_data();
+    void entryLimits();
+    void closeRequestLeavesWindowOpen();
+
+private:
+    // how: a null string keeps the field's text; "paste:" pastes the rest over the whole text; "end:" types
+    // the rest after the text; anything else is typed over the whole text.
+    void fill(QLineEdit *field, const QString &how);
+    void enterEntry(const QString &mean, const QString &sem, const QString &n);
+    void chooseDecimals(int places);
+    void clickStore();
+    void verifyUnchanged(const WindowState &before);
+    QWidget *control(const QString &name) const;
+
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<CombMeansWindow> m_window;
+};
+
+void TestCombMeansWindow::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
+    core::Module1 = core::DataStore{};
+    m_dialogs.clear();
+    m_window = std::make_unique<CombMeansWindow>(m_dialogs);
+    m_window->Open();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestCombMeansWindow::cleanup()
+{
+    m_window.reset();
+}
+
+void TestCombMeansWindow::fill(QLineEdit *field, const QString &how)
+{
+    if (how.isNull())
+        return;
+    field->setFocus();
+    if (how.startsWith(QLatin1String("end:"))) {
+        field->end(false);
+        QTest::keyClicks(field, how.mid(4));
+        return;
+    }
+    field->selectAll();
+    if (how.startsWith(QLatin1String("paste:"))) {
+        QApplication::clipboard()->setText(how.mid(6));
+        QTest::keySequence(field, QKeySequence::Paste);
+    } else if (how.isEmpty()) {
+        QTest::keyClick(field, Qt::Key_Delete);
+    } else {
+        QTest::keyClicks(field, how);
+    }
+}
+
+void TestCombMeansWindow::enterEntry(const QString &mean, const QString &sem, const QString &n)
+{
+    fill(m_window->NumberEditField[0], mean);
+    fill(m_window->NumberEditField[1], sem);
+    fill(m_window->NumberEditField[2], n);
+    QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
+}
+
+void TestCombMeansWindow::chooseDecimals(int places)
+{
+    // Keyboard choices in the pop-up count as the user's, like a choice with the mouse.
+    QComboBox *popup = m_window->PopupMenu1;
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Home);
+    for (int k = 0; k < places; ++k)
+        QTest::keyClick(popup, Qt::Key_Down);
+}
+
+void TestCombMeansWindow::clickStore()
+{
+    QTest::mouseClick(m_window->BevelButton2, Qt::LeftButton);
+}
+
+void TestCombMeansWindow::verifyUnchanged(const WindowState &before)
+{
+    QCOMPARE(StoreDifferences(*before.store, core::Module1), QStringList());
+    QCOMPARE(Texts(m_window->NumberEditField), before.inputs);
+    QCOMPARE(Texts(m_window->CombEditField), before.results);
+    QCOMPARE(Rows(m_window->ListBox1), before.entered);
+    QCOMPARE(Rows(m_window->ListBox2), before.summary);
+    QCOMPARE(QApplication::focusWidget(), before.focus);
+}
+
+QWidget *TestCombMeansWindow::control(const QString &name) const
+{
+    const CombMeansWindow &w = *m_window;
+    const QHash<QString, QWidget *> controls = {
+        {QStringLiteral("mean field"), w.NumberEditField[0]},
+        {QStringLiteral("SEM field"), w.NumberEditField[1]},
+        {QStringLiteral("n field"), w.NumberEditField[2]},
+        {QStringLiteral("combined mean"), w.CombEditField[0]},
+        {QStringLiteral("combined n"), w.CombEditField[2]},
+        {QStringLiteral("decimal places"), w.PopupMenu1},
+        {QStringLiteral("Enter button"), w.PushButton1},
+        {QStringLiteral("entered data"), w.ListBox1},
+    };
+    return controls.value(name);
+}
+
+void TestCombMeansWindow::open_data()
+{
+    QTest::addColumn<bool>("withMenuBar");
+    QTest::newRow("no menu bar") << false;
+    QTest::newRow("menu bar above the content") << true;
+}
+
+void TestCombMeansWindow::open()
+{
+    QFETCH(bool, withMenuBar);
+
+    // Whatever an earlier window left in the store, Open starts afresh; the arrays keep their contents.
+    auto &store = core::Module1;
+    store.gProgFlag = 2;
+    store.gDecimalPlaces = 1;
+    store.gcDataSetNumber = 7;
+    store.gcDataCounter = 5;
+    store.gSigmaN = 40;
+    store.gSigmaMean = 400.0;
+    store.gSigmaSem = 4100.0;
+    store.gDataHasBeenEntered = true;
+    store.gcMeanValue[6] = 12.5;
+
+    CombMeansWindow window(m_dialogs);
+    QMenuBar *bar = nullptr;
+    if (withMenuBar) {
+        bar = new QMenuBar;
+        for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
+            bar->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Item"));
+        window.setMenuBar(bar);
+        QVERIFY(!bar->isNativeMenuBar());
+    }
+    QSignalSpy changed(&window, &CombMeansWindow::dataChanged);
+    window.Open();
+
+    QCOMPARE(store.gProgFlag, 1);
+    QCOMPARE(store.gDecimalPlaces, 3);
+    QCOMPARE(store.gcDataSetNumber, 1);
+    QCOMPARE(store.gcDataCounter, 1);
+    QCOMPARE(store.gSigmaN, 0);
+    QCOMPARE(store.gSigmaMean, 0.0);
+    QCOMPARE(store.gSigmaSem, 0.0);
+    QCOMPARE(store.gDataHasBeenEntered, false);
+    QCOMPARE(store.gcMeanValue[6], 12.5);
+    QCOMPARE(changed.count(), 1);
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window.pos(), QPoint(int(core::CentredOffset(screen.width(), 400)),
+                                  int(core::CentredOffset(screen.height(), 300))));
+    QCOMPARE(window.focusWidget(), window.NumberEditField[0]);
+    QCOMPARE(window.NumberEditField[0]->selectedText(), QStringLiteral("Mean"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Combining Means±SEM"));
+    const Qt::WindowFlags flags = window.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.centralWidget()->size(), QSize(400, 373));
+    if (bar)
+        QVERIFY(bar->height() > 0);
+}
+
+void TestCombMeansWindow::appearance()
+{
+    const QImage image = m_window->grab().toImage();
+    // A corner free of controls shows the window's background.
+    QCOMPARE(image.pixelColor(390, 365), QColor(255, 237, 152));
+    // All six text fields are white, the read-only ones included, inside their border.
+    const CombMeansWindow &w = *m_window;
+    for (QLineEdit *field :
+         {static_cast<QLineEdit *>(w.NumberEditField[0]), static_cast<QLineEdit *>(w.NumberEditField[1]),
+          static_cast<QLineEdit *>(w.NumberEditField[2]), w.CombEditField[0], w.CombEditField[1],
+          w.CombEditField[2]}) {
+        const QImage inside = field->grab().toImage();
+        QCOMPARE(inside.pixelColor(field->width() - 5, field->height() / 2), QColor(Qt::white));
+    }
+}
+
+void TestCombMeansWindow::tabOrder()
+{
+    const CombMeansWindow &w = *m_window;
+    const QList<QWidget *> expected = {w.NumberEditField[0], w.NumberEditField[1],
+                                       w.NumberEditField[2], w.CombEditField[0],
+                                       w.CombEditField[1],   w.CombEditField[2],
+                                       w.PopupMenu1,         w.PushButton1,
+                                       w.ListBox1,           w.ListBox2};
+    QList<QWidget *> visited = {QApplication::focusWidget()};
+    for (int k = 1; k < expected.size(); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QCOMPARE(visited, expected);
+    // Whatever the keyboard reaches, a screen reader can name.
+    for (const QWidget *widget : visited)
+        QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
+}
+
+void TestCombMeansWindow::enterRefusesIncompleteInput_data()
+{
+    QTest::addColumn<QString>("mean");
+    QTest::addColumn<QString>("sem");
+    QTest::addColumn<QString>("n");
+
+    QTest::newRow("placeholders untouched") << QString() << QString() << QString();
+    QTest::newRow("mean placeholder left") << QString() << "1"
+                                           << "10";
+    QTest::newRow("SEM typed as 0") << "10"
+                                    << "0"
+                                    << "10";
+    QTest::newRow("mean typed as 0.00") << "0.00"
+                                        << "1"
+                                        << "10";
+    QTest::newRow("n emptied") << "10"
+                               << "1"
+                               << "";
+    QTest::newRow("n placeholder with a digit") << "10"
+                                                << "1"
+                                                << "end:5";
+    QTest::newRow("mean pasted as abc5") << "paste:abc5"
+                                         << "1"
+                                         << "10";
+}
+
+void TestCombMeansWindow::enterRefusesIncompleteInput()
+{
+    QFETCH(QString, mean);
+    QFETCH(QString, sem);
+    QFETCH(QString, n);
+
+    fill(m_window->NumberEditField[0], mean);
+    fill(m_window->NumberEditField[1], sem);
+    fill(m_window->NumberEditField[2], n);
+    m_window->NumberEditField[2]->setFocus();
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    const WindowState before(*m_window);
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+    QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
+
+    QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
+    verifyUnchanged(before);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestCombMeansWindow::returnPressesEnterOnce_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+
+    QTest::newRow("Return in the mean field") << "mean field" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Return in the SEM field") << "SEM field" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Return in the n field") << "n field" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter in the n field")
+        << "n field" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Return in the combined n field")
+        << "combined n" << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Return on the focused Enter button")
+        << "Enter button" << int(Qt::Key_Return) << int(Qt::NoModifier);
+}
+
+void TestCombMeansWindow::returnPressesEnterOnce()
+{
+    QFETCH(QString, target);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+
+    fill(m_window->NumberEditField[0], QStringLiteral("10"));
+    fill(m_window->NumberEditField[1], QStringLiteral("1"));
+    fill(m_window->NumberEditField[2], QStringLiteral("10"));
+    QWidget *widget = control(target);
+    QVERIFY(widget);
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(Rows(m_window->ListBox1), (QStringList{"Entered data", "1   10 ± 1     n = 10"}));
+    QCOMPARE(core::Module1.gcDataCounter, 2);
+    QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
+}
+
+void TestCombMeansWindow::enterCombinesEntries()
+{
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+
+    enterEntry(QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("10"));
+    QCOMPARE(Texts(m_window->CombEditField), (QStringList{"10.000", "1.000", "10"}));
+    QCOMPARE(Rows(m_window->ListBox1), (QStringList{"Entered data", "1   10 ± 1     n = 10"}));
+    QCOMPARE(core::Module1.gDataHasBeenEntered, true);
+    // The inputs keep their texts; the mean is selected so the next keystroke replaces it.
+    QCOMPARE(Texts(m_window->NumberEditField), (QStringList{"10", "1", "10"}));
+    QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
+    QCOMPARE(m_window->NumberEditField[0]->selectedText(), QStringLiteral("10"));
+
+    enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
+    QCOMPARE(Texts(m_window->CombEditField), (QStringList{"11.000", "1.112", "20"}));
+    QCOMPARE(Rows(m_window->ListBox1),
+             (QStringList{"Entered data", "1   10 ± 1     n = 10", "2   12 ± 2     n = 10"}));
+    QCOMPARE(core::Module1.gcDataCounter, 3);
+    QCOMPARE(core::Module1.gSigmaN, 20);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestCombMeansWindow::storeClosesDataset()
+{
+    enterEntry(QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("10"));
+    enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
+
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+    clickStore();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(Rows(m_window->ListBox2),
+             (QStringList{"Summary of combined values", "1   11.000 ± 1.112  n = 20"}));
+    QCOMPARE(Rows(m_window->ListBox1), (QStringList{"Entered data", "1   10 ± 1     n = 10",
+                                                    "2   12 ± 2     n = 10", "********************"}));
+    QCOMPARE(Texts(m_window->NumberEditField), (QStringList{"", "", ""}));
+    QCOMPARE(Texts(m_window->CombEditField), (QStringList{"Mean", "SEM", "n"}));
+    QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
+    QCOMPARE(core::Module1.gcNumberInSet[1], 3);
+    QCOMPARE(core::Module1.gcDataSetNumber, 2);
+    QCOMPARE(core::Module1.gcDataCounter, 1);
+
+    // Nothing to store until the next entry.
+    const WindowState before(*m_window);
+    clickStore();
+    QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
+    verifyUnchanged(before);
+
+    // The next dataset's entries count from 1 again; its results row is number 2.
+    m_dialogs.clear();
+    enterEntry(QStringLiteral("5"), QStringLiteral("0.5"), QStringLiteral("4"));
+    QCOMPARE(Rows(m_window->ListBox1).last(), QStringLiteral("1   5 ± 0.5     n = 4"));
+    clickStore();
+    QCOMPARE(Rows(m_window->ListBox2).last(), QStringLiteral("2   5.000 ± 0.500  n = 4"));
+    QVERIFY(m_dialogs.messages.isEmpty());
+}
+
+void TestCombMeansWindow::storeReadsResultFields_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("sem");
+    QTest::addColumn<QString>("typedN"); // null: leave the computed N
+    QTest::addColumn<QString>("row");    // empty: Store refuses
+
+    QTest::newRow("typed N replaces the computed N") << 3 << "1"
+                                                     << "25"
+                                                     << "1   10.000 ± 1.000  n = 25";
+    QTest::newRow("typed N reading 0 is refused") << 3 << "1"
+                                                  << "0"
+                                                  << "";
+    QTest::newRow("emptied N is refused") << 3 << "1"
+                                          << ""
+                                          << "";
+    QTest::newRow("SEM shown as 0 is refused") << 0 << "0.2" << QString() << "";
+    QTest::newRow("SEM shown as 0.0 is refused") << 1 << "0.04" << QString() << "";
+    QTest::newRow("SEM shown as 0.1 is stored") << 1 << "0.05" << QString() << "1   10.0 ± 0.1  n = 10";
+}
+
+void TestCombMeansWindow::storeReadsResultFields()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, sem);
+    QFETCH(QString, typedN);
+    QFETCH(QString, row);
+
+    chooseDecimals(decimals);
+    enterEntry(QStringLiteral("10"), sem, QStringLiteral("10"));
+    fill(m_window->CombEditField[2], typedN);
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    const WindowState before(*m_window);
+    clickStore();
+
+    // The store keeps the N it computed, whatever the field shows.
+    QCOMPARE(core::Module1.gcNValue[1], 10);
+    if (row.isEmpty()) {
+        QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
+        verifyUnchanged(before);
+    } else {
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(Rows(m_window->ListBox2).last(), row);
+        QCOMPARE(core::Module1.gcDataSetNumber, 2);
+    }
+}
+
+void TestCombMeansWindow::decimalsApplyToNextEntry_data()
+{
+    QTest::addColumn<int>("places");
+    QTest::addColumn<QStringList>("second");
+
+    QTest::newRow("0 decimals") << 0 << QStringList{"11", "1", "20"};
+    QTest::newRow("1 decimal") << 1 << QStringList{"11.0", "1.1", "20"};
+    QTest::newRow("2 decimals") << 2 << QStringList{"11.00", "1.11", "20"};
+    QTest::newRow("4 decimals") << 4 << QStringList{"11.0000", "1.1121", "20"};
+}
+
+void TestCombMeansWindow::decimalsApplyToNextEntry()
+{
+    QFETCH(int, places);
+    QFETCH(QStringList, second);
+
+    enterEntry(QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("10"));
+    const QStringList entered = Rows(m_window->ListBox1);
+
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+    chooseDecimals(places);
+    QCOMPARE(core::Module1.gDecimalPlaces, places);
+    QVERIFY(changed.count() > 0);
+    // What is shown keeps the decimals it was made with.
+    QCOMPARE(Texts(m_window->CombEditField), (QStringList{"10.000", "1.000", "10"}));
+    QCOMPARE(Rows(m_window->ListBox1), entered);
+
+    enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
+    QCOMPARE(Texts(m_window->CombEditField), second);
+}
+
+void TestCombMeansWindow::typedNIsTruncated_data()
+{
+    QTest::addColumn<QString>("n");
+    QTest::addColumn<qint64>("counted");
+    QTest::addColumn<QStringList>("combined");
+
+    QTest::newRow("2.9 counts as 2") << "2.9" << qint64(2) << QStringList{"10.000", "1.000", "2"};
+    // Nonzero as typed, so accepted, but it adds no observations: nothing to average yet.
+    QTest::newRow("0.5 counts as 0") << "0.5" << qint64(0) << QStringList{"NaN", "NaN", "0"};
+}
+
+void TestCombMeansWindow::typedNIsTruncated()
+{
+    QFETCH(QString, n);
+    QFETCH(qint64, counted);
+    QFETCH(QStringList, combined);
+
+    enterEntry(QStringLiteral("10"), QStringLiteral("1"), n);
+
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(core::Module1.gcNData[1][1], counted);
+    QCOMPARE(core::Module1.gSigmaN, counted);
+    QCOMPARE(Texts(m_window->CombEditField), combined);
+    QCOMPARE(Rows(m_window->ListBox1).last(), QStringLiteral("1   10 ± 1     n = ") + n);
+}
+
+void TestCombMeansWindow::entryLimits_data()
+{
+    QTest::addColumn<int>("storedDatasets");
+    QTest::addColumn<int>("earlierEntries");
+    QTest::addColumn<QString>("earlierN");
+    QTest::addColumn<QString>("n");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("101st entry of a data set") << 0 << 100 << "10"
+                                               << "10" << kDatasetFull;
+    QTest::newRow("entry after 100 stored data sets") << 100 << 0 << "10"
+                                                      << "10" << kStoreFull;
+    QTest::newRow("n beyond the pooling range") << 0 << 0 << "10"
+                                                << "3000000001" << kNTooLarge;
+    QTest::newRow("pooled N beyond the range") << 0 << 1 << "2000000000"
+                                               << "1000000001" << kNTooLarge;
+}
+
+void TestCombMeansWindow::entryLimits()
+{
+    QFETCH(int, storedDatasets);
+    QFETCH(int, earlierEntries);
+    QFETCH(QString, earlierN);
+    QFETCH(QString, n);
+    QFETCH(QString, message);
+
+    for (int k = 0; k < storedDatasets; ++k) {
+        enterEntry(QStringLiteral("10"), QStringLiteral("1"), earlierN);
+        clickStore();
+    }
+    if (earlierEntries > 0) {
+        fill(m_window->NumberEditField[0], QStringLiteral("10"));
+        fill(m_window->NumberEditField[1], QStringLiteral("1"));
+        fill(m_window->NumberEditField[2], earlierN);
+        // The inputs keep their texts, so each Return adds the same entry again.
+        for (int k = 0; k < earlierEntries; ++k)
+            QTest::keyClick(m_window->NumberEditField[0], Qt::Key_Return);
+    }
+    QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join(QLatin1Char('|'))));
+    QCOMPARE(m_window->ListBox2->count(), storedDatasets + 1);
+    QCOMPARE(core::Module1.gcDataCounter, earlierEntries + 1);
+
+    fill(m_window->NumberEditField[0], QStringLiteral("10"));
+    fill(m_window->NumberEditField[1], QStringLiteral("1"));
+    fill(m_window->NumberEditField[2], n);
+    const WindowState before(*m_window);
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+    QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
+
+    QCOMPARE(m_dialogs.messages, QStringList{message});
+    verifyUnchanged(before);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestCombMeansWindow::closeRequestLeavesWindowOpen()
+{
+    QSignalSpy requested(m_window.get(), &CombMeansWindow::closeRequested);
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(requested.count(), 1);
+}
+
+QTEST_MAIN(TestCombMeansWindow)
+#include "tst_combmeanswindow.moc"
