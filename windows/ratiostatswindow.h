@@ -1,0 +1,85 @@
+#pragma once
+
+// The two-variable calculator: mean, SEM and n of x and of y go in; X/Y, X*Y, X+Y and X-Y come out, each
+// with its SD and SEM. Calculate shows the twelve results, lists the entered data and the results, and
+// appends the same lines to core::Module1.grOutputString, from which the reports are made. The window keeps
+// no data of its own: everything goes to the data store.
+
+#include <QMainWindow>
+
+#include <array>
+#include <string>
+
+class NumbersOnlyEditField;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class UserDialogs;
+
+class RatioStatsWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit RatioStatsWindow(UserDialogs &dialogs, QWidget *parent = nullptr);
+
+    // Sizes and places the window, puts the cursor in the first entry field and switches the data store
+    // to two-variable mode. Called once, after the menu bar is installed.
+    void Open();
+
+    // Controls, in creation (= tab) order.
+    QLabel *StaticText1 = nullptr;
+    QLabel *StaticText2 = nullptr;
+    QLabel *StaticText3 = nullptr;
+    QLabel *StaticText4 = nullptr;
+    QLabel *StaticText5 = nullptr;
+    QLabel *StaticText6 = nullptr;
+    QLabel *StaticText7 = nullptr;
+    QLabel *StaticText8 = nullptr;
+    QLabel *StaticText9 = nullptr;
+    std::array<NumbersOnlyEditField *, 6> NumberEditField{}; // Mean1, SEM1, n1, Mean2, SEM2, n2
+    QLabel *StaticText10 = nullptr;
+    QComboBox *PopupMenu1 = nullptr; // decimal places, rows "0" to "4"
+    QLineEdit *EditField9 = nullptr;
+    QLineEdit *EditField10 = nullptr;
+    QLineEdit *EditField11 = nullptr;
+    QLineEdit *EditField12 = nullptr;
+    QLineEdit *EditField13 = nullptr;
+    QLineEdit *EditField14 = nullptr;
+    QPushButton *PushButton1 = nullptr; // Calculate, the default button
+    QListWidget *ListBox1 = nullptr;    // entered data
+    QListWidget *ListBox2 = nullptr;    // summary of statistics
+    QLabel *StaticText11 = nullptr;
+    QLabel *StaticText12 = nullptr;
+    QLabel *StaticText13 = nullptr;
+    QLabel *StaticText14 = nullptr;
+    QLineEdit *EditField15 = nullptr;
+    QLineEdit *EditField16 = nullptr;
+    QLineEdit *EditField17 = nullptr;
+    QLabel *StaticText15 = nullptr;
+    QLineEdit *EditField18 = nullptr;
+    QLineEdit *EditField19 = nullptr;
+    QLineEdit *EditField20 = nullptr;
+
+signals:
+    // After every action that changed the data store, so the menu enabling can be refreshed.
+    void dataChanged();
+    // The window system asked to close the window; the window itself never closes.
+    void closeRequested();
+
+public slots:
+    void PushButton1_Action(); // Calculate
+    void PopupMenu1_Change();  // decimal places
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Adds a line as the last row of the list and records it, ended by a carriage return, for the reports.
+    static void recordLine(QListWidget *list, const std::string &line);
+
+    UserDialogs &m_dialogs;
+};
