@@ -20,7 +20,7 @@ RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
     const double Y = in.Mean2, sY = in.SEM2, nY = in.n2;
 
     RatioStatsResult r;
-    r.Ratio = X / std::fabs(Y);
+    r.Ratio = X / Y;
     r.Product = X * Y;
     r.Sum = X + Y;
     r.Difference = X - Y;
