@@ -1,0 +1,20 @@
+#include "docs/aboutwindow.h"
+
+#include "docs/pictures.h"
+
+#include <QPainter>
+
+AboutWindow::AboutWindow()
+    : DocWindow({"AboutWindow", QStringLiteral("About TarvaneX"), QSize(200, 118), Buttons::Close, false,
+                 QSize(268, 157)})
+{
+    m_backdrop = Picture(QStringLiteral("Splash.jpg"));
+}
+
+void AboutWindow::paintEvent(QPaintEvent *)
+{
+    if (m_backdrop.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawPixmap(QPoint(0, 0), m_backdrop); // drawn at its own density: 200 x 118 points
+}

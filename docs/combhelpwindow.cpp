@@ -1,0 +1,13 @@
+#include "docs/combhelpwindow.h"
+
+#include "docs/helptexts.h"
+#include "docs/pictures.h"
+
+#include <QRect>
+
+CombHelpWindow::CombHelpWindow()
+    : DocWindow({"CombHelpWindow", QStringLiteral("Combining means and SEMs"), QSize(503, 472)})
+{
+    addStaticText(QRect(15, 7, 473, 93), CombHelpText());
+    addImageWell(QRect(10, 106, 468, 346), Picture(QStringLiteral("Formula.jpg")));
+}

@@ -1,0 +1,99 @@
+#include "docs/docwindow.h"
+
+#include "docs/helptexts.h"
+#include "windows/windowplacement.h"
+
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+#include <QRect>
+#include <QResizeEvent>
+
+namespace {
+
+constexpr QSize kMinimumSize(64, 64);
+constexpr QSize kMaximumSize(32000, 32000);
+
+Qt::WindowFlags FlagsFor(bool minimisable)
+{
+    // CustomizeWindowHint drops the buttons not named here, maximise/zoom and full screen among them.
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimisable)
+        flags |= Qt::WindowMinimizeButtonHint;
+    return flags;
+}
+
+} // namespace
+
+DocWindow::DocWindow(const Setup &setup)
+    : QWidget(nullptr, FlagsFor(setup.buttons == Buttons::CloseAndMinimise)), m_placement(setup.placement)
+{
+    setObjectName(QLatin1String(setup.objectName));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(setup.title);
+    if (setup.resizable) {
+        setMinimumSize(kMinimumSize);
+        setMaximumSize(kMaximumSize);
+        resize(setup.size);
+    } else {
+        setFixedSize(setup.size);
+    }
+}
+
+void DocWindow::Open()
+{
+    const QSize centredBy = m_placement.value_or(size());
+    PlaceWindow(this, centredBy.width(), centredBy.height());
+}
+
+QLabel *DocWindow::addStaticText(const QRect &geometry, const QString &text)
+{
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("StaticText1"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(DisplayText(text));
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAutoFillBackground(false); // the window's background shows through
+
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black); // black also under a dark desktop theme
+    label->setPalette(palette);
+
+    label->setGeometry(geometry);
+    anchor(label);
+    return label;
+}
+
+QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture)
+{
+    auto *well = new QLabel(this);
+    well->setObjectName(QStringLiteral("ImageWell1"));
+    well->setAlignment(Qt::AlignCenter);
+    if (!picture.isNull())
+        well->setPixmap(picture);
+    well->setGeometry(geometry);
+    anchor(well);
+    return well;
+}
+
+void DocWindow::anchor(QWidget *control)
+{
+    const QRect r = control->geometry();
+    const QMargins edges(r.left(), r.top(), width() - (r.left() + r.width()),
+                         height() - (r.top() + r.height()));
+    m_anchors.push_back({control, edges});
+}
+
+void DocWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const QSize s = event->size();
+    for (const auto &[control, edges] : m_anchors) {
+        const int w = qMax(0, s.width() - edges.left() - edges.right());
+        const int h = qMax(0, s.height() - edges.top() - edges.bottom());
+        control->setGeometry(edges.left(), edges.top(), w, h);
+    }
+}

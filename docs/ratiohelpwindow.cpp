@@ -1,0 +1,15 @@
+#include "docs/ratiohelpwindow.h"
+
+#include "docs/helptexts.h"
+#include "docs/pictures.h"
+
+#include <QRect>
+
+RatioHelpWindow::RatioHelpWindow()
+    : DocWindow({"RatioHelpWindow", QStringLiteral("SEMs of ratios, products, sums & differences"),
+                 QSize(624, 465)})
+{
+    // The well is created before the text, which also makes it first in the tab order.
+    addImageWell(QRect(10, 106, 468, 346), Picture(QStringLiteral("formula2.jpg")));
+    addStaticText(QRect(11, 8, 593, 74), RatioHelpText());
+}
