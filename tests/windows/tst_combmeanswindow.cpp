@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -96,6 +97,7 @@ class TestCombMeansWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -113,8 +115,8 @@ private slots:
     void storeReadsResultFields();
     void decimalsApplyToNextEntry_data();
     void decimalsApplyToNextEntry();
-    void typedNIsTruncated_data();
-    void typedNIsTruncated();
+    void entryReadsTypedText_data();
+    void entryReadsTypedText();
     void entryLimits_data();
     void entryLimits();
     void closeRequestLeavesWindowOpen();
@@ -131,7 +133,13 @@ private:
 
     ScriptedDialogs m_dialogs;
     std::unique_ptr<CombMeansWindow> m_window;
+    QPalette m_desktopPalette;
 };
+
+void TestCombMeansWindow::initTestCase()
+{
+    m_desktopPalette = QApplication::palette();
+}
 
 void TestCombMeansWindow::init()
 {
@@ -147,6 +155,7 @@ void TestCombMeansWindow::init()
 void TestCombMeansWindow::cleanup()
 {
     m_window.reset();
+    QApplication::setPalette(m_desktopPalette);
 }
 
 void TestCombMeansWindow::fill(QLineEdit *field, const QString &how)
@@ -210,11 +219,8 @@ QWidget *TestCombMeansWindow::control(const QString &name) const
         {QStringLiteral("mean field"), w.NumberEditField[0]},
         {QStringLiteral("SEM field"), w.NumberEditField[1]},
         {QStringLiteral("n field"), w.NumberEditField[2]},
-        {QStringLiteral("combined mean"), w.CombEditField[0]},
         {QStringLiteral("combined n"), w.CombEditField[2]},
-        {QStringLiteral("decimal places"), w.PopupMenu1},
         {QStringLiteral("Enter button"), w.PushButton1},
-        {QStringLiteral("entered data"), w.ListBox1},
     };
     return controls.value(name);
 }
@@ -285,17 +291,28 @@ void TestCombMeansWindow::open()
 
 void TestCombMeansWindow::appearance()
 {
-    const QImage image = m_window->grab().toImage();
+    // The window's colours are its own, also on a dark desktop.
+    QPalette dark = m_desktopPalette;
+    dark.setColor(QPalette::Window, Qt::darkGray);
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+    CombMeansWindow w(m_dialogs);
+    w.Open();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    const QImage image = w.grab().toImage();
     // A corner free of controls shows the window's background.
     QCOMPARE(image.pixelColor(390, 365), QColor(255, 237, 152));
     // All six text fields are white, the read-only ones included, inside their border.
-    const CombMeansWindow &w = *m_window;
     for (QLineEdit *field :
          {static_cast<QLineEdit *>(w.NumberEditField[0]), static_cast<QLineEdit *>(w.NumberEditField[1]),
           static_cast<QLineEdit *>(w.NumberEditField[2]), w.CombEditField[0], w.CombEditField[1],
           w.CombEditField[2]}) {
         const QImage inside = field->grab().toImage();
-        QCOMPARE(inside.pixelColor(field->width() - 5, field->height() / 2), QColor(Qt::white));
+        QVERIFY2(inside.pixelColor(field->width() - 5, field->height() / 2) == QColor(Qt::white),
+                 qPrintable(field->accessibleName()));
     }
 }
 
@@ -539,30 +556,39 @@ void TestCombMeansWindow::decimalsApplyToNextEntry()
     QCOMPARE(Texts(m_window->CombEditField), second);
 }
 
-void TestCombMeansWindow::typedNIsTruncated_data()
+void TestCombMeansWindow::entryReadsTypedText_data()
 {
+    QTest::addColumn<QString>("mean");
     QTest::addColumn<QString>("n");
     QTest::addColumn<qint64>("counted");
     QTest::addColumn<QStringList>("combined");
 
-    QTest::newRow("2.9 counts as 2") << "2.9" << qint64(2) << QStringList{"10.000", "1.000", "2"};
+    QTest::newRow("n 2.9 counts as 2") << "10"
+                                       << "2.9" << qint64(2) << QStringList{"10.000", "1.000", "2"};
     // Nonzero as typed, so accepted, but it adds no observations: nothing to average yet.
-    QTest::newRow("0.5 counts as 0") << "0.5" << qint64(0) << QStringList{"NaN", "NaN", "0"};
+    QTest::newRow("n 0.5 counts as 0") << "10"
+                                       << "0.5" << qint64(0) << QStringList{"NaN", "NaN", "0"};
+    // Not-a-number is not 0, so it counts as entered.
+    QTest::newRow("mean pasted as nan.") << "paste:nan."
+                                         << "10" << qint64(10) << QStringList{"NaN", "NaN", "10"};
 }
 
-void TestCombMeansWindow::typedNIsTruncated()
+void TestCombMeansWindow::entryReadsTypedText()
 {
+    QFETCH(QString, mean);
     QFETCH(QString, n);
     QFETCH(qint64, counted);
     QFETCH(QStringList, combined);
 
-    enterEntry(QStringLiteral("10"), QStringLiteral("1"), n);
+    enterEntry(mean, QStringLiteral("1"), n);
 
     QVERIFY(m_dialogs.messages.isEmpty());
     QCOMPARE(core::Module1.gcNData[1][1], counted);
     QCOMPARE(core::Module1.gSigmaN, counted);
     QCOMPARE(Texts(m_window->CombEditField), combined);
-    QCOMPARE(Rows(m_window->ListBox1).last(), QStringLiteral("1   10 ± 1     n = ") + n);
+    // Echoed exactly as typed, not as read.
+    QCOMPARE(Rows(m_window->ListBox1).last(),
+             QStringLiteral("1   %1 ± 1     n = %2").arg(m_window->NumberEditField[0]->text(), n));
 }
 
 void TestCombMeansWindow::entryLimits_data()
