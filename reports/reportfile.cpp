@@ -15,8 +15,8 @@ constexpr std::string_view kNativeLineEnding = "\r\n";
 constexpr std::string_view kNativeLineEnding = "\n";
 #endif
 
-// Writes everything and pushes it out of Qt's buffer, so that a full disk shows up here rather than
-// being noticed (or not) on close.
+// Writes everything and pushes it out of Qt's buffer. The explicit flush matters: QSaveFile::commit()
+// overlooks a write that fails while it flushes, and would put a truncated file in place.
 bool WriteAll(QFileDevice &file, const reports::ReportText &report)
 {
     for (const std::string_view part :
