@@ -1,3 +1,379 @@
 #include "app/app.h"
 
-App::App(int &argc, char **argv) : QApplication(argc, argv) {}
+#include "app/menubar1.h"
+#include "app/qtdialogs.h"
+#include "core/store.h"
+#include "docs/aboutwindow.h"
+#include "docs/combhelpwindow.h"
+#include "docs/ratiohelpwindow.h"
+#include "docs/usingtarvanexwindow.h"
+#include "reports/reportcommands.h"
+#include "windows/combmeanswindow.h"
+#include "windows/ratiostatswindow.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMimeData>
+
+namespace {
+const QString kQuitItem = QStringLiteral("FileQuit");
+const QStringList kReportItems = {QStringLiteral("FileSaveasText"), QStringLiteral("FilePageSetUp"),
+                                  QStringLiteral("FilePrint")};
+const QStringList kEditItems = {QStringLiteral("EditUndo"),  QStringLiteral("EditCut"),
+                                QStringLiteral("EditCopy"),  QStringLiteral("EditPaste"),
+                                QStringLiteral("EditClear"), QStringLiteral("EditSelectAll")};
+
+QLineEdit *FocusedField()
+{
+    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+}
+} // namespace
+
+App::App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs)
+    : QApplication(argc, argv), m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
+      m_quit([] { QCoreApplication::quit(); })
+{
+    setApplicationName(QStringLiteral("Tarvane"));
+    setApplicationVersion(QStringLiteral("%1.%2").arg(kVersion.major).arg(kVersion.minor));
+    // Calculator windows cannot be closed on their own; the program ends only through Quit.
+    setQuitOnLastWindowClosed(false);
+}
+
+App::~App()
+{
+    // Windows go before the seam they refer to.
+    delete m_combMeansWindow.data();
+    delete m_ratioStatsWindow.data();
+    delete m_aboutWindow.data();
+    delete m_combHelpWindow.data();
+    delete m_ratioHelpWindow.data();
+    delete m_usingTarvaneXWindow.data();
+}
+
+App *App::instance()
+{
+    return qobject_cast<App *>(QCoreApplication::instance());
+}
+
+void App::Start()
+{
+    createMenuItems();
+#ifdef Q_OS_MACOS
+    // One parentless bar serves every window.
+    new MenuBar1(*this);
+#endif
+    registerHandlers();
+    installEventFilter(this);
+    combMeansWindow();
+    refreshCommandStates();
+}
+
+void App::createMenuItems()
+{
+    for (const MenuRow &row : kMenuRows) {
+        if (row.isTitle)
+            continue;
+        auto *action = new QAction(QString::fromUtf8(row.text), this);
+        action->setObjectName(QString::fromUtf8(row.name));
+        if (action->text() == QLatin1String("-")) {
+            action->setSeparator(true);
+        } else {
+            action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
+            // Every window of the program, help windows included, reaches every command.
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            action->setMenuRole(row.role);
+            action->setEnabled(row.autoEnabled);
+        }
+        m_items.insert(action->objectName(), action);
+        const QString name = action->objectName();
+        if (kEditItems.contains(name))
+            connect(action, &QAction::triggered, this, [this, name] { runEditCommand(name); });
+        else if (!action->isSeparator())
+            connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+    }
+}
+
+void App::registerHandlers()
+{
+    registerHandler(QStringLiteral("OptionsCombineMeans\u00B1SEM"),
+                    [this] { return OptionsCombineMeansSEM(); });
+    registerHandler(QStringLiteral("OptionsRatioProductStatistics"),
+                    [this] { return OptionsRatioProductStatistics(); });
+    registerHandler(QStringLiteral("DocumentationCombiningmeans"),
+                    [this] { return DocumentationCombiningmeans(); });
+    registerHandler(QStringLiteral("DocumentationRatiosandproducts"),
+                    [this] { return DocumentationRatiosandproducts(); });
+    registerHandler(QStringLiteral("DocumentationUsingTarvaneX"),
+                    [this] { return DocumentationUsingTarvaneX(); });
+    registerHandler(QStringLiteral("FileAboutTarvane"), [this] { return FileAboutTarvane(); });
+    registerHandler(QStringLiteral("FilePrint"), [this] { return FilePrint(); });
+    registerHandler(QStringLiteral("FilePageSetUp"), [this] { return FilePageSetUp(); });
+    registerHandler(QStringLiteral("FileQuit"), [this] { return FileQuit(); });
+    registerHandler(QStringLiteral("FileSaveasText"), [this] { return FileSaveasText(); });
+}
+
+void App::registerHandler(const QString &name, Handler handler)
+{
+    Q_ASSERT_X(m_items.contains(name), "App::registerHandler", qPrintable(name));
+    m_handlers.insert(name, std::move(handler));
+}
+
+bool App::runCommand(const QString &name)
+{
+    // A disabled item does nothing, also when reached some other way than its menu or shortcut.
+    refreshCommandStates();
+    const QAction *item = menuItem(name);
+    if (!item || !item->isEnabled())
+        return false;
+    const auto it = m_handlers.constFind(name);
+    const bool consumed = it != m_handlers.cend() && (*it)();
+    refreshCommandStates();
+    // The quit item's own action: end the program unless the handler consumed the command.
+    if (item->menuRole() == QAction::QuitRole && !consumed)
+        m_quit();
+    return consumed;
+}
+
+QAction *App::menuItem(const QString &name) const
+{
+    return m_items.value(name);
+}
+
+void App::EnableMenuItems()
+{
+    if (!core::Module1.gDataHasBeenEntered)
+        return;
+    for (const QString &name : kReportItems) {
+        if (QAction *item = menuItem(name))
+            item->setEnabled(true);
+    }
+}
+
+void App::refreshCommandStates()
+{
+    for (const QString &name : kReportItems) {
+        if (QAction *item = menuItem(name))
+            item->setEnabled(false);
+    }
+    EnableMenuItems();
+    refreshEditItems();
+}
+
+void App::refreshEditItems()
+{
+    const QLineEdit *field = FocusedField();
+    const bool editable = field && !field->isReadOnly();
+    const bool selection = field && field->hasSelectedText();
+    const QMimeData *clip = clipboard() ? clipboard()->mimeData() : nullptr;
+    const auto set = [this](const char *name, bool on) {
+        if (QAction *item = menuItem(QString::fromLatin1(name)))
+            item->setEnabled(on);
+    };
+    set("EditUndo", editable && field->isUndoAvailable());
+    set("EditCut", editable && selection && field->echoMode() == QLineEdit::Normal);
+    set("EditCopy", selection && field->echoMode() == QLineEdit::Normal);
+    set("EditPaste", editable && clip && clip->hasText());
+    set("EditClear", editable && selection);
+    set("EditSelectAll", field && !field->text().isEmpty());
+}
+
+void App::runEditCommand(const QString &name)
+{
+    QLineEdit *field = FocusedField();
+    if (!field)
+        return;
+    if (name == QLatin1String("EditUndo"))
+        field->undo();
+    else if (name == QLatin1String("EditCut"))
+        field->cut();
+    else if (name == QLatin1String("EditCopy"))
+        field->copy();
+    else if (name == QLatin1String("EditPaste"))
+        field->paste();
+    else if (name == QLatin1String("EditClear"))
+        field->del();
+    else if (name == QLatin1String("EditSelectAll"))
+        field->selectAll();
+    refreshCommandStates();
+}
+
+bool App::eventFilter(QObject *watched, QEvent *event)
+{
+    // Qt offers a shortcut to the focus object first: the last moment before it acts on the shortcut.
+    if (event->type() == QEvent::ShortcutOverride)
+        refreshCommandStates();
+    return QApplication::eventFilter(watched, event);
+}
+
+void App::setUpCalculator(QMainWindow *window)
+{
+#ifndef Q_OS_MACOS
+    window->setMenuBar(new MenuBar1(*this));
+#endif
+}
+
+CombMeansWindow *App::combMeansWindow()
+{
+    if (!m_combMeansWindow) {
+        m_combMeansWindow = new CombMeansWindow(*m_dialogs);
+        setUpCalculator(m_combMeansWindow);
+        connect(m_combMeansWindow, &CombMeansWindow::dataChanged, this, &App::refreshCommandStates);
+        connect(m_combMeansWindow, &CombMeansWindow::closeRequested, this, [this] { runCommand(kQuitItem); });
+        m_combMeansWindow->Open();
+        m_combMeansWindow->show();
+    }
+    return m_combMeansWindow;
+}
+
+RatioStatsWindow *App::ratioStatsWindow()
+{
+    if (!m_ratioStatsWindow) {
+        m_ratioStatsWindow = new RatioStatsWindow(*m_dialogs);
+        setUpCalculator(m_ratioStatsWindow);
+        connect(m_ratioStatsWindow, &RatioStatsWindow::dataChanged, this, &App::refreshCommandStates);
+        connect(m_ratioStatsWindow, &RatioStatsWindow::closeRequested, this,
+                [this] { runCommand(kQuitItem); });
+        m_ratioStatsWindow->Open();
+        m_ratioStatsWindow->show();
+    }
+    return m_ratioStatsWindow;
+}
+
+CombMeansWindow *App::existingCombMeansWindow() const
+{
+    return m_combMeansWindow;
+}
+
+RatioStatsWindow *App::existingRatioStatsWindow() const
+{
+    return m_ratioStatsWindow;
+}
+
+template <typename W> W *App::obtainHelpWindow(QPointer<W> &slot)
+{
+    if (!slot) {
+        slot = new W;
+        slot->Open();
+        slot->show();
+    }
+    return slot;
+}
+
+AboutWindow *App::aboutWindow()
+{
+    return obtainHelpWindow(m_aboutWindow);
+}
+
+CombHelpWindow *App::combHelpWindow()
+{
+    return obtainHelpWindow(m_combHelpWindow);
+}
+
+RatioHelpWindow *App::ratioHelpWindow()
+{
+    return obtainHelpWindow(m_ratioHelpWindow);
+}
+
+UsingTarvaneXWindow *App::usingTarvaneXWindow()
+{
+    return obtainHelpWindow(m_usingTarvaneXWindow);
+}
+
+namespace {
+void BringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+} // namespace
+
+bool App::OptionsCombineMeansSEM()
+{
+    core::Module1.gProgFlag = 1;
+    BringToFront(combMeansWindow());
+    // Only an existing two-variable window needs hiding: creating one here would run its Open event and
+    // undo the switch.
+    if (m_ratioStatsWindow)
+        m_ratioStatsWindow->hide();
+    return false;
+}
+
+bool App::OptionsRatioProductStatistics()
+{
+    core::Module1.gProgFlag = 2;
+    combMeansWindow()->hide();
+    BringToFront(ratioStatsWindow());
+    return false;
+}
+
+bool App::DocumentationCombiningmeans()
+{
+    BringToFront(combHelpWindow());
+    return false;
+}
+
+bool App::DocumentationRatiosandproducts()
+{
+    BringToFront(ratioHelpWindow());
+    return false;
+}
+
+bool App::DocumentationUsingTarvaneX()
+{
+    BringToFront(usingTarvaneXWindow());
+    return false;
+}
+
+bool App::FileAboutTarvane()
+{
+    BringToFront(aboutWindow());
+    return false;
+}
+
+bool App::FilePrint()
+{
+    PrintFile();
+    return false;
+}
+
+bool App::FilePageSetUp()
+{
+    ::RunPageSetUp(*m_dialogs, PageSetUp);
+    return false;
+}
+
+bool App::FileQuit()
+{
+    if (!core::Module1.gDataHasBeenEntered)
+        return false;
+    switch (m_dialogs->askToSaveBeforeQuit()) {
+    case UserDialogs::SaveChoice::Save:
+        // Quit only once the report is really written; a cancelled or failed save keeps the data.
+        return !SaveTextFile();
+    case UserDialogs::SaveChoice::DontSave:
+        return false;
+    case UserDialogs::SaveChoice::Cancel:
+        return true;
+    }
+    return false;
+}
+
+bool App::FileSaveasText()
+{
+    SaveTextFile();
+    return false;
+}
+
+bool App::SaveTextFile()
+{
+    return ::SaveTextFile(*m_dialogs, core::Module1);
+}
+
+void App::PrintFile()
+{
+    ::PrintFile(*m_dialogs, core::Module1, PageSetUp);
+}

@@ -1,11 +1,123 @@
 #pragma once
 
+// The application object. It owns the menu commands and their handlers, the modal-dialog seam, the
+// one-instance rule for every window, and the page settings kept between Page SetUp and Print. All data of
+// a run lives in core::Module1; the windows write it, the handlers here only read it (and switch
+// calculators).
+//
+// Commands: every menu action's triggered() and shortcut go to runCommand(name), which calls the handler
+// registered under the item's object name, then re-runs the enabling pass. A handler returns true when the
+// command is consumed; only Quit uses that (true = the user cancelled).
+
 #include <QApplication>
+#include <QHash>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMainWindow;
+#include "windows/userdialogs.h"
+class CombMeansWindow;
+class RatioStatsWindow;
+class AboutWindow;
+class CombHelpWindow;
+class RatioHelpWindow;
+class UsingTarvaneXWindow;
+
+struct VersionData
+{
+    int major = 1;
+    int minor = 1;
+    int bug = 0;
+    int stageCode = 3; // final release
+    int nonRelease = 0;
+    const char *shortVersion = "Version 1.1";
+    const char *longVersion = "Version 1.1";
+};
 
 class App : public QApplication
 {
     Q_OBJECT
 
 public:
-    App(int &argc, char **argv);
+    using Handler = std::function<bool()>;
+
+    // dialogs: the modal-dialog seam; null means the real Qt dialogs.
+    App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs = {});
+    ~App() override;
+
+    static App *instance();
+    static constexpr VersionData kVersion{};
+
+    // Builds the menu actions, registers the command handlers and opens the default window.
+    void Start();
+
+    UserDialogs &dialogs() { return *m_dialogs; }
+
+    // The enabling rule: Save as text, Page SetUp and Print are on exactly while data has been entered.
+    void EnableMenuItems();
+    // The whole enabling pass: report commands off, then EnableMenuItems, then the Edit items.
+    void refreshCommandStates();
+
+    void registerHandler(const QString &name, Handler handler);
+    bool runCommand(const QString &name);
+    QAction *menuItem(const QString &name) const;
+
+    // The one-instance rule: the open window of the class, created (Open event run, then shown) when there
+    // is none. The existing* variants never create.
+    CombMeansWindow *combMeansWindow();
+    RatioStatsWindow *ratioStatsWindow();
+    AboutWindow *aboutWindow();
+    CombHelpWindow *combHelpWindow();
+    RatioHelpWindow *ratioHelpWindow();
+    UsingTarvaneXWindow *usingTarvaneXWindow();
+    CombMeansWindow *existingCombMeansWindow() const;
+    RatioStatsWindow *existingRatioStatsWindow() const;
+
+    // Menu command handlers.
+    bool OptionsCombineMeansSEM();
+    bool OptionsRatioProductStatistics();
+    bool DocumentationCombiningmeans();
+    bool DocumentationRatiosandproducts();
+    bool DocumentationUsingTarvaneX();
+    bool FileAboutTarvane();
+    bool FilePrint();
+    bool FilePageSetUp();
+    bool FileQuit();
+    bool FileSaveasText();
+
+    // Writes the active calculator's report to a file the user names; true when the file was written.
+    bool SaveTextFile();
+    void PrintFile();
+
+    // The confirmed page settings, in the program's own encoding; empty until the first Page SetUp.
+    QString PageSetUp;
+
+    // What ends the program when Quit is not cancelled; tests replace it to observe the decision.
+    void setQuitFunction(std::function<void()> quit) { m_quit = std::move(quit); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createMenuItems();
+    void registerHandlers();
+    void runEditCommand(const QString &name);
+    void refreshEditItems();
+    void setUpCalculator(QMainWindow *window);
+    template <typename W> W *obtainHelpWindow(QPointer<W> &slot);
+
+    std::unique_ptr<UserDialogs> m_dialogs;
+    QHash<QString, QAction *> m_items;
+    QHash<QString, Handler> m_handlers;
+    std::function<void()> m_quit;
+    QPointer<CombMeansWindow> m_combMeansWindow;
+    QPointer<RatioStatsWindow> m_ratioStatsWindow;
+    QPointer<AboutWindow> m_aboutWindow;
+    QPointer<CombHelpWindow> m_combHelpWindow;
+    QPointer<RatioHelpWindow> m_ratioHelpWindow;
+    QPointer<UsingTarvaneXWindow> m_usingTarvaneXWindow;
 };

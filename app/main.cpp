@@ -3,5 +3,6 @@
 int main(int argc, char **argv)
 {
     App app(argc, argv);
-    return 0;
+    app.Start();
+    return app.exec();
 }

@@ -1,0 +1,65 @@
+#include "app/qtdialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QStandardPaths>
+
+void QtDialogs::showMessage(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+}
+
+UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit()
+{
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    QPushButton *save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    QPushButton *dontSave = box.addButton(QStringLiteral("Don't Save"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.setText(QStringLiteral("Do you want to save your data before closing?"));
+    box.setInformativeText(
+        QStringLiteral("Your entered data and Tarvanes calculations will be saved as a TEXT file. "));
+    box.exec();
+
+    const QAbstractButton *pressed = box.clickedButton();
+    if (pressed == save)
+        return SaveChoice::Save;
+    if (pressed == dontSave)
+        return SaveChoice::DontSave;
+    if (pressed == cancel)
+        return SaveChoice::Cancel;
+    // Closed some other way: treat as Cancel, so no data is lost by accident.
+    return SaveChoice::Cancel;
+}
+
+std::optional<QString> QtDialogs::chooseReportFile(const QString &defaultName)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    // No filter, so no extension is added to the name the user accepts.
+    const QString path = QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(defaultName));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+bool QtDialogs::runPageSetupDialog(QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer, nullptr);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool QtDialogs::runPrintDialog(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, nullptr);
+    return dialog.exec() == QDialog::Accepted;
+}

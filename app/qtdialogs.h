@@ -1,0 +1,14 @@
+#pragma once
+
+#include "windows/userdialogs.h"
+
+// The real modal dialogs: Qt's message boxes, save-file, page-setup and print dialogs.
+class QtDialogs final : public UserDialogs
+{
+public:
+    void showMessage(const QString &text) override;
+    SaveChoice askToSaveBeforeQuit() override;
+    std::optional<QString> chooseReportFile(const QString &defaultName) override;
+    bool runPageSetupDialog(QPrinter &printer) override;
+    bool runPrintDialog(QPrinter &printer) override;
+};
