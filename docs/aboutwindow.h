@@ -12,7 +12,7 @@ class AboutWindow : public DocWindow
     Q_OBJECT
 
 public:
-    explicit AboutWindow();
+    AboutWindow();
 
     // Null when Splash.jpg could not be loaded; the window then shows its plain background.
     const QPixmap &backdrop() const { return m_backdrop; }

@@ -8,5 +8,5 @@ class CombHelpWindow : public DocWindow
     Q_OBJECT
 
 public:
-    explicit CombHelpWindow();
+    CombHelpWindow();
 };

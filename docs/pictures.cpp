@@ -1,9 +1,11 @@
 #include "docs/pictures.h"
 
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -33,11 +35,12 @@ const QPixmap &Picture(const QString &fileName)
     if (const auto it = loaded.find(path); it != loaded.end())
         return it->second;
 
-    QPixmap picture;
-    if (!picture.load(path))
+    // Read as an image rather than with QPixmap::load(), which would keep a second copy in QPixmapCache.
+    QImage image(path);
+    if (image.isNull())
         return none; // not kept: the next use tries again
-    picture.setDevicePixelRatio(kPictureDensity);
-    return loaded.emplace(path, picture).first->second;
+    image.setDevicePixelRatio(kPictureDensity);
+    return loaded.emplace(path, QPixmap::fromImage(std::move(image))).first->second;
 }
 
 void SetPictureRoot(const QString &root)

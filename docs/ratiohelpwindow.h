@@ -8,5 +8,5 @@ class RatioHelpWindow : public DocWindow
     Q_OBJECT
 
 public:
-    explicit RatioHelpWindow();
+    RatioHelpWindow();
 };

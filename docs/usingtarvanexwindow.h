@@ -8,5 +8,5 @@ class UsingTarvaneXWindow : public DocWindow
     Q_OBJECT
 
 public:
-    explicit UsingTarvaneXWindow();
+    UsingTarvaneXWindow();
 };

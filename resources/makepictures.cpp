@@ -303,7 +303,7 @@ void Prepare(QPainter &p)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 }
 
-// A picture's symbols: an italic letter or word with an upright or italic subscript.
+// Symbols of the combining formulas: N, and n, mean and SEM of entry k.
 Node N_()
 {
     return Var(QStringLiteral("N"));
@@ -377,11 +377,8 @@ QImage FormulaPicture()
     Place(p, Prose(QStringLiteral("between the entries")), proseEm - 1, QPointF(notes, 282));
 
     Place(p,
-          Row({
-              Prose(QStringLiteral("The same as pooling all ")),
-              N_(),
-              Prose(QStringLiteral(" values into one sample, where each")),
-          }),
+          Row({Prose(QStringLiteral("The same as pooling all ")), N_(),
+               Prose(QStringLiteral(" values into one sample, where each"))}),
           proseEm, QPointF(left, 318));
     Place(p,
           Row({Prose(QStringLiteral("entry's SD is ")), Sqrt(Row({nk()})),
@@ -408,11 +405,11 @@ QImage Formula2Picture()
     const Node eq = Op(QStringLiteral("="));
     const Node plus = Op(QStringLiteral("+"));
     const Node minus = Op(QStringLiteral("−"));
-    const auto of = [](const QString &v) { return Var(v); };
-    const auto n = [&](const QString &v) { return Sub(Var(QStringLiteral("n")), of(v)); };
-    const auto V = [&](const QString &v) { return Sub(Var(QStringLiteral("V")), of(v)); };
-    const auto SEM = [&](const QString &v) { return Sub(Text(QStringLiteral("SEM")), of(v)); };
-    const auto SEM2 = [&](const QString &v) { return Scripts(Text(QStringLiteral("SEM")), two, of(v)); };
+    // Symbols of variable x or y, subscripted with its mean's letter: n_X, V_X, SEM_X, SEM_X squared.
+    const auto n = [](const QString &v) { return Sub(Var(QStringLiteral("n")), Var(v)); };
+    const auto V = [](const QString &v) { return Sub(Var(QStringLiteral("V")), Var(v)); };
+    const auto SEM = [](const QString &v) { return Sub(Text(QStringLiteral("SEM")), Var(v)); };
+    const auto SEM2 = [&](const QString &v) { return Scripts(Text(QStringLiteral("SEM")), two, Var(v)); };
     const auto SD = [&](Node a, const QString &op, Node b) {
         return Row({Text(QStringLiteral("SD")), Fenced(Row({a, Text(op), b}))});
     };
@@ -443,9 +440,7 @@ QImage Formula2Picture()
              Sqrt(Row({Sup(X, two), Dot(), V(y), plus, Sup(Y, two), Dot(), V(x), plus, V(x), Dot(), V(y)}))}),
         em, QPointF(math, 190));
 
-    const Box sumSd = Place(p, Row({SD(X, QStringLiteral("+"), Y), eq, SD(X, QStringLiteral("−"), Y)}), em,
-                            QPointF(math, 230));
-    Q_UNUSED(sumSd);
+    Place(p, Row({SD(X, QStringLiteral("+"), Y), eq, SD(X, QStringLiteral("−"), Y)}), em, QPointF(math, 230));
     const Node spread =
         Row({SEM2(x), Fenced(Row({n(x), minus, one})), plus, SEM2(y), Fenced(Row({n(y), minus, one}))});
     Place(p,
