@@ -1,7 +1,6 @@
 // The program as it starts: one calculator on screen, placed, with the report commands off.
 #include "apptest.h"
 
-#include "core/placement.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
 
@@ -41,9 +40,8 @@ void TestAppStartup::onlyTheCombiningWindowAfterStart()
     QCOMPARE(visible, QWidgetList{window});
     QVERIFY(!App::instance()->existingRatioStatsWindow());
 
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window->pos(), QPoint(int(core::CentredOffset(screen.width(), 400)),
-                                   int(core::CentredOffset(screen.height(), 300))));
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry(), QRect(0, 0, 1440, 900));
+    QCOMPARE(window->pos(), QPoint(520, 300));
     QCOMPARE(window->centralWidget()->size(), QSize(400, 373));
     QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget(),
              window->NumberEditField[0]);
