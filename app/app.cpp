@@ -34,10 +34,14 @@ QLineEdit *FocusedField()
 
 App::App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs)
     : QApplication(argc, argv), m_dialogs(dialogs ? std::move(dialogs) : std::make_unique<QtDialogs>()),
-      m_quit([] { QCoreApplication::quit(); })
+      // exit(), not quit(): quit() first asks every window to close, and a calculator window answers a
+      // close request with the Quit question, which would then be asked twice.
+      m_quit([] { QCoreApplication::exit(0); })
 {
     setApplicationName(QStringLiteral("Tarvane"));
     setApplicationVersion(QStringLiteral("%1.%2").arg(kVersion.major).arg(kVersion.minor));
+    // Ties the windows to the installed launcher entry and icon.
+    setDesktopFileName(QStringLiteral("org.example.Tarvane"));
     // Calculator windows cannot be closed on their own; the program ends only through Quit.
     setQuitOnLastWindowClosed(false);
 }

@@ -8,7 +8,9 @@ build_dir=${TARVANE_BUILD_DIR:-$repo_root/build}
 required_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    poppler-utils xvfb xauth
+    clang libclang-rt-14-dev llvm
+    poppler-utils xvfb xauth xdotool imagemagick
+    desktop-file-utils appstream
 )
 
 install_missing_packages() {
