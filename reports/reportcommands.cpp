@@ -58,7 +58,8 @@ void PrintFile(UserDialogs &dialogs, const core::DataStore &store, const QString
     ApplyPageSetUp(printer, pageSetUp);
     if (!dialogs.runPrintDialog(printer))
         return;
-    DrawPrintedReport(printer, QString::fromStdString(reports::PrintedReport(store)));
+    if (DrawPrintedReport(printer, QString::fromStdString(reports::PrintedReport(store))) == 0)
+        dialogs.showMessage(QStringLiteral("The report could not be printed."));
 }
 
 int DrawPrintedReport(QPrinter &printer, const QString &text)

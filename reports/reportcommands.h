@@ -19,7 +19,8 @@ bool SaveTextFile(UserDialogs &dialogs, const core::DataStore &store);
 void RunPageSetUp(UserDialogs &dialogs, QString &pageSetUp);
 
 // Runs the print dialog, starting from the layout pageSetUp holds, and on OK prints the printed report of
-// the active calculator. Changes in the print dialog are not kept.
+// the active calculator; a printer that cannot be started is reported. Changes in the print dialog are
+// not kept.
 void PrintFile(UserDialogs &dialogs, const core::DataStore &store, const QString &pageSetUp);
 
 // Draws the text (lines separated by CR) in a monospaced font at the printer's default size, 50 points

@@ -181,6 +181,7 @@ private slots:
     void printedPage();
     void longReportContinuesOnNextPages();
     void printCancelledPrintsNothing();
+    void printerThatCannotStartIsReported();
     void pageSetUpCarriesToPrintAndNextSetUp();
     void cancelledPageSetUpKeepsText_data();
     void cancelledPageSetUpKeepsText();
@@ -384,6 +385,18 @@ void TestReportPrint::printCancelledPrintsNothing()
     PrintFile(dialogs, core::Module1, QString());
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QVERIFY(!QFileInfo::exists(pdf));
+}
+
+void TestReportPrint::printerThatCannotStartIsReported()
+{
+    FillCombiner({kWorkedExample});
+    m_dialogs.printAnswers << true;
+    m_dialogs.onPrint = [this](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir->filePath("no-such-folder/report.pdf"));
+    };
+    PrintFile(m_dialogs, core::Module1, QString());
+    QCOMPARE(m_dialogs.messages, QStringList{"The report could not be printed."});
 }
 
 void TestReportPrint::pageSetUpCarriesToPrintAndNextSetUp()
