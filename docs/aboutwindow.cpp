@@ -9,6 +9,8 @@ AboutWindow::AboutWindow()
                  QSize(268, 157)})
 {
     m_backdrop = Picture(QStringLiteral("Splash.jpg"));
+    // The picture is all the window shows; this is what a screen reader says of it.
+    setAccessibleDescription(QStringLiteral("Tarvane, Version 1.1"));
 }
 
 void AboutWindow::paintEvent(QPaintEvent *)

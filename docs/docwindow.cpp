@@ -67,10 +67,11 @@ QLabel *DocWindow::addStaticText(const QRect &geometry, const QString &text)
     return label;
 }
 
-QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture)
+QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture, const QString &description)
 {
     auto *well = new QLabel(this);
     well->setObjectName(QStringLiteral("ImageWell1"));
+    well->setAccessibleName(description); // what a screen reader says in place of the picture
     well->setAlignment(Qt::AlignCenter);
     if (!picture.isNull())
         well->setPixmap(picture);

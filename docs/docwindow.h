@@ -44,8 +44,9 @@ protected:
 
     // A word-wrapped, plain, black label named StaticText1; its text is shown with line breaks for "\r".
     QLabel *addStaticText(const QRect &geometry, const QString &text);
-    // A label named ImageWell1 showing the picture; a null picture leaves the well empty.
-    QLabel *addImageWell(const QRect &geometry, const QPixmap &picture);
+    // A label named ImageWell1 showing the picture; a null picture leaves the well empty. The description
+    // stands in for the picture for screen readers.
+    QLabel *addImageWell(const QRect &geometry, const QPixmap &picture, const QString &description);
 
     void resizeEvent(QResizeEvent *event) override;
 

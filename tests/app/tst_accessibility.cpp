@@ -1,0 +1,110 @@
+// Every control a person can use or read carries a name a screen reader can speak.
+#include "apptest.h"
+
+#include <QAccessible>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+// Roles of controls that take input, show results or hold text to be read.
+bool NeedsName(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::EditableText:
+    case QAccessible::List:
+    case QAccessible::ComboBox:
+    case QAccessible::StaticText:
+    case QAccessible::Graphic:
+    case QAccessible::MenuItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CollectUnnamed(QAccessibleInterface *node, const QString &path, QStringList &unnamed)
+{
+    if (!node || !node->isValid() || node->state().invisible)
+        return;
+    if (NeedsName(node->role()) && node->text(QAccessible::Name).trimmed().isEmpty()) {
+        const QObject *object = node->object();
+        unnamed << path + QLatin1Char('/') + (object ? object->objectName() : QString()) +
+                       QStringLiteral(" (role %1)").arg(int(node->role()));
+    }
+    for (int k = 0; k < node->childCount(); ++k)
+        CollectUnnamed(node->child(k), path + QLatin1Char('/') + QString::number(k), unnamed);
+}
+} // namespace
+
+class TestAccessibility : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void everyControlHasAName_data();
+    void everyControlHasAName();
+};
+
+void TestAccessibility::init()
+{
+    QTest::failOnWarning(QRegularExpression("^unexpected"));
+}
+
+void TestAccessibility::everyControlHasAName_data()
+{
+    QTest::addColumn<QString>("command"); // the command that brings the window up
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("hasControls"); // the About window is one picture, described on the window
+    QTest::newRow("combining means") << "OptionsCombineMeans\u00B1SEM"
+                                     << "Combining Means\u00B1SEM" << true;
+    QTest::newRow("two-variable statistics")
+        << "OptionsRatioProductStatistics"
+        << "Statistics of ratios, products, sums and differences" << true;
+    QTest::newRow("About") << "FileAboutTarvane"
+                           << "About TarvaneX" << false;
+    QTest::newRow("combining means help") << "DocumentationCombiningmeans"
+                                          << "Combining means and SEMs" << true;
+    QTest::newRow("two-variable help") << "DocumentationRatiosandproducts"
+                                       << "SEMs of ratios, products, sums & differences" << true;
+    QTest::newRow("user guide") << "DocumentationUsingTarvaneX"
+                                << "Using TarvaneX" << true;
+}
+
+void TestAccessibility::everyControlHasAName()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(bool, hasControls);
+    App::instance()->runCommand(command);
+    QWidget *window = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == title)
+            window = w;
+    }
+    QVERIFY(window);
+
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(root);
+    QVERIFY(!root->text(QAccessible::Name).isEmpty()); // the window's title
+    QStringList unnamed;
+    int named = 0;
+    const auto countNamed = [&named](auto &&self, QAccessibleInterface *node) -> void {
+        if (!node || !node->isValid())
+            return;
+        named += NeedsName(node->role()) ? 1 : 0;
+        for (int k = 0; k < node->childCount(); ++k)
+            self(self, node->child(k));
+    };
+    countNamed(countNamed, root);
+    CollectUnnamed(root, window->windowTitle(), unnamed);
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    if (hasControls)
+        QVERIFY(named > 0); // the walk did reach the controls
+    else
+        QVERIFY(!root->text(QAccessible::Description).isEmpty());
+}
+
+TARVANE_APP_TEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
