@@ -5,7 +5,7 @@
 // and lists its combined values. The window keeps no data of its own: every value goes to core::Module1,
 // and the fields and lists only show what was typed and what the combiner returned.
 
-#include <QMainWindow>
+#include "windows/calculatorwindow.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ class QListWidget;
 class QPushButton;
 class UserDialogs;
 
-class CombMeansWindow : public QMainWindow
+class CombMeansWindow : public CalculatorWindow
 {
     Q_OBJECT
 
@@ -28,6 +28,7 @@ public:
     // after the menu bar is installed, so the content area comes out at its full size below the bar.
     void Open();
 
+    // Controls, in creation (= tab) order.
     QLabel *StaticText1 = nullptr;
     QLabel *StaticText2 = nullptr;
     QLabel *StaticText3 = nullptr;
@@ -48,19 +49,4 @@ public slots:
     void PushButton1_Action();
     void BevelButton2_Action();
     void PopupMenu1_Change();
-
-signals:
-    // After every action that changed the data store, so menu states can follow.
-    void dataChanged();
-    // The window system asked to close the window; the window itself stays open.
-    void closeRequested();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    void focusFirstField();
-
-    UserDialogs &m_dialogs;
 };

@@ -5,7 +5,7 @@
 // appends the same lines to core::Module1.grOutputString, from which the reports are made. The window keeps
 // no data of its own: everything goes to the data store.
 
-#include <QMainWindow>
+#include "windows/calculatorwindow.h"
 
 #include <array>
 #include <string>
@@ -18,7 +18,7 @@ class QListWidget;
 class QPushButton;
 class UserDialogs;
 
-class RatioStatsWindow : public QMainWindow
+class RatioStatsWindow : public CalculatorWindow
 {
     Q_OBJECT
 
@@ -63,23 +63,11 @@ public:
     QLineEdit *EditField19 = nullptr;
     QLineEdit *EditField20 = nullptr;
 
-signals:
-    // After every action that changed the data store, so the menu enabling can be refreshed.
-    void dataChanged();
-    // The window system asked to close the window; the window itself never closes.
-    void closeRequested();
-
 public slots:
     void PushButton1_Action(); // Calculate
     void PopupMenu1_Change();  // decimal places
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-
 private:
     // Adds a line as the last row of the list and records it, ended by a carriage return, for the reports.
     static void recordLine(QListWidget *list, const std::string &line);
-
-    UserDialogs &m_dialogs;
 };

@@ -1,0 +1,141 @@
+#include "windows/calculatorcontrols.h"
+
+#include "core/combiner.h"
+#include "core/numbertext.h"
+#include "windows/numbersonlyeditfield.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+
+constexpr int kPopupPointSize = 10;
+
+} // namespace
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
+                  LabelStyle style)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    // Top-aligned, so a caption starts level with the control it names.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(style == LabelStyle::TwoLineCaption || style == LabelStyle::TwoLinePlain);
+
+    QColor colour = Qt::black;
+    if (style == LabelStyle::Heading)
+        colour = kRed;
+    else if (style == LabelStyle::Caption || style == LabelStyle::TwoLineCaption)
+        colour = kBlue;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+
+    if (style == LabelStyle::Heading) {
+        QFont font = label->font();
+        font.setUnderline(true);
+        label->setFont(font);
+    }
+    return label;
+}
+
+NumbersOnlyEditField *MakeEntryField(QWidget *parent, UserDialogs &dialogs, const QString &name,
+                                     const QString &text, const QRect &geometry,
+                                     const QString &accessibleName)
+{
+    // Given at creation, the text is not run through the numbers-only rule.
+    auto *field = new NumbersOnlyEditField(text, dialogs, parent);
+    field->setObjectName(name);
+    field->setGeometry(geometry);
+    field->setAccessibleName(accessibleName);
+    return field;
+}
+
+QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
+                         const QString &accessibleName)
+{
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(name);
+    field->setGeometry(geometry);
+    field->setAccessibleName(accessibleName);
+    return field;
+}
+
+QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAccessibleName(text);
+    return button;
+}
+
+QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
+                      int pointSize)
+{
+    auto *list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setGeometry(geometry);
+    list->setAccessibleName(firstRow);
+    QFont font = list->font();
+    font.setPointSize(pointSize);
+    list->setFont(font);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    AppendRow(list, firstRow);
+    return list;
+}
+
+void AppendRow(QListWidget *list, const QString &text)
+{
+    auto *row = new QListWidgetItem(text, list);
+    list->scrollToItem(row);
+}
+
+QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)
+{
+    auto *popup = new QComboBox(parent);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    popup->setGeometry(geometry);
+    popup->setAccessibleName(QStringLiteral("Decimal places"));
+    QFont font = popup->font();
+    font.setPointSize(kPopupPointSize);
+    popup->setFont(font);
+    popup->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                     QStringLiteral("4")});
+    // Only what the pop-up shows: the windows connect to textActivated, which a choice made here does not
+    // emit, so the store's decimal places stay as they are.
+    popup->setCurrentIndex(3);
+    return popup;
+}
+
+std::int64_t DecimalPlacesOf(const QComboBox *popup)
+{
+    // The row's text counts, not its position.
+    return core::TruncateToInteger(core::NumberFromText(popup->currentText().toStdString()));
+}
+
+double ReadNumber(const QLineEdit *field)
+{
+    return core::NumberFromText(field->text().toStdString());
+}
+
+QString FromCore(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+void FocusAndSelectAll(QLineEdit *field)
+{
+    field->setFocus();
+    field->selectAll();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// Control builders and small helpers shared by the two calculator windows, so that both look and behave
+// alike: label styles, entry and result fields, buttons, the record lists, the decimal-places pop-up, and
+// how a field's text becomes a number. Positions and sizes are absolute, in points; no control is laid out.
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class NumbersOnlyEditField;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRect;
+class QWidget;
+class UserDialogs;
+
+// The one message both calculators give when a value they need reads as 0.
+inline const QString kNotAllEntered = QStringLiteral("Data not all entered!");
+
+enum class LabelStyle {
+    Heading,        // column headings: red, underlined
+    Caption,        // row names: blue
+    TwoLineCaption, // blue, wrapped onto two lines
+    TwoLinePlain,   // black, wrapped onto two lines
+};
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
+                  LabelStyle style);
+
+// An entry field of the NumberEditField array. Its initial text is real content, not a hint.
+NumbersOnlyEditField *MakeEntryField(QWidget *parent, UserDialogs &dialogs, const QString &name,
+                                     const QString &text, const QRect &geometry,
+                                     const QString &accessibleName);
+
+// A plain single-line field for a result; editable unless the caller makes it read-only.
+QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
+                         const QString &accessibleName);
+
+QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
+
+// A one-column record list holding firstRow, with a vertical scroll bar always and never a horizontal
+// one. Rows cannot be selected or edited: the lists only record.
+QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
+                      int pointSize);
+
+// Adds a row at the end of the list and scrolls to it.
+void AppendRow(QListWidget *list, const QString &text);
+
+// The Decimal places pop-up: rows "0" to "4", row "3" shown.
+QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);
+
+// The decimal places a pop-up row stands for: its text read as a number, truncated toward zero.
+std::int64_t DecimalPlacesOf(const QComboBox *popup);
+
+// A field's text read as a number; anything that is not a number reads as 0.
+double ReadNumber(const QLineEdit *field);
+
+QString FromCore(const std::string &text);
+
+// Puts the cursor in the field with its text selected, so the next keystroke replaces it.
+void FocusAndSelectAll(QLineEdit *field);

@@ -1,0 +1,120 @@
+#include "windows/calculatorwindow.h"
+
+#include "core/store.h"
+#include "windows/calculatorcontrols.h"
+#include "windows/windowplacement.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+// Both calculators are centred as if they were 400 x 300, whatever their real size, so that they open at
+// the same spot.
+constexpr int kPlacementWidth = 400;
+constexpr int kPlacementHeight = 300;
+
+const QColor kBackground(255, 237, 152);
+
+Qt::WindowFlags FrameFlags(CalculatorWindow::Frame frame)
+{
+    // No close or maximise button: the calculators live until the program quits.
+    Qt::WindowFlags flags =
+        Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    if (frame == CalculatorWindow::Frame::Resizable)
+        flags |= Qt::WindowFullscreenButtonHint;
+    return flags;
+}
+
+} // namespace
+
+CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, const QString &title, QSize contentSize, Frame frame,
+                                   QWidget *parent)
+    : QMainWindow(parent, FrameFlags(frame)), m_dialogs(dialogs), m_contentSize(contentSize), m_frame(frame)
+{
+    setWindowTitle(title);
+
+    // Set on the window, the colours reach every control: yellow behind everything, fields and lists black
+    // on white, also on a dark desktop.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kBackground);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *area = new QWidget(this);
+    area->setAutoFillBackground(true);
+    setCentralWidget(area);
+}
+
+QWidget *CalculatorWindow::content() const
+{
+    return centralWidget();
+}
+
+UserDialogs &CalculatorWindow::dialogs() const
+{
+    return m_dialogs;
+}
+
+void CalculatorWindow::setDefaultButton(QPushButton *button)
+{
+    button->setDefault(true); // drawn as the default; keyPressEvent() routes Return to it
+    m_defaultButton = button;
+}
+
+void CalculatorWindow::sizeAndPlace()
+{
+    const QSize size(m_contentSize.width(), m_contentSize.height() + menuBarHeight());
+    if (m_frame == Frame::FixedSize)
+        setFixedSize(size);
+    else
+        resize(size);
+    PlaceWindow(this, kPlacementWidth, kPlacementHeight);
+}
+
+void CalculatorWindow::takeDecimalPlaces(const QComboBox *popup)
+{
+    core::Module1.gDecimalPlaces = DecimalPlacesOf(popup);
+    emit dataChanged();
+}
+
+void CalculatorWindow::closeEvent(QCloseEvent *event)
+{
+    // The calculator is only ever hidden; the application decides what closing means (Quit).
+    event->ignore();
+    emit closeRequested();
+}
+
+void CalculatorWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Qt presses a default button only in dialogs. Return and keypad Enter that a control leaves unused (the
+    // text fields do, after returnPressed) reach the window here and press the default button, as a dialog
+    // would. A focused default button handles the key itself, so one key press acts once.
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->key() == Qt::Key_Enter && event->modifiers() == Qt::KeypadModifier);
+    if (returnKey && plain && m_defaultButton && m_defaultButton->isEnabled()) {
+        event->accept();
+        m_defaultButton->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+int CalculatorWindow::menuBarHeight() const
+{
+    // A native (macOS) menu bar takes no room in the window. Otherwise measured as QMainWindow's layout
+    // measures it, at the content's width, where a long bar may wrap onto a second line.
+    const QWidget *bar = menuWidget();
+    if (!bar || bar->isHidden())
+        return 0;
+    if (const auto *menuBar = qobject_cast<const QMenuBar *>(bar); menuBar && menuBar->isNativeMenuBar())
+        return 0;
+    const int height = bar->heightForWidth(m_contentSize.width());
+    return height >= 0 ? height : bar->sizeHint().height();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the two calculator windows have in common: the frame, the yellow background with black-on-white
+// fields and lists whatever the desktop theme, a content area of fixed size below the menu bar, placement,
+// a default button that Return presses, and a close button that never closes. The calculators keep no
+// data of their own; they tell the application through dataChanged() whenever the data store changed.
+
+#include <QMainWindow>
+#include <QSize>
+
+class QComboBox;
+class QPushButton;
+class UserDialogs;
+
+class CalculatorWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    enum class Frame {
+        Resizable, // with a full-screen button; the controls keep their places whatever the size
+        FixedSize,
+    };
+
+signals:
+    // After every action that changed the data store, so the menu enabling can follow.
+    void dataChanged();
+    // The window system asked to close the window; the window itself stays open (the application quits).
+    void closeRequested();
+
+protected:
+    CalculatorWindow(UserDialogs &dialogs, const QString &title, QSize contentSize, Frame frame,
+                     QWidget *parent);
+
+    // The area the controls are placed on, at absolute positions in points.
+    QWidget *content() const;
+    UserDialogs &dialogs() const;
+
+    // Return and keypad Enter press this button, as in a dialog.
+    void setDefaultButton(QPushButton *button);
+
+    // The first step of Open: gives the content area its full size below the menu bar the application
+    // installed, then places the window. Call it after the menu bar is in place.
+    void sizeAndPlace();
+
+    // Sets the shared decimal places from the pop-up's row. Nothing shown is reformatted.
+    void takeDecimalPlaces(const QComboBox *popup);
+
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    int menuBarHeight() const;
+
+    UserDialogs &m_dialogs;
+    const QSize m_contentSize;
+    const Frame m_frame;
+    QPushButton *m_defaultButton = nullptr;
+};
