@@ -98,6 +98,7 @@ QListWidget *MakeList(QWidget *parent, const QString &name, const QString &first
 void AppendRow(QListWidget *list, const QString &text)
 {
     auto *row = new QListWidgetItem(text, list);
+    row->setToolTip(text);
     list->scrollToItem(row);
 }
 

@@ -48,7 +48,8 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                       int pointSize);
 
-// Adds a row at the end of the list and scrolls to it.
+// Adds a row at the end of the list and scrolls to it. The lists are too narrow for their longer rows and
+// have no horizontal scroll bar, so the row's tooltip carries its full text.
 void AppendRow(QListWidget *list, const QString &text);
 
 // The Decimal places pop-up: rows "0" to "4", row "3" shown.

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -119,6 +120,7 @@ private slots:
     void entryReadsTypedText();
     void entryLimits_data();
     void entryLimits();
+    void longRowsKeepTheirFullTextInTooltips();
     void closeRequestLeavesWindowOpen();
 
 private:
@@ -643,6 +645,35 @@ void TestCombMeansWindow::entryLimits()
     QCOMPARE(m_dialogs.messages, QStringList{message});
     verifyUnchanged(before);
     QCOMPARE(changed.count(), 0);
+}
+
+void TestCombMeansWindow::longRowsKeepTheirFullTextInTooltips()
+{
+    // More long entries than the entered-data list has room for, then Store.
+    for (int k = 0; k < 7; ++k)
+        enterEntry(QStringLiteral("123456.789"), QStringLiteral("9876.54321"), QStringLiteral("123456"));
+    clickStore();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    const QString entered = QStringLiteral("7   123456.789 ± 9876.54321     n = 123456");
+    const QString stored = QStringLiteral("1   123456.789 ± 3732.969  n = 864192");
+    QCOMPARE(Rows(m_window->ListBox1).at(7), entered);
+    QCOMPARE(Rows(m_window->ListBox2).last(), stored);
+
+    for (QListWidget *list : {m_window->ListBox1, m_window->ListBox2}) {
+        // The lists keep their width and get no horizontal scroll bar, so these rows are cut short.
+        const int longest = qMax(list->fontMetrics().horizontalAdvance(entered),
+                                 list->fontMetrics().horizontalAdvance(stored));
+        QVERIFY(longest > list->viewport()->width());
+        QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // Every row, the first one included, can be read whole in its tooltip.
+        for (int k = 0; k < list->count(); ++k)
+            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
+        // The newest row is scrolled into view.
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
+                 qPrintable(list->objectName()));
+    }
+    QVERIFY(m_window->ListBox1->verticalScrollBar()->value() > 0);
 }
 
 void TestCombMeansWindow::closeRequestLeavesWindowOpen()

@@ -109,6 +109,7 @@ private slots:
     void returnCalculatesOnce_data();
     void returnCalculatesOnce();
     void tabOrder();
+    void longRowsKeepTheirFullTextInTooltips();
     void open_data();
     void open();
     void closeRequestIsPassedOn();
@@ -413,6 +414,32 @@ void TestRatioStatsWindow::tabOrder()
                           "PushButton1",      "ListBox1",         "ListBox2",         "EditField15",
                           "EditField16",      "EditField17",      "EditField18",      "EditField19",
                           "EditField20",      "NumberEditField0"}));
+}
+
+void TestRatioStatsWindow::longRowsKeepTheirFullTextInTooltips()
+{
+    RatioStatsWindow &w = *m_window;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    enter({"123456.789", "9876.54321", "123456", "0.5", "0.25", "4"});
+    for (int k = 0; k < 3; ++k)
+        QTest::keyClick(w.NumberEditField[0], Qt::Key_Return);
+    QCOMPARE(m_dialogs.messages, QStringList());
+    const QString dataLine = "3 X1= 123456.789±9876.54321 (123456) : X2= 0.5±0.25 (4)";
+    QCOMPARE(Rows(w.ListBox1).last(), dataLine);
+
+    // Neither list may widen or scroll sideways, so the data line is cut short in its row.
+    QVERIFY(w.ListBox1->fontMetrics().horizontalAdvance(dataLine) > w.ListBox1->viewport()->width());
+    QCOMPARE(w.ListBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (QListWidget *list : {w.ListBox1, w.ListBox2}) {
+        // Every row, the first one included, can be read whole in its tooltip.
+        for (int k = 0; k < list->count(); ++k)
+            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
+        // The newest row is scrolled into view.
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
+                 qPrintable(list->objectName()));
+    }
 }
 
 void TestRatioStatsWindow::open_data()
