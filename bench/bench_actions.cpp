@@ -1,0 +1,672 @@
+// The program's actions at full capacity, offscreen, timed with Qt Test's benchmark support. Not a test:
+// scripts/bench runs it and compares the figures with the targets (an action under 1 ms, a report under
+// 10 ms).
+//
+// Full capacity: the combining-means store holds 99 stored datasets of 100 entries and the current dataset
+// 99 entries (Enter adds the 100th) or 100 (Store then stores the 100th dataset); the two-variable window
+// has done 10 000 calculations. Every state is reached through the windows' own buttons, so the lists hold
+// every row a user would see and the data store is filled exactly as the program fills it. While filling,
+// the lists lay out their rows as if all were the same size (they are: one line each), because laying out
+// every row again after every press makes the fill quadratic; the setting is put back before anything is
+// timed.
+//
+// Enter, Store and Calculate change the state they are measured in, so each is timed in several ways (rows):
+//   "handler"              the button's click alone, one QElapsedTimer per click; after each click the data
+//                          store, the fields and the lists are put back as they were, outside the timed part
+//   "handler + repaint"    the same, and also the events the click posted (repaint, list layout), processed
+//                          until none is left
+//   "QBENCHMARK, undo included"  Qt Test's own loop over click + putting back: an upper bound on the click
+//   "... uniform item sizes (proposed)"  the first two again with both lists of the window set to
+//                          setUniformItemSizes(true), the change proposed for the program; the list is
+//                          checked to look the same pixel for pixel before it is timed
+// The timed rows report the median click as their result (Qt Test runs every benchmark row twice and keeps
+// the second run). The reports are pure functions of the store and are timed with QBENCHMARK alone.
+// appendRows and viewAtCapacity have no target: they show where Calculate's time goes and what other list
+// code or another Qt view would cost at the same size.
+
+#include "app/app.h"
+#include "core/store.h"
+#include "reports/reporttext.h"
+#include "windows/calculatorcontrols.h"
+#include "windows/combmeanswindow.h"
+#include "windows/numbersonlyeditfield.h"
+#include "windows/ratiostatswindow.h"
+#include "windows/userdialogs.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxSamples = 200;     // clicks per timed row, at most ...
+constexpr int kMinSamples = 5;       // ... and at least, however slow they are
+constexpr qint64 kBudgetMs = 10'000; // per timed row, once kMinSamples are taken
+constexpr std::int64_t kEntries = core::kMaxIndex;
+constexpr std::int64_t kDatasets = core::kMaxIndex;
+constexpr std::int64_t kCalculations = 10'000;
+
+// Any modal question during a benchmark means the setup went wrong (a refused entry, for instance).
+class BenchDialogs final : public UserDialogs
+{
+public:
+    void showMessage(const QString &text) override { qWarning("unexpected message: %s", qPrintable(text)); }
+    SaveChoice askToSaveBeforeQuit() override
+    {
+        qWarning("unexpected save question");
+        return SaveChoice::Cancel;
+    }
+    std::optional<QString> chooseReportFile(const QString &) override
+    {
+        qWarning("unexpected save-file dialog");
+        return std::nullopt;
+    }
+    bool runPageSetupDialog(QPrinter &) override
+    {
+        qWarning("unexpected page-setup dialog");
+        return false;
+    }
+    bool runPrintDialog(QPrinter &) override
+    {
+        qWarning("unexpected print dialog");
+        return false;
+    }
+};
+
+// Counts the paints of one widget, to show that "handler + repaint" really includes a repaint.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Runs what the event loop would run now: the posted repaints, list layouts and due timers.
+void Settle()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+}
+
+App &TheApp()
+{
+    return *App::instance();
+}
+
+bool Command(const QString &name)
+{
+    if (!TheApp().menuItem(name)) {
+        qWarning("unexpected: no menu item %s", qPrintable(name));
+        return false;
+    }
+    TheApp().runCommand(name);
+    return true;
+}
+
+bool ShowCombiningMeans()
+{
+    return Command(QStringLiteral("OptionsCombineMeans±SEM")) && core::Module1.gProgFlag == 1;
+}
+
+bool ShowTwoVariables()
+{
+    return Command(QStringLiteral("OptionsRatioProductStatistics")) && core::Module1.gProgFlag == 2;
+}
+
+// What a click may change in the data store, saved so that it can be put back exactly. Only the current
+// dataset's elements are written by Enter and Store, and grOutputString is only appended to.
+class StoreMark
+{
+public:
+    StoreMark() : m_saved(core::Module1.grOutputString.size())
+    {
+        const auto &s = core::Module1;
+        m_dataset = s.gcDataSetNumber;
+        m_entry = s.gcDataCounter;
+        m_datasetValues = {s.gcMeanValue[Index(m_dataset)], s.gcSemValue[Index(m_dataset)]};
+        m_datasetCounts = {s.gcNValue[Index(m_dataset)], s.gcNumberInSet[Index(m_dataset)]};
+        if (Inside(m_dataset) && Inside(m_entry)) {
+            m_entryValues = {s.gcMeanData[Index(m_dataset)][Index(m_entry)],
+                             s.gcSemData[Index(m_dataset)][Index(m_entry)]};
+            m_entryN = s.gcNData[Index(m_dataset)][Index(m_entry)];
+        }
+        m_sigmaN = s.gSigmaN;
+        m_sigmaMean = s.gSigmaMean;
+        m_sigmaSem = s.gSigmaSem;
+        m_decimalPlaces = s.gDecimalPlaces;
+        m_progFlag = s.gProgFlag;
+        m_ratioNumber = s.grDataSetNumber;
+        m_entered = s.gDataHasBeenEntered;
+    }
+
+    void restore() const
+    {
+        auto &s = core::Module1;
+        s.gcDataSetNumber = m_dataset;
+        s.gcDataCounter = m_entry;
+        std::tie(s.gcMeanValue[Index(m_dataset)], s.gcSemValue[Index(m_dataset)]) = m_datasetValues;
+        std::tie(s.gcNValue[Index(m_dataset)], s.gcNumberInSet[Index(m_dataset)]) = m_datasetCounts;
+        if (Inside(m_dataset) && Inside(m_entry)) {
+            std::tie(s.gcMeanData[Index(m_dataset)][Index(m_entry)],
+                     s.gcSemData[Index(m_dataset)][Index(m_entry)]) = m_entryValues;
+            s.gcNData[Index(m_dataset)][Index(m_entry)] = m_entryN;
+        }
+        s.gSigmaN = m_sigmaN;
+        s.gSigmaMean = m_sigmaMean;
+        s.gSigmaSem = m_sigmaSem;
+        s.gDecimalPlaces = m_decimalPlaces;
+        s.gProgFlag = m_progFlag;
+        s.grDataSetNumber = m_ratioNumber;
+        s.gDataHasBeenEntered = m_entered;
+        // Keeps the capacity, so the next append does not pay for a reallocation that the real program
+        // pays only once per doubling.
+        s.grOutputString.resize(m_saved);
+    }
+
+private:
+    static bool Inside(std::int64_t k) { return k >= 1 && k <= core::kMaxIndex; }
+    static std::size_t Index(std::int64_t k)
+    {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(k, 0, core::kMaxIndex));
+    }
+
+    std::size_t m_saved;
+    std::int64_t m_dataset = 0;
+    std::int64_t m_entry = 0;
+    std::pair<double, double> m_datasetValues;
+    std::pair<std::int64_t, std::int64_t> m_datasetCounts;
+    std::pair<double, double> m_entryValues;
+    std::int64_t m_entryN = 0;
+    std::int64_t m_sigmaN = 0;
+    double m_sigmaMean = 0.0;
+    double m_sigmaSem = 0.0;
+    std::int64_t m_decimalPlaces = 0;
+    std::int64_t m_progFlag = 0;
+    std::int64_t m_ratioNumber = 0;
+    bool m_entered = false;
+};
+
+// The rows of some lists and the texts of some fields, saved so that a click's additions can be undone.
+class WidgetMark
+{
+public:
+    WidgetMark(std::vector<QListWidget *> lists, std::vector<QLineEdit *> fields)
+    {
+        for (QListWidget *list : lists)
+            m_rows.emplace_back(list, list->count());
+        for (QLineEdit *field : fields)
+            m_texts.emplace_back(field, field->text());
+    }
+
+    void restore() const
+    {
+        for (const auto &[list, count] : m_rows) {
+            while (list->count() > count)
+                delete list->takeItem(list->count() - 1);
+        }
+        for (const auto &[field, text] : m_texts) {
+            if (field->text() != text)
+                field->setText(text);
+        }
+    }
+
+private:
+    std::vector<std::pair<QListWidget *, int>> m_rows;
+    std::vector<std::pair<QLineEdit *, QString>> m_texts;
+};
+
+enum Timing { HandlerOnly, HandlerAndRepaint, QBenchmarkWithUndo };
+
+// Sets setUniformItemSizes on some lists for as long as it lives, then puts back what they had.
+class UniformSizes
+{
+public:
+    UniformSizes(std::vector<QListWidget *> lists, bool uniform)
+    {
+        for (QListWidget *list : lists) {
+            m_before.emplace_back(list, list->uniformItemSizes());
+            list->setUniformItemSizes(uniform);
+        }
+    }
+    ~UniformSizes()
+    {
+        for (const auto &[list, uniform] : m_before)
+            list->setUniformItemSizes(uniform);
+        Settle();
+    }
+    UniformSizes(const UniformSizes &) = delete;
+    UniformSizes &operator=(const UniformSizes &) = delete;
+
+private:
+    std::vector<std::pair<QListWidget *, bool>> m_before;
+};
+
+// Times `click` from the same state every time; `undo` puts that state back. `list` is a list the click
+// adds to: it must be repainted within the "handler + repaint" timing.
+void Measure(Timing timing, const std::function<void()> &click, const std::function<void()> &undo,
+             QAbstractItemView *list)
+{
+    Settle();
+    if (timing == QBenchmarkWithUndo) {
+        QBENCHMARK
+        {
+            click();
+            undo();
+        }
+        Settle();
+        return;
+    }
+
+    PaintCounter counter;
+    list->viewport()->installEventFilter(&counter);
+    int timedPaints = 0;
+    std::vector<double> milliseconds;
+    milliseconds.reserve(kMaxSamples);
+    QElapsedTimer budget;
+    budget.start();
+    QElapsedTimer timer;
+    while (int(milliseconds.size()) < kMaxSamples &&
+           (int(milliseconds.size()) < kMinSamples || budget.elapsed() < kBudgetMs)) {
+        Settle(); // nothing of the previous sample may be left pending
+        const int paintsBefore = counter.paints;
+        timer.start();
+        click();
+        if (timing == HandlerAndRepaint)
+            Settle();
+        milliseconds.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        timedPaints += counter.paints - paintsBefore;
+        undo();
+    }
+    Settle();
+    list->viewport()->removeEventFilter(&counter);
+    const int samples = int(milliseconds.size());
+    if (timing == HandlerAndRepaint)
+        QVERIFY2(timedPaints >= samples, "the list was not repainted within the timed part");
+
+    std::sort(milliseconds.begin(), milliseconds.end());
+    const double median = milliseconds[milliseconds.size() / 2];
+    qInfo("median %.4f ms, 90th percentile %.4f ms, slowest %.4f ms, over %d clicks from the same state",
+          median, milliseconds[milliseconds.size() * 9 / 10], milliseconds.back(), samples);
+    QTest::setBenchmarkResult(median, QTest::WalltimeMilliseconds);
+}
+
+void AddTimingRows()
+{
+    QTest::addColumn<int>("timing");
+    QTest::addColumn<bool>("uniform"); // both lists with setUniformItemSizes(true), as proposed
+    QTest::newRow("handler") << int(HandlerOnly) << false;
+    QTest::newRow("handler + repaint") << int(HandlerAndRepaint) << false;
+    QTest::newRow("QBENCHMARK, undo included") << int(QBenchmarkWithUndo) << false;
+    QTest::newRow("handler, uniform item sizes (proposed)") << int(HandlerOnly) << true;
+    QTest::newRow("handler + repaint, uniform item sizes (proposed)") << int(HandlerAndRepaint) << true;
+}
+
+// The proposed setting may only change the time, not the picture: each list, scrolled to its end as the
+// windows leave it, must look the same pixel for pixel with and without it; also with a last row wider than
+// the list (typed numbers can be long), which is added for the comparison and taken away again.
+bool LooksTheSameWithUniformSizes(const std::vector<QListWidget *> &lists)
+{
+    const auto picture = [](QListWidget *list, bool uniform) {
+        const UniformSizes sizing({list}, uniform);
+        list->scrollToBottom();
+        Settle();
+        return list->grab().toImage();
+    };
+    const QString wideRow = QStringLiteral("100   123456.123456789012 ± 0.000123456789     n = 1234567");
+    for (QListWidget *list : lists) {
+        for (const bool wide : {false, true}) {
+            if (wide)
+                list->addItem(wideRow);
+            const bool same = picture(list, false) == picture(list, true);
+            if (wide)
+                delete list->takeItem(list->count() - 1);
+            if (!same) {
+                qWarning("unexpected: the list \"%s\" looks different with uniform item sizes%s",
+                         qPrintable(list->item(0)->text()), wide ? " and a wide last row" : "");
+                return false;
+            }
+        }
+    }
+    Settle();
+    return true;
+}
+
+// Values of the k-th entry typed overall, varied so the sums are not degenerate.
+void TypeEntry(CombMeansWindow &window, std::int64_t k)
+{
+    window.NumberEditField[0]->setText(QString::number(10.0 + static_cast<double>(k % 13) * 0.25));
+    window.NumberEditField[1]->setText(QString::number(0.5 + static_cast<double>(k % 7) * 0.125));
+    window.NumberEditField[2]->setText(QString::number(5 + k % 11));
+}
+
+void TypeCalculation(RatioStatsWindow &window, std::int64_t k)
+{
+    const std::array<double, 6> values = {12.5 + static_cast<double>(k % 10), 1.2, 6, 2.5, 0.3, 8};
+    for (std::size_t f = 0; f < values.size(); ++f)
+        window.NumberEditField[f]->setText(QString::number(values[f]));
+}
+
+std::int64_t StoredDatasets()
+{
+    return core::Module1.gcDataSetNumber - 1;
+}
+
+std::int64_t CurrentEntries()
+{
+    return core::Module1.gcDataCounter - 1;
+}
+
+// Brings the combining-means store to `stored` datasets of 100 entries and `entries` entries in the current
+// one, typing and pressing Enter and Store as a user would. The state only moves forward.
+bool FillCombining(std::int64_t stored, std::int64_t entries)
+{
+    if (!ShowCombiningMeans())
+        return false;
+    CombMeansWindow &window = *TheApp().existingCombMeansWindow();
+    if (StoredDatasets() > stored || (StoredDatasets() == stored && CurrentEntries() > entries)) {
+        qWarning("unexpected: the store is already past %lld datasets and %lld entries",
+                 static_cast<long long>(stored), static_cast<long long>(entries));
+        return false;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    int presses = 0;
+    {
+        const UniformSizes quickLayout({window.ListBox1, window.ListBox2}, true);
+        while (StoredDatasets() < stored || CurrentEntries() < entries) {
+            const std::int64_t before = StoredDatasets() * 1000 + CurrentEntries();
+            if (StoredDatasets() < stored && CurrentEntries() == kEntries) {
+                window.BevelButton2->click();
+            } else {
+                TypeEntry(window, StoredDatasets() * kEntries + CurrentEntries());
+                window.PushButton1->click();
+            }
+            if (StoredDatasets() * 1000 + CurrentEntries() == before) {
+                qWarning("unexpected: a press changed nothing at %lld datasets and %lld entries",
+                         static_cast<long long>(StoredDatasets()), static_cast<long long>(CurrentEntries()));
+                return false;
+            }
+            // As the event loop would between two presses.
+            if (++presses % 50 == 0)
+                Settle();
+        }
+    }
+    if (presses > 0)
+        qInfo("filled to %lld datasets + %lld entries with %d presses in %.1f s",
+              static_cast<long long>(stored), static_cast<long long>(entries), presses,
+              static_cast<double>(timer.elapsed()) / 1000.0);
+    return true;
+}
+
+bool FillTwoVariable(std::int64_t calculations)
+{
+    if (!ShowTwoVariables())
+        return false;
+    RatioStatsWindow &window = *TheApp().existingRatioStatsWindow();
+    QElapsedTimer timer;
+    timer.start();
+    int presses = 0;
+    {
+        const UniformSizes quickLayout({window.ListBox1, window.ListBox2}, true);
+        while (core::Module1.grDataSetNumber - 1 < calculations) {
+            const std::int64_t before = core::Module1.grDataSetNumber;
+            TypeCalculation(window, before);
+            window.PushButton1->click();
+            if (core::Module1.grDataSetNumber == before) {
+                qWarning("unexpected: Calculate changed nothing at calculation %lld",
+                         static_cast<long long>(before));
+                return false;
+            }
+            if (++presses % 50 == 0)
+                Settle();
+        }
+    }
+    if (presses > 0)
+        qInfo("filled to %lld calculations in %.1f s", static_cast<long long>(calculations),
+              static_cast<double>(timer.elapsed()) / 1000.0);
+    return core::Module1.grDataSetNumber - 1 == calculations;
+}
+
+// One timed row of a click that adds to `lists`; `painted` is the list that must be repainted.
+void MeasureClick(QPushButton *button, const std::vector<QListWidget *> &lists,
+                  const std::vector<QLineEdit *> &fields, QListWidget *painted)
+{
+    QFETCH(int, timing);
+    QFETCH(bool, uniform);
+    if (uniform)
+        QVERIFY(LooksTheSameWithUniformSizes(lists));
+    const UniformSizes sizing(lists, uniform);
+    const StoreMark store;
+    const WidgetMark widgets(lists, fields);
+    Measure(
+        Timing(timing), [button] { button->click(); },
+        [&] {
+            store.restore();
+            widgets.restore();
+        },
+        painted);
+}
+
+} // namespace
+
+class BenchActions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected"))); }
+
+    void enter_data() { AddTimingRows(); }
+    void enter()
+    {
+        QVERIFY(FillCombining(kDatasets - 1, kEntries - 1));
+        CombMeansWindow &window = *TheApp().existingCombMeansWindow();
+        QCOMPARE(window.ListBox1->count(), 1 + (kDatasets - 1) * (kEntries + 1) + (kEntries - 1));
+        TypeEntry(window, (kDatasets - 1) * kEntries + kEntries - 1);
+        MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2},
+                     {window.CombEditField.begin(), window.CombEditField.end()}, window.ListBox1);
+        QCOMPARE(CurrentEntries(), kEntries - 1); // every click was undone
+    }
+
+    void store_data() { AddTimingRows(); }
+    void store()
+    {
+        QVERIFY(FillCombining(kDatasets - 1, kEntries));
+        CombMeansWindow &window = *TheApp().existingCombMeansWindow();
+        std::vector<QLineEdit *> fields(window.NumberEditField.begin(), window.NumberEditField.end());
+        fields.insert(fields.end(), window.CombEditField.begin(), window.CombEditField.end());
+        MeasureClick(window.BevelButton2, {window.ListBox1, window.ListBox2}, fields, window.ListBox2);
+        QCOMPARE(StoredDatasets(), kDatasets - 1);
+    }
+
+    void calculate_data() { AddTimingRows(); }
+    void calculate()
+    {
+        QVERIFY(FillTwoVariable(kCalculations));
+        RatioStatsWindow &window = *TheApp().existingRatioStatsWindow();
+        QCOMPARE(window.ListBox2->count(), 1 + 5 * kCalculations);
+        MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2},
+                     {window.EditField9, window.EditField10, window.EditField11, window.EditField12,
+                      window.EditField13, window.EditField14, window.EditField15, window.EditField16,
+                      window.EditField17, window.EditField18, window.EditField19, window.EditField20},
+                     window.ListBox2);
+        QCOMPARE(core::Module1.grDataSetNumber, kCalculations + 1);
+    }
+
+    // Where Calculate's time goes: AppendRow scrolls to the row it adds, which lays out the whole list again,
+    // and Calculate adds five rows to its summary list one by one. The proposed shape adds them all, then
+    // scrolls once.
+    void appendRows_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("scrollOnce");
+        QTest::addColumn<bool>("uniform");
+        QTest::newRow("AppendRow x 1, 50001-row list") << 1 << false << false;
+        QTest::newRow("AppendRow x 1, 50001-row list, uniform item sizes") << 1 << false << true;
+        QTest::newRow("AppendRow x 5 (as Calculate), uniform item sizes") << 5 << false << true;
+        QTest::newRow("5 rows then one scroll (proposed), uniform item sizes") << 5 << true << true;
+    }
+    void appendRows()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, scrollOnce);
+        QFETCH(bool, uniform);
+        QVERIFY(FillTwoVariable(kCalculations));
+        QListWidget *list = TheApp().existingRatioStatsWindow()->ListBox2;
+        QCOMPARE(list->count(), 1 + 5 * kCalculations);
+        const QString text = QStringLiteral("X/Y= 5.000 SD=2.065 SEM= 0.596");
+        const UniformSizes sizing({list}, uniform);
+        const WidgetMark widgets({list}, {});
+        const auto append = [&] {
+            if (!scrollOnce) {
+                for (int k = 0; k < rows; ++k)
+                    AppendRow(list, text);
+                return;
+            }
+            QListWidgetItem *row = nullptr;
+            for (int k = 0; k < rows; ++k) {
+                row = new QListWidgetItem(text, list);
+                row->setToolTip(text);
+            }
+            list->scrollToItem(row);
+        };
+        Measure(
+            HandlerOnly, append, [&] { widgets.restore(); }, list);
+        QCOMPARE(list->count(), 1 + 5 * kCalculations);
+    }
+
+    // Whether any Qt item view appends a row in under 1 ms at 50001 rows: standalone views of ListBox2's
+    // size and font, filled with the same number of rows, appending one row and scrolling to it; timed with
+    // the repaint, since a view may leave part of the work to the event loop.
+    void viewAtCapacity_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("QListWidget") << QStringLiteral("list");
+        QTest::newRow("QListWidget, uniform item sizes") << QStringLiteral("uniform list");
+        QTest::newRow("QTableWidget, one column, no headers or grid") << QStringLiteral("table");
+    }
+    void viewAtCapacity()
+    {
+        QFETCH(QString, view);
+        constexpr int kRows = 1 + 5 * kCalculations;
+        const QString text = QStringLiteral("X/Y= 5.000 SD=2.065 SEM= 0.596");
+        std::unique_ptr<QAbstractItemView> widget;
+        std::function<void()> append;
+        std::function<void()> undo;
+        if (view == QLatin1String("table")) {
+            auto *table = new QTableWidget(kRows, 1);
+            widget.reset(table);
+            table->horizontalHeader()->hide();
+            table->verticalHeader()->hide();
+            table->horizontalHeader()->setStretchLastSection(true);
+            table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+            table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
+            table->setShowGrid(false);
+            for (int r = 0; r < kRows; ++r)
+                table->setItem(r, 0, new QTableWidgetItem(text));
+            append = [table, &text] {
+                const int row = table->rowCount();
+                table->insertRow(row);
+                auto *item = new QTableWidgetItem(text);
+                item->setToolTip(text);
+                table->setItem(row, 0, item);
+                table->scrollToItem(item);
+            };
+            undo = [table] { table->removeRow(table->rowCount() - 1); };
+        } else {
+            auto *list = new QListWidget;
+            widget.reset(list);
+            list->setUniformItemSizes(view == QLatin1String("uniform list"));
+            list->addItems(QStringList(kRows, text));
+            append = [list, &text] { AppendRow(list, text); };
+            undo = [list] { delete list->takeItem(list->count() - 1); };
+        }
+        QFont font = widget->font();
+        font.setPointSize(11);
+        widget->setFont(font);
+        widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        widget->resize(243, 79);
+        widget->show();
+        widget->scrollToBottom();
+        Settle();
+        Measure(HandlerAndRepaint, append, undo, widget.get());
+    }
+
+    void reports_data()
+    {
+        QTest::addColumn<int>("calculator"); // gProgFlag
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("TextReport, 100 datasets x 100 entries") << 1 << false;
+        QTest::newRow("PrintedReport, 100 datasets x 100 entries") << 1 << true;
+        QTest::newRow("TextReport, 10000 two-variable blocks") << 2 << false;
+        QTest::newRow("PrintedReport, 10000 two-variable blocks") << 2 << true;
+    }
+    void reports()
+    {
+        QFETCH(int, calculator);
+        QFETCH(bool, printed);
+        QVERIFY(FillCombining(kDatasets, 0));
+        QVERIFY(FillTwoVariable(kCalculations));
+        QVERIFY(calculator == 1 ? ShowCombiningMeans() : ShowTwoVariables());
+
+        std::size_t size = 0;
+        if (printed) {
+            QBENCHMARK
+            {
+                size = reports::PrintedReport(core::Module1).size();
+            }
+        } else {
+            QBENCHMARK
+            {
+                const reports::ReportText report = reports::TextReport(core::Module1);
+                size = report.title.size() + report.body.size();
+            }
+        }
+        // Every entry line or every two-variable line is in it, so it cannot have been cut short.
+        const std::size_t lower =
+            calculator == 1 ? std::size_t(kDatasets * kEntries * 30) : core::Module1.grOutputString.size();
+        QVERIFY2(size >= lower, qPrintable(QStringLiteral("report of %1 bytes").arg(size)));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Filling the lists to full capacity takes longer than Qt Test's default five minutes on a slow machine.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "3600000");
+    App app(argc, argv, std::make_unique<BenchDialogs>());
+    app.setQuitFunction([] {});
+    app.Start();
+    BenchActions bench;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&bench, argc, argv);
+}
+
+#include "bench_actions.moc"
