@@ -8,6 +8,7 @@
 #include "docs/ratiohelpwindow.h"
 #include "docs/usingtarvanexwindow.h"
 #include "reports/reportcommands.h"
+#include "windows/calculatorwindow.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
 
@@ -15,8 +16,9 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QMimeData>
+
+#include <type_traits>
 
 namespace {
 const QString kQuitItem = QStringLiteral("FileQuit");
@@ -212,38 +214,33 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     return QApplication::eventFilter(watched, event);
 }
 
-void App::setUpCalculator(QMainWindow *window)
+template <typename W> W *App::obtainWindow(QPointer<W> &slot)
 {
+    if (slot)
+        return slot;
+    if constexpr (std::is_base_of_v<CalculatorWindow, W>) {
+        slot = new W(*m_dialogs);
 #ifndef Q_OS_MACOS
-    window->setMenuBar(new MenuBar1(*this));
+        slot->setMenuBar(new MenuBar1(*this)); // menus live in each calculator window here
 #endif
+        connect(slot, &CalculatorWindow::dataChanged, this, &App::refreshCommandStates);
+        connect(slot, &CalculatorWindow::closeRequested, this, [this] { runCommand(kQuitItem); });
+    } else {
+        slot = new W;
+    }
+    slot->Open();
+    slot->show();
+    return slot;
 }
 
 CombMeansWindow *App::combMeansWindow()
 {
-    if (!m_combMeansWindow) {
-        m_combMeansWindow = new CombMeansWindow(*m_dialogs);
-        setUpCalculator(m_combMeansWindow);
-        connect(m_combMeansWindow, &CombMeansWindow::dataChanged, this, &App::refreshCommandStates);
-        connect(m_combMeansWindow, &CombMeansWindow::closeRequested, this, [this] { runCommand(kQuitItem); });
-        m_combMeansWindow->Open();
-        m_combMeansWindow->show();
-    }
-    return m_combMeansWindow;
+    return obtainWindow(m_combMeansWindow);
 }
 
 RatioStatsWindow *App::ratioStatsWindow()
 {
-    if (!m_ratioStatsWindow) {
-        m_ratioStatsWindow = new RatioStatsWindow(*m_dialogs);
-        setUpCalculator(m_ratioStatsWindow);
-        connect(m_ratioStatsWindow, &RatioStatsWindow::dataChanged, this, &App::refreshCommandStates);
-        connect(m_ratioStatsWindow, &RatioStatsWindow::closeRequested, this,
-                [this] { runCommand(kQuitItem); });
-        m_ratioStatsWindow->Open();
-        m_ratioStatsWindow->show();
-    }
-    return m_ratioStatsWindow;
+    return obtainWindow(m_ratioStatsWindow);
 }
 
 CombMeansWindow *App::existingCombMeansWindow() const
@@ -256,34 +253,24 @@ RatioStatsWindow *App::existingRatioStatsWindow() const
     return m_ratioStatsWindow;
 }
 
-template <typename W> W *App::obtainHelpWindow(QPointer<W> &slot)
-{
-    if (!slot) {
-        slot = new W;
-        slot->Open();
-        slot->show();
-    }
-    return slot;
-}
-
 AboutWindow *App::aboutWindow()
 {
-    return obtainHelpWindow(m_aboutWindow);
+    return obtainWindow(m_aboutWindow);
 }
 
 CombHelpWindow *App::combHelpWindow()
 {
-    return obtainHelpWindow(m_combHelpWindow);
+    return obtainWindow(m_combHelpWindow);
 }
 
 RatioHelpWindow *App::ratioHelpWindow()
 {
-    return obtainHelpWindow(m_ratioHelpWindow);
+    return obtainWindow(m_ratioHelpWindow);
 }
 
 UsingTarvaneXWindow *App::usingTarvaneXWindow()
 {
-    return obtainHelpWindow(m_usingTarvaneXWindow);
+    return obtainWindow(m_usingTarvaneXWindow);
 }
 
 namespace {

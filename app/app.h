@@ -18,7 +18,6 @@
 #include <memory>
 
 class QAction;
-class QMainWindow;
 #include "windows/userdialogs.h"
 class CombMeansWindow;
 class RatioStatsWindow;
@@ -107,8 +106,8 @@ private:
     void registerHandlers();
     void runEditCommand(const QString &name);
     void refreshEditItems();
-    void setUpCalculator(QMainWindow *window);
-    template <typename W> W *obtainHelpWindow(QPointer<W> &slot);
+    // The one-instance rule for every window class; calculators also get the menu bar and their signals.
+    template <typename W> W *obtainWindow(QPointer<W> &slot);
 
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
