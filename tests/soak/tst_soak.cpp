@@ -620,6 +620,9 @@ private:
 };
 
 // ---- Texts a user might type ----------------------------------------------------------------------------
+//
+// Every random draw is a statement of its own: the order in which a compiler evaluates function arguments
+// or the operands of + is not fixed, and a seed must replay the same walk in every build.
 
 QString Soak::digits(int count, bool leadingNonZero)
 {
@@ -641,8 +644,13 @@ QString Soak::positiveNumber()
         return QStringLiteral(".") + digits(1 + pick(2), true); // ".5"
     case 5:
         return digits(5 + pick(3), true); // large against its spread
-    default:
-        return digits(1 + pick(3), pick(4) != 0) + QStringLiteral(".") + digits(1 + pick(3), false);
+    default: {
+        const int whole = 1 + pick(3);
+        const bool leadingNonZero = pick(4) != 0;
+        const QString integerPart = digits(whole, leadingNonZero);
+        const int decimals = 1 + pick(3);
+        return integerPart + QStringLiteral(".") + digits(decimals, false);
+    }
     }
 }
 
@@ -682,7 +690,8 @@ QString Soak::typedText(bool sampleSize)
                                            QStringLiteral("."), QStringLiteral(".0")};
         return kZeros.at(pick(kZeros.size()));
     }
-    return positiveNumber() + junk(); // a valid number spoilt at the end, or not
+    const QString number = positiveNumber();
+    return number + junk(); // a valid number spoilt at the end, or not
 }
 
 QString Soak::pasteText(bool sampleSize)
@@ -804,7 +813,8 @@ void Soak::randomAction()
         // Mostly the entry fields; now and then a result field.
         const std::vector<Field> fields = chance(0.9) ? inputFields() : activeFields();
         const Field f = fields[std::size_t(pick(int(fields.size())))];
-        typeInto(f, typedText(IsSampleSize(f)), chance(0.6));
+        const QString text = typedText(IsSampleSize(f));
+        typeInto(f, text, chance(0.6));
     } else if (r < 36) {
         std::vector<Field> fields;
         for (const Field &f : chance(0.85) ? inputFields() : activeFields()) {
@@ -812,7 +822,8 @@ void Soak::randomAction()
                 fields.push_back(f);
         }
         const Field f = fields[std::size_t(pick(int(fields.size())))];
-        pasteInto(f, pasteText(IsSampleSize(f)), chance(0.6));
+        const QString text = pasteText(IsSampleSize(f));
+        pasteInto(f, text, chance(0.6));
     } else if (r < 44) {
         fillInputs();
     } else if (r < 58) {
@@ -917,8 +928,10 @@ void Soak::twoVariableStep()
         chance(0.5) ? pressReturn() : clickButton();
     else if (r < 8)
         chooseDecimals();
-    else
-        typeInto(inputFields()[pick(6)], positiveNumber(), true);
+    else {
+        const Field f = inputFields()[std::size_t(pick(6))];
+        typeInto(f, positiveNumber(), true);
+    }
 }
 
 std::vector<Field> Soak::inputFields()
