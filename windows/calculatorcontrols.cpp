@@ -91,15 +91,28 @@ QListWidget *MakeList(QWidget *parent, const QString &name, const QString &first
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Every row is one line in the list's font, so all rows are equally tall. Without this the list measures
+    // the text of every row again whenever a row is added: about 47 ms per Enter at 10 000 rows.
+    list->setUniformItemSizes(true);
     AppendRow(list, firstRow);
     return list;
 }
 
+void AppendRows(QListWidget *list, const QStringList &texts)
+{
+    QListWidgetItem *row = nullptr;
+    for (const QString &text : texts) {
+        row = new QListWidgetItem(text, list);
+        row->setToolTip(text);
+    }
+    // Scrolling lays the whole list out again: once per action, not once per row.
+    if (row)
+        list->scrollToItem(row);
+}
+
 void AppendRow(QListWidget *list, const QString &text)
 {
-    auto *row = new QListWidgetItem(text, list);
-    row->setToolTip(text);
-    list->scrollToItem(row);
+    AppendRows(list, {text});
 }
 
 QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)

@@ -5,6 +5,7 @@
 // how a field's text becomes a number. Positions and sizes are absolute, in points; no control is laid out.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <string>
@@ -48,8 +49,9 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                       int pointSize);
 
-// Adds a row at the end of the list and scrolls to it. The lists are too narrow for their longer rows and
-// have no horizontal scroll bar, so the row's tooltip carries its full text.
+// Adds rows at the end of the list and scrolls to the last. The lists are too narrow for their longer rows
+// and have no horizontal scroll bar, so each row's tooltip carries its full text.
+void AppendRows(QListWidget *list, const QStringList &texts);
 void AppendRow(QListWidget *list, const QString &text);
 
 // The Decimal places pop-up: rows "0" to "4", row "3" shown.

@@ -129,7 +129,7 @@ void RatioStatsWindow::PushButton1_Action()
                                  core::RealText(input.SEM1) + " (" + core::RealText(input.n1) + ")" +
                                  " : X2= " + core::RealText(input.Mean2) + "±" + core::RealText(input.SEM2) +
                                  " (" + core::RealText(input.n2) + ")";
-    recordLine(ListBox1, dataLine);
+    recordLines(ListBox1, {dataLine});
 
     const core::RatioStatsResult result = core::CalculateRatioStats(input);
 
@@ -163,11 +163,13 @@ void RatioStatsWindow::PushButton1_Action()
     }
 
     // The summary repeats what the fields show, so list, report and fields always agree.
+    std::vector<std::string> summary;
     for (const ResultRow &row : rows) {
-        recordLine(ListBox2, row.label + row.value->text().toStdString() + " SD=" +
-                                 row.sd->text().toStdString() + " SEM= " + row.sem->text().toStdString());
+        summary.push_back(row.label + row.value->text().toStdString() +
+                          " SD=" + row.sd->text().toStdString() + " SEM= " + row.sem->text().toStdString());
     }
-    recordLine(ListBox2, counter + " *****************");
+    summary.push_back(counter + " *****************");
+    recordLines(ListBox2, summary);
 
     store.grDataSetNumber += 1;
 
@@ -183,9 +185,13 @@ void RatioStatsWindow::PopupMenu1_Change()
     takeDecimalPlaces(PopupMenu1);
 }
 
-void RatioStatsWindow::recordLine(QListWidget *list, const std::string &line)
+void RatioStatsWindow::recordLines(QListWidget *list, const std::vector<std::string> &lines)
 {
-    AppendRow(list, FromCore(line));
-    core::Module1.grOutputString += line;
-    core::Module1.grOutputString += '\r';
+    QStringList rows;
+    for (const std::string &line : lines) {
+        rows << FromCore(line);
+        core::Module1.grOutputString += line;
+        core::Module1.grOutputString += '\r';
+    }
+    AppendRows(list, rows);
 }

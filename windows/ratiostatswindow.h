@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class NumbersOnlyEditField;
 class QComboBox;
@@ -68,6 +69,7 @@ public slots:
     void PopupMenu1_Change();  // decimal places
 
 private:
-    // Adds a line as the last row of the list and records it, ended by a carriage return, for the reports.
-    static void recordLine(QListWidget *list, const std::string &line);
+    // Adds the lines as the last rows of the list and records each, ended by a carriage return, for the
+    // reports.
+    static void recordLines(QListWidget *list, const std::vector<std::string> &lines);
 };
