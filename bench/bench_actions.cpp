@@ -5,25 +5,20 @@
 // Full capacity: the combining-means store holds 99 stored datasets of 100 entries and the current dataset
 // 99 entries (Enter adds the 100th) or 100 (Store then stores the 100th dataset); the two-variable window
 // has done 10 000 calculations. Every state is reached through the windows' own buttons, so the lists hold
-// every row a user would see and the data store is filled exactly as the program fills it. While filling,
-// the lists lay out their rows as if all were the same size (they are: one line each), because laying out
-// every row again after every press makes the fill quadratic; the setting is put back before anything is
-// timed.
+// every row a user would see and the data store is filled exactly as the program fills it. Nothing here
+// changes how the windows' lists lay out their rows: what is timed is the program as it is.
 //
-// Enter, Store and Calculate change the state they are measured in, so each is timed in several ways (rows):
+// Enter, Store and Calculate change the state they are measured in, so each is timed in three ways (rows):
 //   "handler"              the button's click alone, one QElapsedTimer per click; after each click the data
 //                          store, the fields and the lists are put back as they were, outside the timed part
 //   "handler + repaint"    the same, and also the events the click posted (repaint, list layout), processed
 //                          until none is left
 //   "QBENCHMARK, undo included"  Qt Test's own loop over click + putting back: an upper bound on the click
-//   "... uniform item sizes (proposed)"  the first two again with both lists of the window set to
-//                          setUniformItemSizes(true), the change proposed for the program; the list is
-//                          checked to look the same pixel for pixel before it is timed
 // The timed rows report the median click as their result (Qt Test runs every benchmark row twice and keeps
 // the second run). The reports are pure functions of the store and are timed with QBENCHMARK alone.
-// appendRows and viewAtCapacity have no target: they show where Calculate's time goes and what other list
-// code or another Qt view would cost at the same size.
-
+// appendRows and viewAtCapacity have no target: they show where the remaining time of an action goes and
+// what another Qt view would cost at the same size.
+//
 #include "app/app.h"
 #include "core/store.h"
 #include "reports/reporttext.h"
@@ -241,30 +236,6 @@ private:
 
 enum Timing { HandlerOnly, HandlerAndRepaint, QBenchmarkWithUndo };
 
-// Sets setUniformItemSizes on some lists for as long as it lives, then puts back what they had.
-class UniformSizes
-{
-public:
-    UniformSizes(std::vector<QListWidget *> lists, bool uniform)
-    {
-        for (QListWidget *list : lists) {
-            m_before.emplace_back(list, list->uniformItemSizes());
-            list->setUniformItemSizes(uniform);
-        }
-    }
-    ~UniformSizes()
-    {
-        for (const auto &[list, uniform] : m_before)
-            list->setUniformItemSizes(uniform);
-        Settle();
-    }
-    UniformSizes(const UniformSizes &) = delete;
-    UniformSizes &operator=(const UniformSizes &) = delete;
-
-private:
-    std::vector<std::pair<QListWidget *, bool>> m_before;
-};
-
 // Times `click` from the same state every time; `undo` puts that state back. `list` is a list the click
 // adds to: it must be repainted within the "handler + repaint" timing.
 void Measure(Timing timing, const std::function<void()> &click, const std::function<void()> &undo,
@@ -317,41 +288,47 @@ void Measure(Timing timing, const std::function<void()> &click, const std::funct
 void AddTimingRows()
 {
     QTest::addColumn<int>("timing");
-    QTest::addColumn<bool>("uniform"); // both lists with setUniformItemSizes(true), as proposed
-    QTest::newRow("handler") << int(HandlerOnly) << false;
-    QTest::newRow("handler + repaint") << int(HandlerAndRepaint) << false;
-    QTest::newRow("QBENCHMARK, undo included") << int(QBenchmarkWithUndo) << false;
-    QTest::newRow("handler, uniform item sizes (proposed)") << int(HandlerOnly) << true;
-    QTest::newRow("handler + repaint, uniform item sizes (proposed)") << int(HandlerAndRepaint) << true;
+    QTest::newRow("handler") << int(HandlerOnly);
+    QTest::newRow("handler + repaint") << int(HandlerAndRepaint);
+    QTest::newRow("QBENCHMARK, undo included") << int(QBenchmarkWithUndo);
 }
 
-// The proposed setting may only change the time, not the picture: each list, scrolled to its end as the
-// windows leave it, must look the same pixel for pixel with and without it; also with a last row wider than
-// the list (typed numbers can be long), which is added for the comparison and taken away again.
-bool LooksTheSameWithUniformSizes(const std::vector<QListWidget *> &lists)
+// The windows lay their lists out as if every row had the first row's size, which is what keeps a click
+// from measuring the text of every row. That may only change the time, not the picture: each list, scrolled
+// to its end as the windows leave it, must look the same pixel for pixel as when every row is measured;
+// also with a last row wider than the list (typed numbers can be long), which is added for the comparison
+// and taken away again. Only the comparison picture is made with measured rows; nothing timed is.
+bool LooksTheSameAsMeasuredRows(const std::vector<QListWidget *> &lists)
 {
-    const auto picture = [](QListWidget *list, bool uniform) {
-        const UniformSizes sizing({list}, uniform);
+    const auto picture = [](QListWidget *list) {
         list->scrollToBottom();
         Settle();
         return list->grab().toImage();
     };
     const QString wideRow = QStringLiteral("100   123456.123456789012 ± 0.000123456789     n = 1234567");
     for (QListWidget *list : lists) {
+        if (!list->uniformItemSizes()) {
+            qWarning("unexpected: the list \"%s\" measures every row", qPrintable(list->item(0)->text()));
+            return false;
+        }
         for (const bool wide : {false, true}) {
             if (wide)
                 list->addItem(wideRow);
-            const bool same = picture(list, false) == picture(list, true);
+            const QImage asTheProgramHasIt = picture(list);
+            list->setUniformItemSizes(false);
+            const QImage measured = picture(list);
+            list->setUniformItemSizes(true);
             if (wide)
                 delete list->takeItem(list->count() - 1);
-            if (!same) {
-                qWarning("unexpected: the list \"%s\" looks different with uniform item sizes%s",
-                         qPrintable(list->item(0)->text()), wide ? " and a wide last row" : "");
+            list->scrollToBottom();
+            Settle();
+            if (asTheProgramHasIt != measured) {
+                qWarning("unexpected: the list \"%s\" looks different when every row is measured%s",
+                         qPrintable(list->item(0)->text()), wide ? ", with a wide last row" : "");
                 return false;
             }
         }
     }
-    Settle();
     return true;
 }
 
@@ -395,25 +372,22 @@ bool FillCombining(std::int64_t stored, std::int64_t entries)
     QElapsedTimer timer;
     timer.start();
     int presses = 0;
-    {
-        const UniformSizes quickLayout({window.ListBox1, window.ListBox2}, true);
-        while (StoredDatasets() < stored || CurrentEntries() < entries) {
-            const std::int64_t before = StoredDatasets() * 1000 + CurrentEntries();
-            if (StoredDatasets() < stored && CurrentEntries() == kEntries) {
-                window.BevelButton2->click();
-            } else {
-                TypeEntry(window, StoredDatasets() * kEntries + CurrentEntries());
-                window.PushButton1->click();
-            }
-            if (StoredDatasets() * 1000 + CurrentEntries() == before) {
-                qWarning("unexpected: a press changed nothing at %lld datasets and %lld entries",
-                         static_cast<long long>(StoredDatasets()), static_cast<long long>(CurrentEntries()));
-                return false;
-            }
-            // As the event loop would between two presses.
-            if (++presses % 50 == 0)
-                Settle();
+    while (StoredDatasets() < stored || CurrentEntries() < entries) {
+        const std::int64_t before = StoredDatasets() * 1000 + CurrentEntries();
+        if (StoredDatasets() < stored && CurrentEntries() == kEntries) {
+            window.BevelButton2->click();
+        } else {
+            TypeEntry(window, StoredDatasets() * kEntries + CurrentEntries());
+            window.PushButton1->click();
         }
+        if (StoredDatasets() * 1000 + CurrentEntries() == before) {
+            qWarning("unexpected: a press changed nothing at %lld datasets and %lld entries",
+                     static_cast<long long>(StoredDatasets()), static_cast<long long>(CurrentEntries()));
+            return false;
+        }
+        // As the event loop would between two presses.
+        if (++presses % 50 == 0)
+            Settle();
     }
     if (presses > 0)
         qInfo("filled to %lld datasets + %lld entries with %d presses in %.1f s",
@@ -430,20 +404,17 @@ bool FillTwoVariable(std::int64_t calculations)
     QElapsedTimer timer;
     timer.start();
     int presses = 0;
-    {
-        const UniformSizes quickLayout({window.ListBox1, window.ListBox2}, true);
-        while (core::Module1.grDataSetNumber - 1 < calculations) {
-            const std::int64_t before = core::Module1.grDataSetNumber;
-            TypeCalculation(window, before);
-            window.PushButton1->click();
-            if (core::Module1.grDataSetNumber == before) {
-                qWarning("unexpected: Calculate changed nothing at calculation %lld",
-                         static_cast<long long>(before));
-                return false;
-            }
-            if (++presses % 50 == 0)
-                Settle();
+    while (core::Module1.grDataSetNumber - 1 < calculations) {
+        const std::int64_t before = core::Module1.grDataSetNumber;
+        TypeCalculation(window, before);
+        window.PushButton1->click();
+        if (core::Module1.grDataSetNumber == before) {
+            qWarning("unexpected: Calculate changed nothing at calculation %lld",
+                     static_cast<long long>(before));
+            return false;
         }
+        if (++presses % 50 == 0)
+            Settle();
     }
     if (presses > 0)
         qInfo("filled to %lld calculations in %.1f s", static_cast<long long>(calculations),
@@ -456,10 +427,9 @@ void MeasureClick(QPushButton *button, const std::vector<QListWidget *> &lists,
                   const std::vector<QLineEdit *> &fields, QListWidget *painted)
 {
     QFETCH(int, timing);
-    QFETCH(bool, uniform);
-    if (uniform)
-        QVERIFY(LooksTheSameWithUniformSizes(lists));
-    const UniformSizes sizing(lists, uniform);
+    // Once per action is enough: the rows of one action time the same lists.
+    if (timing == HandlerOnly)
+        QVERIFY(LooksTheSameAsMeasuredRows(lists));
     const StoreMark store;
     const WidgetMark widgets(lists, fields);
     Measure(
@@ -517,56 +487,44 @@ private slots:
         QCOMPARE(core::Module1.grDataSetNumber, kCalculations + 1);
     }
 
-    // Where Calculate's time goes: AppendRow scrolls to the row it adds, which lays out the whole list again,
-    // and Calculate adds five rows to its summary list one by one. The proposed shape adds them all, then
-    // scrolls once.
+    // Where the rest of an action's time goes, on the two-variable summary list at 50 001 rows as the program
+    // has it: adding rows with the windows' own AppendRow and AppendRows, and the layout pass that their
+    // scroll to the last row sets off, timed alone (nothing added).
     void appendRows_data()
     {
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<bool>("scrollOnce");
-        QTest::addColumn<bool>("uniform");
-        QTest::newRow("AppendRow x 1, 50001-row list") << 1 << false << false;
-        QTest::newRow("AppendRow x 1, 50001-row list, uniform item sizes") << 1 << false << true;
-        QTest::newRow("AppendRow x 5 (as Calculate), uniform item sizes") << 5 << false << true;
-        QTest::newRow("5 rows then one scroll (proposed), uniform item sizes") << 5 << true << true;
+        QTest::addColumn<int>("rows"); // 0: the layout pass alone
+        QTest::newRow("AppendRow, one row, 50001-row list") << 1;
+        QTest::newRow("AppendRows, five rows (as Calculate), 50001-row list") << 5;
+        QTest::newRow("layout pass alone (doItemsLayout), 50001-row list") << 0;
     }
     void appendRows()
     {
         QFETCH(int, rows);
-        QFETCH(bool, scrollOnce);
-        QFETCH(bool, uniform);
         QVERIFY(FillTwoVariable(kCalculations));
         QListWidget *list = TheApp().existingRatioStatsWindow()->ListBox2;
         QCOMPARE(list->count(), 1 + 5 * kCalculations);
+        QVERIFY(list->uniformItemSizes());
         const QString text = QStringLiteral("X/Y= 5.000 SD=2.065 SEM= 0.596");
-        const UniformSizes sizing({list}, uniform);
         const WidgetMark widgets({list}, {});
-        const auto append = [&] {
-            if (!scrollOnce) {
-                for (int k = 0; k < rows; ++k)
-                    AppendRow(list, text);
-                return;
-            }
-            QListWidgetItem *row = nullptr;
-            for (int k = 0; k < rows; ++k) {
-                row = new QListWidgetItem(text, list);
-                row->setToolTip(text);
-            }
-            list->scrollToItem(row);
-        };
+        std::function<void()> action;
+        if (rows == 0)
+            action = [list] { list->doItemsLayout(); };
+        else if (rows == 1)
+            action = [list, &text] { AppendRow(list, text); };
+        else
+            action = [list, &text, rows] { AppendRows(list, QStringList(rows, text)); };
         Measure(
-            HandlerOnly, append, [&] { widgets.restore(); }, list);
+            HandlerOnly, action, [&] { widgets.restore(); }, list);
         QCOMPARE(list->count(), 1 + 5 * kCalculations);
     }
 
-    // Whether any Qt item view appends a row in under 1 ms at 50001 rows: standalone views of ListBox2's
+    // Whether another Qt item view appends a row in under 1 ms at 50 001 rows: standalone views of ListBox2's
     // size and font, filled with the same number of rows, appending one row and scrolling to it; timed with
     // the repaint, since a view may leave part of the work to the event loop.
     void viewAtCapacity_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::newRow("QListWidget") << QStringLiteral("list");
-        QTest::newRow("QListWidget, uniform item sizes") << QStringLiteral("uniform list");
+        QTest::newRow("QListWidget, uniform item sizes (as the program's lists)") << QStringLiteral("list");
         QTest::newRow("QTableWidget, one column, no headers or grid") << QStringLiteral("table");
     }
     void viewAtCapacity()
@@ -600,7 +558,7 @@ private slots:
         } else {
             auto *list = new QListWidget;
             widget.reset(list);
-            list->setUniformItemSizes(view == QLatin1String("uniform list"));
+            list->setUniformItemSizes(true); // as MakeList sets up the windows' lists
             list->addItems(QStringList(kRows, text));
             append = [list, &text] { AppendRow(list, text); };
             undo = [list] { delete list->takeItem(list->count() - 1); };
