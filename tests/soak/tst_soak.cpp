@@ -540,6 +540,8 @@ private:
     // Actions: each says what it does, tells the model what should follow, then does it as a user would.
     void typeInto(const Field &field, const QString &text, bool replaceAll);
     void pasteInto(const Field &field, const QString &text, bool replaceAll);
+    // Records what the field will hold after the change and puts its cursor where the change goes.
+    void expectFieldText(const Field &field, const QString &expected, bool replaceAll);
     void fillInputs();
     void pressReturn();
     void clickButton();
@@ -990,13 +992,7 @@ void Soak::typeInto(const Field &field, const QString &text, bool replaceAll)
             }
         }
     }
-    m_refusal = !m_expectedMessages.empty();
-    *field.model = expected;
-
-    if (replaceAll)
-        field.widget->selectAll();
-    else
-        field.widget->end(false);
+    expectFieldText(field, expected, replaceAll);
     QTest::keyClicks(field.widget, text);
 }
 
@@ -1011,14 +1007,19 @@ void Soak::pasteInto(const Field &field, const QString &text, bool replaceAll)
         expected.clear();
         ++m_numbersOnly;
     }
+    expectFieldText(field, expected, replaceAll);
+    field.widget->insert(text);
+}
+
+void Soak::expectFieldText(const Field &field, const QString &expected, bool replaceAll)
+{
     m_refusal = !m_expectedMessages.empty();
     *field.model = expected;
-
+    // Where the new text goes: over the whole text, or after it.
     if (replaceAll)
         field.widget->selectAll();
     else
         field.widget->end(false);
-    field.widget->insert(text);
 }
 
 bool Soak::plainValue(const Field &f) const
