@@ -3,9 +3,95 @@
 #include "core/store.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace core {
+
+namespace {
+
+// A double-length value: hi + lo, with lo far below an ulp of hi.
+struct Exact
+{
+    double hi;
+    double lo;
+};
+
+// a + b and the exact rounding error of that sum (Knuth).
+Exact TwoSum(double a, double b)
+{
+    const double sum = a + b;
+    const double bPart = sum - a;
+    return {sum, (a - (sum - bPart)) + (b - bPart)};
+}
+
+// The formulas in plain double arithmetic. Used where the entries leave the finite range (an infinite
+// mean, or deviations that overflow), so that infinities and not-a-number values come out as IEEE
+// arithmetic makes them.
+Combination CombinePlain(std::span<const double> means, std::span<const double> sems,
+                         std::span<const std::int64_t> ns, std::int64_t N, double pairs)
+{
+    double weighted = 0.0;
+    for (std::size_t k = 0; k < means.size(); ++k)
+        weighted = static_cast<double>(ns[k]) * means[k] + weighted;
+    const double mean = weighted / static_cast<double>(N);
+    double squares = 0.0;
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        const auto n = static_cast<double>(ns[k]);
+        const double dev = means[k] - mean;
+        squares += n * static_cast<double>(ns[k] - 1) * (sems[k] * sems[k]) + n * (dev * dev);
+    }
+    return {mean, std::sqrt(squares / pairs), N};
+}
+
+} // namespace
+
+Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
+                           std::span<const std::int64_t> ns)
+{
+    std::int64_t N = 0;
+    for (const std::int64_t n : ns)
+        N += n;
+    const auto pooled = static_cast<double>(N);
+    // N(N - 1) rounded once, as the integer product converted would be, without its overflow.
+    const double pairs = pooled * static_cast<double>(N - 1);
+
+    // The shift of the combined mean from the first entry's mean, Sigma n (mean_k - origin) / N, to about
+    // twice double precision: the deviations are exact, and so are the errors of each product and sum.
+    const double origin = means[0];
+    double sumHi = 0.0;
+    double sumLo = 0.0;
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        const auto n = static_cast<double>(ns[k]);
+        const Exact dev = TwoSum(means[k], -origin);
+        const double product = n * dev.hi;
+        const Exact acc = TwoSum(sumHi, product);
+        sumHi = acc.hi;
+        sumLo += acc.lo + std::fma(n, dev.hi, -product) + n * dev.lo;
+    }
+    const Exact sum = TwoSum(sumHi, sumLo);
+    const double shiftHi = sum.hi / pooled;
+    const double shiftLo = (std::fma(-shiftHi, pooled, sum.hi) + sum.lo) / pooled;
+    const Exact mean = TwoSum(origin, shiftHi);
+    const double combinedMean = mean.hi + (mean.lo + shiftLo);
+    if (!std::isfinite(combinedMean))
+        return CombinePlain(means, sems, ns, N, pairs);
+
+    // Squares about each entry's own mean, n(n - 1) SEM^2, and of the entry means about the combined mean,
+    // n (mean_k - mean)^2, both over N(N - 1). The deviations are taken against the double-length mean.
+    // Each entry's share n(n - 1) / N(N - 1) is exactly 1 for a single entry, which thus keeps its SEM.
+    double within = 0.0;
+    double between = 0.0;
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        const auto n = static_cast<double>(ns[k]);
+        const Exact fromOrigin = TwoSum(means[k], -origin);
+        const Exact fromMean = TwoSum(fromOrigin.hi, -shiftHi);
+        const double dev = fromMean.hi + (fromMean.lo + (fromOrigin.lo - shiftLo));
+        within += (n * static_cast<double>(ns[k] - 1) / pairs) * (sems[k] * sems[k]);
+        between += n * (dev * dev);
+    }
+    return {combinedMean, std::sqrt(within + between / pairs), N};
+}
 
 void ResetCombiner()
 {
@@ -52,25 +138,15 @@ CombinedValues AddEntry(double mean, double sem, std::int64_t n)
     s.gSigmaSem =
         (sem * sem * static_cast<double>(n - 1) + mean * mean) * static_cast<double>(n) + s.gSigmaSem;
 
-    // ... but the combined SEM is not taken from them: gSigmaSem - gSigmaMean^2 / N cancels badly when the
-    // means are large against their spread. Two passes over the recorded entries give the same quantity,
-    // the SD of the pooled observations over sqrt(N), without the cancellation.
-    const std::int64_t N = s.gSigmaN;
-    double weighted = 0.0;
-    for (std::int64_t k = 1; k <= j; ++k)
-        weighted = static_cast<double>(s.gcNData[i][k]) * s.gcMeanData[i][k] + weighted;
-    const double combinedMean = weighted / static_cast<double>(N);
-
-    double within = 0.0;  // sum of n(n - 1) SEM^2: squares about each entry's own mean
-    double between = 0.0; // sum of n (mean_k - mean)^2: squares of the entry means about the combined mean
-    for (std::int64_t k = 1; k <= j; ++k) {
-        const auto nk = s.gcNData[i][k];
-        const double semk = s.gcSemData[i][k];
-        const double dev = s.gcMeanData[i][k] - combinedMean;
-        within += static_cast<double>(nk * (nk - 1)) * (semk * semk);
-        between += static_cast<double>(nk) * (dev * dev);
-    }
-    const double combinedSem = std::sqrt((within + between) / static_cast<double>(N * (N - 1)));
+    // ... but the combined values are not taken from them: Sigma(n * mean) / N rounds away the last digits of
+    // a mean that is large against its SEM, and gSigmaSem - gSigmaMean^2 / N cancels badly.
+    const auto count = static_cast<std::size_t>(j);
+    const Combination c =
+        CombineEntries(std::span(&s.gcMeanData[i][1], count), std::span(&s.gcSemData[i][1], count),
+                       std::span(&s.gcNData[i][1], count));
+    const double combinedMean = c.mean;
+    const double combinedSem = c.sem;
+    const std::int64_t N = c.n;
 
     s.gcMeanValue[i] = combinedMean;
     s.gcSemValue[i] = combinedSem;

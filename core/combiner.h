@@ -4,6 +4,7 @@
 // the pooled observations, dataset by dataset, working on core::Module1.
 
 #include <cstdint>
+#include <span>
 
 namespace core {
 
@@ -14,6 +15,21 @@ struct CombinedValues
     double sem = 0.0;
     std::int64_t n = 0;
 };
+
+// Combined values of a list of entries, without the running sums.
+struct Combination
+{
+    double mean = 0.0;
+    double sem = 0.0;
+    std::int64_t n = 0;
+};
+
+// Combined mean, SEM and pooled N of the entries; the three spans have the same length, at least one entry.
+// The pooled N and its partial sums must fit in 64 bits (AddEntry keeps within kMaxPooledN). The mean and
+// the squares about it are taken as deviations from the first entry's mean, summed with error terms, so a
+// mean large against its SEM keeps its digits, and a single entry gives back its own mean and SEM.
+Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
+                           std::span<const std::int64_t> ns);
 
 // Largest |N| a dataset may pool: N * (N - 1) must stay inside a 64-bit integer.
 inline constexpr std::int64_t kMaxPooledN = 3'000'000'000;

@@ -1,11 +1,13 @@
 // The mean combiner against hand-worked cases and against pooling the raw observations.
 #include "core/combiner.h"
+#include "core/numbertext.h"
 #include "core/store.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -52,6 +54,72 @@ double PooledSem(const QList<Entry> &entries)
     return static_cast<double>(std::sqrt(squares / (n - 1)) / std::sqrt(n));
 }
 
+// 113-bit binary floating point for the exact reference: enough to hold every deviation and product of the
+// cases below without rounding, and to round the quotients far below a double's last bit.
+#if defined(__SIZEOF_FLOAT128__)
+__extension__ typedef __float128 Quad;
+#else
+typedef long double Quad; // IEEE quad precision where the compiler has no __float128
+#endif
+
+Quad QuadSqrt(Quad x)
+{
+    if (!(x > 0))
+        return x == 0 ? x : Quad(std::numeric_limits<double>::quiet_NaN());
+    Quad y = std::sqrt(static_cast<double>(x));
+    for (int k = 0; k < 3; ++k) // Newton steps from a double's 53 bits: 106, then full precision
+        y = (y + x / y) / 2;
+    return y;
+}
+
+struct Exact
+{
+    Quad mean;
+    Quad sem;
+};
+
+// Combined mean and SEM of the pooled observations: deviations from the first mean, in quad precision.
+Exact ExactCombination(const QList<Entry> &entries)
+{
+    const Quad origin = entries.first().mean;
+    Quad N = 0;
+    Quad shift = 0;
+    for (const auto &e : entries) {
+        N += e.n;
+        shift += Quad(e.n) * (Quad(e.mean) - origin);
+    }
+    shift /= N;
+    Quad squares = 0;
+    for (const auto &e : entries) {
+        const Quad dev = (Quad(e.mean) - origin) - shift;
+        squares += Quad(e.n) * Quad(e.n - 1) * Quad(e.sem) * Quad(e.sem) + Quad(e.n) * dev * dev;
+    }
+    return {origin + shift, QuadSqrt(squares / (N * (N - 1)))};
+}
+
+QString AtFourDecimals(double value)
+{
+    return QString::fromStdString(core::FormatDecimal(value, core::DecimalPattern(4)));
+}
+
+// Empty when `sem` is within a few units in the last place of the exact SEM and, unless the exact value
+// lies so near a rounding boundary that those few units decide it, shows the same four decimals.
+QString CheckSem(double sem, Quad exact)
+{
+    const double nearest = static_cast<double>(exact);
+    const Quad tolerance = Quad(4 * std::numeric_limits<double>::epsilon()) * exact;
+    const Quad error = Quad(sem) > exact ? Quad(sem) - exact : exact - Quad(sem);
+    const QString low = AtFourDecimals(static_cast<double>(exact - tolerance));
+    const QString high = AtFourDecimals(static_cast<double>(exact + tolerance));
+    if (error <= tolerance && (low != high || AtFourDecimals(sem) == low))
+        return {};
+    return QStringLiteral("SEM %1 (%2), exact %3 (%4)")
+        .arg(sem, 0, 'g', 17)
+        .arg(AtFourDecimals(sem))
+        .arg(nearest, 0, 'g', 17)
+        .arg(AtFourDecimals(nearest));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Entry>)
@@ -65,6 +133,11 @@ private slots:
     void workedCase();
     void matchesPooledObservations_data();
     void matchesPooledObservations();
+    void exactAtLargeMagnitudes_data();
+    void exactAtLargeMagnitudes();
+    void randomSweepAgainstExact_data();
+    void randomSweepAgainstExact();
+    void combineEntriesMatchesAddEntry();
     void degenerateSampleSizes_data();
     void degenerateSampleSizes();
     void storeClosesTheDataset();
@@ -139,6 +212,121 @@ void TestCombiner::matchesPooledObservations()
     QVERIFY2(std::fabs(result.sem - expected) <= 1e-12 * expected,
              qPrintable(
                  QStringLiteral("SEM %1, pooled %2").arg(result.sem, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+}
+
+void TestCombiner::exactAtLargeMagnitudes_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::newRow("one entry, mean 1e15 times its SEM") << QList<Entry>{{98765432109876.9, 0.1, 3}};
+    QTest::newRow("one entry at 1e100") << QList<Entry>{{1.2345678901234567e100, 3e99, 5}};
+    QTest::newRow("one entry at 1e-100") << QList<Entry>{{-7.25e-100, 1.5e-101, 40}};
+    QTest::newRow("one entry, n = 2") << QList<Entry>{{123456789.123, 0.333, 2}};
+    QTest::newRow("1e15 and 1e15 + 0.25") << QList<Entry>{{1e15, 0.001, 10}, {1e15 + 0.25, 0.001, 10}};
+    QTest::newRow("three at 1e14, unequal n")
+        << QList<Entry>{{1e14 + 0.5, 0.01, 3}, {1e14 + 0.125, 0.02, 7}, {1e14 - 0.375, 0.005, 11}};
+    QTest::newRow("negative, 1e13 times the SEM")
+        << QList<Entry>{{-4.4e12 - 0.03, 0.4, 9}, {-4.4e12 + 0.07, 0.2, 4}};
+    QTest::newRow("first entry far below the others")
+        << QList<Entry>{{1, 0.5, 3}, {1e15, 1, 4}, {1e15 + 2, 1, 4}};
+    QTest::newRow("means that differ in sign") << QList<Entry>{{-3e-50, 1e-51, 6}, {5e-50, 2e-51, 8}};
+    QTest::newRow("spread far above the SEMs") << QList<Entry>{{1e90, 1e60, 5}, {-1e90, 1e60, 5}};
+}
+
+// The digits shown must be those of the exact result: a mean that is a double comes out exactly, a single
+// entry gives back its own mean and SEM, and every SEM is within a few units in the last place.
+void TestCombiner::exactAtLargeMagnitudes()
+{
+    QFETCH(QList<Entry>, entries);
+    core::CombinedValues result;
+    for (const auto &e : entries)
+        result = core::AddEntry(e.mean, e.sem, e.n);
+    const Exact exact = ExactCombination(entries);
+
+    QCOMPARE(result.mean, static_cast<double>(exact.mean));
+    QCOMPARE(AtFourDecimals(result.mean), AtFourDecimals(static_cast<double>(exact.mean)));
+    if (entries.size() == 1) {
+        QCOMPARE(result.mean, entries.first().mean);
+        QCOMPARE(result.sem, std::fabs(entries.first().sem));
+    }
+    const QString wrong = CheckSem(result.sem, exact.sem);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestCombiner::randomSweepAgainstExact_data()
+{
+    QTest::addColumn<int>("ratioExponent");
+    for (int e = 0; e <= 15; ++e)
+        QTest::addRow("mean about 1e%d times the SEM", e) << e;
+}
+
+// Random datasets whose means lie near a common value 10^ratioExponent times their SEMs, at magnitudes
+// from 1e-80 to 1e80, checked after every entry against the exact combination.
+void TestCombiner::randomSweepAgainstExact()
+{
+    QFETCH(int, ratioExponent);
+    std::mt19937_64 rng(1000 + ratioExponent);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> entryCount(1, 6);
+    std::uniform_int_distribution<qint64> sampleSize(1, 40);
+    int wrongMeans = 0;
+    int wrongSems = 0;
+    QString firstWrong;
+    for (int dataset = 0; dataset < 500; ++dataset) {
+        core::Module1 = core::DataStore{};
+        core::ResetCombiner();
+        const double sem = std::pow(10.0, -80.0 + 160.0 * unit(rng));
+        const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
+        const double centre = sign * sem * std::pow(10.0, ratioExponent + unit(rng));
+        QList<Entry> entries;
+        for (int k = entryCount(rng); k > 0; --k) {
+            entries.append(
+                {centre + sem * (6 * unit(rng) - 3), sem * (0.5 + 1.5 * unit(rng)), sampleSize(rng)});
+            const auto &e = entries.constLast();
+            const auto result = core::AddEntry(e.mean, e.sem, e.n);
+            const Exact exact = ExactCombination(entries);
+            if (result.mean != static_cast<double>(exact.mean)) {
+                ++wrongMeans;
+                if (firstWrong.isEmpty())
+                    firstWrong = QStringLiteral("mean %1, exact %2")
+                                     .arg(result.mean, 0, 'g', 17)
+                                     .arg(static_cast<double>(exact.mean), 0, 'g', 17);
+            }
+            if (result.n < 2)
+                continue; // N = 1: the SEM is not a number
+            if (const QString wrong = CheckSem(result.sem, exact.sem); !wrong.isEmpty()) {
+                ++wrongSems;
+                if (firstWrong.isEmpty())
+                    firstWrong = wrong;
+            }
+        }
+    }
+    QVERIFY2(wrongMeans == 0 && wrongSems == 0,
+             qPrintable(QStringLiteral("%1 wrong means, %2 wrong SEMs; first: %3")
+                            .arg(wrongMeans)
+                            .arg(wrongSems)
+                            .arg(firstWrong)));
+}
+
+// The pure function on a list gives what AddEntry shows for the same entries.
+void TestCombiner::combineEntriesMatchesAddEntry()
+{
+    const std::vector<double> means{1e15, 1e15 + 0.25, 1e15 - 0.5};
+    const std::vector<double> sems{0.001, 0.002, -0.003};
+    const std::vector<std::int64_t> ns{10, 4, 7};
+    core::CombinedValues added;
+    for (std::size_t k = 0; k < means.size(); ++k)
+        added = core::AddEntry(means[k], sems[k], ns[k]);
+    const auto combined = core::CombineEntries(means, sems, ns);
+    QCOMPARE(combined.mean, added.mean);
+    QCOMPARE(combined.sem, added.sem);
+    QCOMPARE(combined.n, added.n);
+    QCOMPARE(combined.n, 21);
+
+    const auto single = core::CombineEntries(std::vector<double>{-2.5}, std::vector<double>{0.75},
+                                             std::vector<std::int64_t>{12});
+    QCOMPARE(single.mean, -2.5);
+    QCOMPARE(single.sem, 0.75);
+    QCOMPARE(single.n, 12);
 }
 
 void TestCombiner::degenerateSampleSizes_data()

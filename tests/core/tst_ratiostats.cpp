@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -25,6 +26,17 @@ QStringList AtThreeDecimals(const core::RatioStatsResult &r)
         out << QString::fromStdString(core::FormatDecimal(v, core::DecimalPattern(3)));
     return out;
 }
+// The SDs by the plain formulas in long double, whose range (to about 1e4932) holds every intermediate
+// square of double inputs.
+std::array<double, 3> WideSDs(const core::RatioStatsInput &in)
+{
+    const long double X = in.Mean1, sX = in.SEM1, nX = in.n1, Y = in.Mean2, sY = in.SEM2, nY = in.n2;
+    const long double VX = sX * sX * nX, VY = sY * sY * nY;
+    const long double WX = sX * sX * (nX - 1), WY = sY * sY * (nY - 1);
+    return {static_cast<double>(std::sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y)),
+            static_cast<double>(std::sqrt((X * X * VY + Y * Y * VX) + VX * VY)),
+            static_cast<double>(std::sqrt(((WX + WY) * (nX + nY)) / (nX * nY)))};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(core::RatioStatsInput)
@@ -38,6 +50,8 @@ private slots:
     void workedCases();
     void inputComplete_data();
     void inputComplete();
+    void extremeMagnitudes_data();
+    void extremeMagnitudes();
     void degenerateSampleSizes();
     void ratioSdIsNeverNegative();
     void differenceCopiesSum();
@@ -85,6 +99,43 @@ void TestRatioStats::inputComplete()
     QFETCH(core::RatioStatsInput, input);
     QFETCH(bool, complete);
     QCOMPARE(core::RatioStatsInputComplete(input), complete);
+}
+
+void TestRatioStats::extremeMagnitudes_data()
+{
+    QTest::addColumn<core::RatioStatsInput>("input");
+    QTest::newRow("X = Y = 1e200") << Input(1e200, 1e199, 4, 1e200, 2e199, 6);
+    QTest::newRow("X = Y = 1e-200") << Input(1e-200, 1e-201, 4, 1e-200, 3e-201, 5);
+    QTest::newRow("X = 1e200, Y = 1e-200") << Input(1e200, 1e199, 4, 1e-200, 1e-201, 4);
+    QTest::newRow("X = 1e-200, Y = 1e200") << Input(-1e-200, 1e-201, 9, 1e200, 5e199, 3);
+    QTest::newRow("SEMs of 1e170") << Input(3, 1e170, 4, 5, 2e170, 8);
+    QTest::newRow("SEMs of 1e-170") << Input(3, 1e-170, 4, -5, 2e-170, 8);
+    QTest::newRow("ordinary values") << Input(12.5, 1.2, 6, 2.5, 0.3, 8);
+}
+
+// Where an intermediate square leaves the double range but the SD does not, the SD and its SEM still
+// show; an SD that is itself out of range comes out infinite or 0, as it is.
+void TestRatioStats::extremeMagnitudes()
+{
+    QFETCH(core::RatioStatsInput, input);
+    const auto r = core::CalculateRatioStats(input);
+    const auto wide = WideSDs(input);
+    const double divisor = std::sqrt(input.n1 + input.n2 - 2);
+    const std::array<std::pair<double, double>, 3> sds{
+        {{r.RatioSD, r.RatioSEM}, {r.ProductSD, r.ProductSEM}, {r.SumSD, r.SumSEM}}};
+    for (std::size_t k = 0; k < sds.size(); ++k) {
+        const auto [sd, sem] = sds[k];
+        const double expected = wide[k];
+        if (std::isinf(expected) || expected == 0.0) {
+            QCOMPARE(sd, expected);
+            continue;
+        }
+        QVERIFY2(std::fabs(sd - expected) <= 1e-15 * expected,
+                 qPrintable(QStringLiteral("SD %1: %2, expected %3").arg(k).arg(sd).arg(expected)));
+        QCOMPARE(sem, sd / divisor);
+    }
+    QCOMPARE(r.DifferenceSD, r.SumSD);
+    QCOMPARE(r.DifferenceSEM, r.SumSEM);
 }
 
 void TestRatioStats::degenerateSampleSizes()
