@@ -1,9 +1,10 @@
 #include "reports/reportfile.h"
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <string_view>
 
 namespace {
@@ -28,39 +29,90 @@ bool WriteAll(QFileDevice &file, const reports::ReportText &report)
     return file.flush();
 }
 
-// A device or pipe (/dev/full, a FIFO) cannot be replaced by renaming a temporary file over it, and
-// where we may create files next to it (as root in /dev) QSaveFile would swap the device for a regular
-// file. Such targets are written directly.
-QString WriteSpecialFile(const QString &path, const reports::ReportText &report)
+// Why a file operation failed, in words for the user, from the errno it left; Qt's own text where there
+// is no better one.
+QString Reason(int error, const QFileDevice &file, bool creatingInFolder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (!WriteAll(file, report))
-        return file.errorString();
-    file.close();
-    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        if (creatingInFolder)
+            return QStringLiteral("the folder does not allow new files.");
+        return QStringLiteral("permission was denied.");
+    case ENOSPC:
+        return QStringLiteral("the disk is full.");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up.");
+#endif
+    case EFBIG:
+        return QStringLiteral("the file would be larger than the system allows.");
+    case EROFS:
+        return QStringLiteral("the disk is read-only.");
+    case EIO:
+        return QStringLiteral("the disk reported an input/output error.");
+    case ENAMETOOLONG:
+        return QStringLiteral("the file name is too long.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("the folder does not exist.");
+    default:
+        break;
+    }
+    const QString qtReason = file.errorString();
+    if (qtReason.isEmpty() || qtReason == QLatin1String("Unknown error"))
+        return QStringLiteral("the file could not be written.");
+    return qtReason + u'.';
 }
 
 } // namespace
 
 QString WriteReportFile(const QString &path, const reports::ReportText &report)
 {
+    // Only a regular file or a new one: opening a pipe nobody reads would block for ever, and a device or
+    // socket is no place for a report.
     const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir())
-        return WriteSpecialFile(path, report);
+    if (target.isDir())
+        return QStringLiteral("that is a folder, not a file.");
+    if (target.exists() && !target.isFile())
+        return QStringLiteral(
+            "that is not an ordinary file but a pipe, device or socket; nothing was written.");
+    const QFileInfo folder(target.absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("the folder does not exist.");
+    if (!folder.isDir())
+        return QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(folder.filePath()));
+
+    // An existing file is only ever replaced whole, by renaming a complete new file over it, so a failed
+    // save leaves it as it was. Where no new file can be made next to it, the save fails rather than
+    // overwrite it in place.
+    const bool replacing = target.exists();
+    const QString unchanged =
+        replacing ? QStringLiteral(" The existing file was left unchanged.") : QString();
+    if (replacing && !target.isWritable())
+        return QStringLiteral("the file is write-protected.") + unchanged;
 
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
+    file.setDirectWriteFallback(false);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        if (replacing && (error == EACCES || error == EPERM))
+            return QStringLiteral(
+                       "the folder does not allow new files, and the existing file is only replaced "
+                       "by a complete new file written next to it.") +
+                   unchanged;
+        return Reason(error, file, true) + unchanged;
+    }
+    errno = 0;
     if (!WriteAll(file, report)) {
-        const QString reason = file.errorString();
+        const QString reason = Reason(errno, file, false);
         file.cancelWriting(); // commit() now discards the temporary file
         file.commit();
-        return reason;
+        return reason + unchanged;
     }
+    errno = 0;
     if (!file.commit())
-        return file.errorString();
+        return Reason(errno, file, false) + unchanged;
     return {};
 }

@@ -6,6 +6,8 @@
 #include "common/scripteddialogs.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,9 +17,18 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <pwd.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/mount.h>
 #endif
 
 using namespace reportfixture;
@@ -46,16 +57,76 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-bool RunningAsRoot()
+// Every file and folder under `root`, relative to it, sorted.
+QStringList FilesUnder(const QString &root)
 {
-#ifdef Q_OS_UNIX
-    return geteuid() == 0;
-#else
-    return false;
-#endif
+    QStringList out;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
+// What makes a save fail, besides the target itself.
+enum class Obstacle {
+    None,
+    FileSizeLimit,      // the process may write only 40 bytes to a file: the write stops part-way
+    FolderReadOnly,     // the folder takes no new files (as an ordinary user)
+    FileWriteProtected, // the existing file is read-only (as an ordinary user)
+    FullDisk,           // "disk" is a 16 KiB filesystem, filled up before the save
+};
+
+#ifdef Q_OS_UNIX
+// File permissions do not stop root, under which CI machines run the tests. While this object lives, a
+// root process acts as the unprivileged user "nobody", having
+// handed `tree` to that user first. An ordinary user stays who they are.
+class OrdinaryUser
+{
+public:
+    explicit OrdinaryUser(const QString &tree)
+    {
+        if (geteuid() != 0)
+            return;
+        const passwd *nobody = getpwnam("nobody");
+        const uid_t uid = nobody ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody ? nobody->pw_gid : 65534;
+        QStringList paths = FilesUnder(tree);
+        for (QString &path : paths)
+            path = QDir(tree).filePath(path);
+        paths << tree;
+        for (const QString &path : std::as_const(paths)) {
+            if (lchown(QFile::encodeName(path).constData(), uid, gid) != 0)
+                m_error = "chown " + path + ": " + std::strerror(errno);
+        }
+        // Real and effective ids both, as a user's program has them (access() goes by the real one); the
+        // saved ids stay root's, which lets the destructor return.
+        if (m_error.isEmpty() && (setresgid(gid, gid, 0) != 0 || setresuid(uid, uid, 0) != 0))
+            m_error = QStringLiteral("cannot act as nobody: ") + std::strerror(errno);
+        m_dropped = true;
+        if (m_error.isEmpty() && access(QFile::encodeName(tree).constData(), R_OK | X_OK) != 0)
+            m_error = "nobody cannot reach " + tree + "; let TMPDIR name a folder every user can reach";
+    }
+    ~OrdinaryUser()
+    {
+        if (m_dropped && (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0))
+            qFatal("cannot return to root: %s", std::strerror(errno));
+    }
+    OrdinaryUser(const OrdinaryUser &) = delete;
+    OrdinaryUser &operator=(const OrdinaryUser &) = delete;
+
+    QString error() const { return m_error; }
+
+private:
+    bool m_dropped = false;
+    QString m_error;
+};
+#endif
+
 } // namespace
+
+Q_DECLARE_METATYPE(Obstacle)
 
 class TestReportFile : public QObject
 {
@@ -73,7 +144,8 @@ private slots:
     void replacesExistingFile();
     void failureKeepsExistingFile_data();
     void failureKeepsExistingFile();
-    void folderWithoutWritePermission();
+    void refusesWhatIsNotARegularFile_data();
+    void refusesWhatIsNotARegularFile();
 
 private:
     // Saves through the command with the dialog answering `path`; checks the store was left alone.
@@ -84,6 +156,7 @@ private:
 #ifdef Q_OS_UNIX
     rlimit m_fileSizeLimit{};
 #endif
+    QString m_mountPoint; // the small filesystem of a full-disk case, unmounted in cleanup()
 };
 
 void TestReportFile::init()
@@ -102,9 +175,19 @@ void TestReportFile::cleanup()
 {
 #ifdef Q_OS_UNIX
     setrlimit(RLIMIT_FSIZE, &m_fileSizeLimit);
+    alarm(0);
 #endif
-    if (m_dir)
-        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#ifdef Q_OS_LINUX
+    if (!m_mountPoint.isEmpty())
+        umount2(QFile::encodeName(m_mountPoint).constData(), MNT_DETACH);
+    m_mountPoint.clear();
+#endif
+    if (m_dir) {
+        const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QFile::setPermissions(m_dir->path(), all);
+        for (const QString &path : FilesUnder(m_dir->path()))
+            QFile::setPermissions(m_dir->filePath(path), all);
+    }
     m_dir.reset();
 }
 
@@ -266,34 +349,72 @@ void TestReportFile::replacesExistingFile()
     FillCombiner({{{5.5, 0.25, 8}}});
     core::Module1.gDecimalPlaces = 2;
 
-    QVERIFY(save(path));
-    QCOMPARE(ReadAll(path), kTitle + kNativeLineEnding +
+    const QByteArray expected = kTitle + kNativeLineEnding +
                                 "Data set 1\rMean 1: 5.50   SEM 1: 0.25   N 1: 8\rCombined mean: 5.50\r"
-                                "Combined SEM: 0.25\rCombined N: 8\r**************************\r");
+                                "Combined SEM: 0.25\rCombined N: 8\r**************************\r";
+    QVERIFY(save(path));
+    QCOMPARE(ReadAll(path), expected);
     QCOMPARE(m_dialogs.messages, QStringList());
+
+#ifdef Q_OS_UNIX
+    // The replacement keeps the old file's permissions, and a link chosen by the user stays a link to
+    // the file it pointed at.
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, shared));
+    const QString link = m_dir->filePath("link to report");
+    QVERIFY(QFile::link(path, link));
+    core::Module1.gDecimalPlaces = 1;
+    QVERIFY(save(link));
+    QCOMPARE(m_dialogs.messages, QStringList());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(ReadAll(path).contains("Combined mean: 5.5\r"));
+    QCOMPARE(QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser), shared);
+#endif
 }
 
 void TestReportFile::failureKeepsExistingFile_data()
 {
     // target: where the user saves, relative to a fresh folder unless absolute. existing: a file made
-    // beforehand (relative), which must come out unchanged. fileSizeLimit: bytes a process may write to
-    // one file, 0 for no limit, to make a write fail part-way.
+    // beforehand (relative), which must come out byte for byte unchanged. reason: what the message says
+    // after "The report could not be saved to "<target>": ".
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("existing");
-    QTest::addColumn<int>("fileSizeLimit");
+    QTest::addColumn<Obstacle>("obstacle");
+    QTest::addColumn<QString>("reason");
+    const QString unchanged = " The existing file was left unchanged.";
     QTest::newRow("folder does not exist") << "missing/Combined Means"
-                                           << "" << 0;
-    QTest::newRow("folder is a regular file") << "plain/Combined Means"
-                                              << "plain" << 0;
-    QTest::newRow("name of a folder") << "folder"
-                                      << "folder/inside" << 0;
-#ifdef Q_OS_LINUX
-    QTest::newRow("disk full part-way (/dev/full)") << "/dev/full"
-                                                    << "" << 0;
-#endif
+                                           << "" << Obstacle::None << "the folder does not exist.";
+    QTest::newRow("folder is a regular file")
+        << "plain/Combined Means"
+        << "plain" << Obstacle::None << "\"<folder>/plain\" is not a folder.";
 #ifdef Q_OS_UNIX
-    QTest::newRow("write stops part-way, existing file kept") << "Combined Means"
-                                                              << "Combined Means" << 40;
+    QTest::newRow("write stops part-way, existing file kept")
+        << "Combined Means"
+        << "Combined Means" << Obstacle::FileSizeLimit
+        << "the file would be larger than the system allows." + unchanged;
+    QTest::newRow("write stops part-way, new file")
+        << "new report"
+        << "Combined Means" << Obstacle::FileSizeLimit << "the file would be larger than the system allows.";
+    QTest::newRow("folder without write permission, existing file kept")
+        << "Combined Means"
+        << "Combined Means" << Obstacle::FolderReadOnly
+        << "the folder does not allow new files, and the existing file is only replaced by a complete new "
+           "file written next to it." +
+               unchanged;
+    QTest::newRow("folder without write permission, new file")
+        << "new report"
+        << "Combined Means" << Obstacle::FolderReadOnly << "the folder does not allow new files.";
+    QTest::newRow("write-protected file")
+        << "Combined Means"
+        << "Combined Means" << Obstacle::FileWriteProtected << "the file is write-protected." + unchanged;
+#endif
+#ifdef Q_OS_LINUX
+    QTest::newRow("disk full, existing file kept")
+        << "disk/Combined Means"
+        << "disk/Combined Means" << Obstacle::FullDisk << "the disk is full." + unchanged;
+    QTest::newRow("disk full, new file")
+        << "disk/new report"
+        << "disk/Combined Means" << Obstacle::FullDisk << "the disk is full.";
 #endif
 }
 
@@ -301,73 +422,137 @@ void TestReportFile::failureKeepsExistingFile()
 {
     QFETCH(QString, target);
     QFETCH(QString, existing);
-    QFETCH(int, fileSizeLimit);
+    QFETCH(Obstacle, obstacle);
+    QFETCH(QString, reason);
     const QDir dir(m_dir->path());
-    const QString path = QDir::isAbsolutePath(target) ? target : dir.filePath(target);
-    if (QDir::isAbsolutePath(target) && !QFileInfo::exists(target))
-        QSKIP(qPrintable(target + " does not exist here"));
+    const QString path = dir.filePath(target);
+    reason.replace("<folder>", QDir::toNativeSeparators(dir.path()));
 
-    const QByteArray oldContents = "an earlier report\rthat must survive\r";
+#ifdef Q_OS_LINUX
+    if (obstacle == Obstacle::FullDisk) {
+        if (geteuid() != 0)
+            QSKIP("mounting the small filesystem of this case needs root (as on CI machines)");
+        m_mountPoint = dir.filePath("disk");
+        QVERIFY(dir.mkpath("disk"));
+        QVERIFY2(mount("tmpfs", QFile::encodeName(m_mountPoint).constData(), "tmpfs", 0,
+                       "size=16k,mode=0700") == 0,
+                 std::strerror(errno));
+    }
+#endif
+
+    // An earlier report of 3 380 bytes, as a user would have saved it.
+    QByteArray oldContents = "Combined Means\n";
+    while (oldContents.size() < 3380)
+        oldContents += "Mean 1: 10.000   SEM 1: 1.000   N 1: 10\r";
+    oldContents.truncate(3380);
     if (!existing.isEmpty()) {
         QVERIFY(dir.mkpath(QFileInfo(dir.filePath(existing)).path()));
         QVERIFY(WriteFile(dir.filePath(existing), oldContents));
     }
+    QStringList expectedFiles = FilesUnder(dir.path());
+    if (obstacle == Obstacle::FullDisk) {
+        // Fill the rest of the disk.
+        QFile filler(dir.filePath("disk/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        expectedFiles = FilesUnder(dir.path());
+    }
     FillCombiner({kWorkedExample, kWorkedExample});
 
 #ifdef Q_OS_UNIX
-    if (fileSizeLimit > 0) {
+    std::unique_ptr<OrdinaryUser> user;
+    if (obstacle == Obstacle::FolderReadOnly || obstacle == Obstacle::FileWriteProtected) {
+        user = std::make_unique<OrdinaryUser>(dir.path());
+        QVERIFY2(user->error().isEmpty(), qPrintable(user->error()));
+        const QString locked = obstacle == Obstacle::FolderReadOnly ? dir.path() : dir.filePath(existing);
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    if (obstacle == Obstacle::FileSizeLimit) {
         std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG instead of killing us
         rlimit limit = m_fileSizeLimit;
-        limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+        limit.rlim_cur = 40;
         QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
     }
-#else
-    Q_UNUSED(fileSizeLimit);
 #endif
     const bool saved = save(path);
 #ifdef Q_OS_UNIX
     setrlimit(RLIMIT_FSIZE, &m_fileSizeLimit);
+    user.reset();
 #endif
 
     QVERIFY(!saved);
-    QCOMPARE(m_dialogs.messages.size(), 1);
-    const QString message = m_dialogs.messages.constFirst();
-    const QString start = "The report could not be saved to \"" + QDir::toNativeSeparators(path) + "\": ";
-    QVERIFY2(message.startsWith(start) && message.size() > start.size(), qPrintable(message));
+    QCOMPARE(m_dialogs.messages, QStringList{"The report could not be saved to \"" +
+                                             QDir::toNativeSeparators(path) + "\": " + reason});
     if (!existing.isEmpty())
         QCOMPARE(ReadAll(dir.filePath(existing)), oldContents);
-    // No temporary file is left behind next to the target.
-    if (!QDir::isAbsolutePath(target)) {
-        const QStringList left = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QCOMPARE(left, existing.isEmpty() ? QStringList() : QStringList{existing.section('/', 0, 0)});
-    }
+    // Nothing new is left behind: no partial report, no temporary file.
+    QCOMPARE(FilesUnder(dir.path()), expectedFiles);
 }
 
-void TestReportFile::folderWithoutWritePermission()
+void TestReportFile::refusesWhatIsNotARegularFile_data()
 {
-    if (RunningAsRoot())
-        QSKIP("running as root: file permissions do not stop root from writing");
-#ifndef Q_OS_UNIX
-    QSKIP("folder permissions are set with POSIX modes here");
+    // kind: what stands at the chosen name ("folder", "fifo", "socket", or an absolute path).
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    const QString notOrdinary =
+        "that is not an ordinary file but a pipe, device or socket; nothing was written.";
+    QTest::newRow("a folder") << "folder"
+                              << "that is a folder, not a file.";
+#ifdef Q_OS_UNIX
+    QTest::newRow("a named pipe nobody reads") << "fifo" << notOrdinary;
+    QTest::newRow("a socket") << "socket" << notOrdinary;
+    QTest::newRow("a device") << "/dev/null" << notOrdinary;
 #endif
-    const QString kept = m_dir->filePath("kept report");
-    QVERIFY(WriteFile(kept, "old\r"));
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
-    FillCombiner({{{5.5, 0.25, 8}}});
-    core::Module1.gDecimalPlaces = 2;
+#ifdef Q_OS_LINUX
+    QTest::newRow("a device that is always full") << "/dev/full" << notOrdinary;
+#endif
+}
 
-    // A new file cannot be made there: one message, nothing written.
-    const QString fresh = m_dir->filePath("Combined Means");
-    QVERIFY(!save(fresh));
-    QCOMPARE(m_dialogs.messages.size(), 1);
-    QVERIFY(m_dialogs.messages.constFirst().contains(QDir::toNativeSeparators(fresh)));
-    QVERIFY(!QFileInfo::exists(fresh));
+// A target that is not a regular file is refused with a message without being opened: opening a pipe
+// nobody reads would block the program for ever.
+void TestReportFile::refusesWhatIsNotARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QDir dir(m_dir->path());
+    const QString path = QDir::isAbsolutePath(kind) ? kind : dir.filePath("Combined Means");
+    if (kind == "folder") {
+        QVERIFY(dir.mkpath("Combined Means/inside"));
+    }
+#ifdef Q_OS_UNIX
+    if (kind == "fifo")
+        QVERIFY2(mkfifo(QFile::encodeName(path).constData(), 0600) == 0, std::strerror(errno));
+    if (kind == "socket") {
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(static_cast<std::size_t>(name.size()) < sizeof(address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        const bool bound = bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0;
+        close(fd);
+        QVERIFY2(bound, std::strerror(errno));
+    }
+    if (QDir::isAbsolutePath(kind) && !QFileInfo::exists(kind))
+        QSKIP(qPrintable(kind + " does not exist here"));
+    alarm(30); // a save that blocks ends the test here instead of hanging it
+#endif
+    const QStringList before = FilesUnder(m_dir->path());
+    FillCombiner({kWorkedExample});
 
-    // An existing writable file there can still be replaced, in place.
-    m_dialogs.messages.clear();
-    QVERIFY(save(kept));
-    QCOMPARE(m_dialogs.messages, QStringList());
-    QVERIFY(ReadAll(kept).startsWith(kTitle + kNativeLineEnding + "Data set 1\r"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!save(path));
+    QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed()) + " ms"));
+    QCOMPARE(m_dialogs.messages, QStringList{"The report could not be saved to \"" +
+                                             QDir::toNativeSeparators(path) + "\": " + reason});
+    QCOMPARE(FilesUnder(m_dir->path()), before);
+    QVERIFY(QFileInfo(path).exists());
+    QCOMPARE(QFileInfo(path).isFile(), false);
 }
 
 QTEST_MAIN(TestReportFile)
