@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -430,8 +431,32 @@ void TestReportFile::failureKeepsExistingFile()
 
 #ifdef Q_OS_LINUX
     if (obstacle == Obstacle::FullDisk) {
-        if (geteuid() != 0)
-            QSKIP("mounting the small filesystem of this case needs root (as on CI machines)");
+        if (geteuid() != 0) {
+            // Mounting needs root: an ordinary user runs this case again as root of a user namespace of
+            // their own, where mounting a tmpfs is allowed.
+            const bool inNamespace = qEnvironmentVariableIsSet("TST_REPORTFILE_NAMESPACE");
+            QVERIFY2(!inNamespace, "no root in the user namespace");
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("TST_REPORTFILE_NAMESPACE", "1");
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start("unshare",
+                        {"--user", "--map-root-user", "--mount", QCoreApplication::applicationFilePath(),
+                         QStringLiteral("failureKeepsExistingFile:") + QTest::currentDataTag()});
+            if (!child.waitForStarted())
+                QSKIP("not root, and no unshare to mount the small filesystem of this case");
+            QVERIFY(child.waitForFinished(60000));
+            const QString output = QString::fromLocal8Bit(child.readAll());
+            if (!output.contains("Start testing"))
+                QSKIP(qPrintable(
+                    "not root, and no user namespace to mount the small filesystem of this case: " +
+                    output.trimmed()));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+                         output.contains("Totals: 3 passed, 0 failed, 0 skipped"),
+                     qPrintable(output));
+            return;
+        }
         m_mountPoint = dir.filePath("disk");
         QVERIFY(dir.mkpath("disk"));
         QVERIFY2(mount("tmpfs", QFile::encodeName(m_mountPoint).constData(), "tmpfs", 0,
