@@ -133,7 +133,17 @@ std::string RealText(double value)
     return std::string(buffer.data(), printed.ptr);
 }
 
-double NumberFromText(std::string_view text)
+namespace {
+
+// How much of a text NumberFromText reads, and what: `end` is the position after the last character that
+// belongs to the number, 0 when the text does not begin with one.
+struct NumberPrefix
+{
+    double value = 0.0;
+    std::size_t end = 0;
+};
+
+NumberPrefix ReadNumberPrefix(std::string_view text)
 {
     std::size_t pos = 0;
     while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
@@ -148,9 +158,11 @@ double NumberFromText(std::string_view text)
     const std::string_view rest = text.substr(pos);
 
     if (StartsWithNoCase(rest, "nan"))
-        return kNaN;
-    if (StartsWithNoCase(rest, "inf")) // "infinity" included
-        return sign * kInf;
+        return {kNaN, pos + 3};
+    if (StartsWithNoCase(rest, "infinity"))
+        return {sign * kInf, pos + 8};
+    if (StartsWithNoCase(rest, "inf"))
+        return {sign * kInf, pos + 3};
 
     // Mantissa: digits, optionally "." and more digits; at least one digit in all.
     std::string mantissa;
@@ -168,7 +180,7 @@ double NumberFromText(std::string_view text)
         }
     }
     if (digitCount == 0)
-        return 0.0;
+        return {};
 
     // Exponent, only when digits follow ("1e" reads 1). Very long exponents saturate: far beyond the
     // range of a double either way.
@@ -188,6 +200,7 @@ double NumberFromText(std::string_view text)
             }
             if (negativeExponent)
                 exponent = -exponent;
+            k = e;
         }
     }
     std::string scientific = mantissa;
@@ -198,7 +211,31 @@ double NumberFromText(std::string_view text)
     const auto parsed = std::from_chars(scientific.data(), scientific.data() + scientific.size(), value);
     if (parsed.ec == std::errc::result_out_of_range)
         value = LeadingPower(mantissa) + exponent > 0 ? kInf : 0.0;
-    return negative ? -value : value;
+    return {negative ? -value : value, pos + k};
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+double NumberFromText(std::string_view text)
+{
+    return ReadNumberPrefix(text).value;
+}
+
+NumberTextKind ClassifyNumberText(std::string_view text)
+{
+    const NumberPrefix prefix = ReadNumberPrefix(text);
+    if (prefix.end == 0)
+        return NumberTextKind::NotANumber;
+    for (std::size_t k = prefix.end; k < text.size(); ++k) {
+        if (!IsSpace(text[k]))
+            return NumberTextKind::NumberThenOther;
+    }
+    return NumberTextKind::WholeNumber;
 }
 
 } // namespace core

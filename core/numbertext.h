@@ -28,4 +28,12 @@ std::string RealText(double value);
 // a magnitude beyond the double range reads as an infinity of its sign.
 double NumberFromText(std::string_view text);
 
+// What a typed or pasted text holds, as NumberFromText reads it.
+enum class NumberTextKind {
+    WholeNumber,     // a number and nothing else but spaces, tabs or line ends around it: "12.5", " 1e5 "
+    NumberThenOther, // a number followed by something that is not part of it: "45,25", "1,350", "3.5abc"
+    NotANumber,      // nothing that begins with a number: "", "Mean", ".", "-"
+};
+NumberTextKind ClassifyNumberText(std::string_view text);
+
 } // namespace core

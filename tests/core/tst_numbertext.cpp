@@ -41,6 +41,8 @@ private slots:
     void realText();
     void numberFromText_data();
     void numberFromText();
+    void classifyNumberText_data();
+    void classifyNumberText();
     void realTextReadsBackExactly();
     void formatDecimalReadsBackWithinHalfADecimal();
     void numberFromTextOnArbitraryBytes();
@@ -198,6 +200,50 @@ void TestNumberText::numberFromText()
     } else {
         QCOMPARE(std::bit_cast<quint64>(read), std::bit_cast<quint64>(value));
     }
+}
+
+void TestNumberText::classifyNumberText_data()
+{
+    using Kind = core::NumberTextKind;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    const auto row = [](const char *name, const char *text, Kind kind) {
+        QTest::newRow(name) << QString::fromUtf8(text) << int(kind);
+    };
+    row("plain number", "12.5", Kind::WholeNumber);
+    row("spaces around", "  12.5  ", Kind::WholeNumber);
+    row("tab and line end after", "7\t\r\n", Kind::WholeNumber);
+    row("trailing point", "5.", Kind::WholeNumber);
+    row("leading point", ".5", Kind::WholeNumber);
+    row("exponent", "-2.5E-3", Kind::WholeNumber);
+    row("Infinity", "-Infinity", Kind::WholeNumber);
+    row("NaN", "NaN", Kind::WholeNumber);
+    row("decimal comma", "45,25", Kind::NumberThenOther);
+    row("thousands comma", "1,350", Kind::NumberThenOther);
+    row("letters after", "3.5abc", Kind::NumberThenOther);
+    row("second point", "1.2.3", Kind::NumberThenOther);
+    row("two numbers", "12 34", Kind::NumberThenOther);
+    row("dangling exponent", "1e", Kind::NumberThenOther);
+    row("dangling exponent sign", "1e+", Kind::NumberThenOther);
+    row("Inf with more letters", "Infinit", Kind::NumberThenOther);
+    row("hexadecimal", "0x10", Kind::NumberThenOther);
+    row("empty", "", Kind::NotANumber);
+    row("only spaces", "   ", Kind::NotANumber);
+    row("placeholder Mean", "Mean", Kind::NotANumber);
+    row("placeholder SEM", "SEM", Kind::NotANumber);
+    row("placeholder n", "n", Kind::NotANumber);
+    row("placeholder then digit", "Mean5", Kind::NotANumber);
+    row("point alone", ".", Kind::NotANumber);
+    row("sign alone", "-", Kind::NotANumber);
+    row("comma first", ",5", Kind::NotANumber);
+    row("line end first", "\r5", Kind::NotANumber);
+}
+
+void TestNumberText::classifyNumberText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QCOMPARE(int(core::ClassifyNumberText(text.toStdString())), kind);
 }
 
 void TestNumberText::realTextReadsBackExactly()
