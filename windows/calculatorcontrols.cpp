@@ -73,7 +73,14 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
     auto *button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setGeometry(geometry);
-    button->setAccessibleName(text);
+    // A screen reader speaks the caption without its mnemonic marker ("&&" is a plain "&").
+    QString spoken;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (text[k] == u'&' && k + 1 < text.size())
+            ++k;
+        spoken += text[k];
+    }
+    button->setAccessibleName(spoken);
     return button;
 }
 
@@ -141,6 +148,15 @@ std::int64_t DecimalPlacesOf(const QComboBox *popup)
 double ReadNumber(const QLineEdit *field)
 {
     return core::NumberFromText(field->text().toStdString());
+}
+
+QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName)
+{
+    const QString text = field->text();
+    if (core::ClassifyNumberText(text.toStdString()) != core::NumberTextKind::NumberThenOther)
+        return {};
+    return QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the decimal separator.")
+        .arg(fieldName, text);
 }
 
 QString FromCore(const std::string &text)

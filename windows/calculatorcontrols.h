@@ -63,6 +63,11 @@ std::int64_t DecimalPlacesOf(const QComboBox *popup);
 // A field's text read as a number; anything that is not a number reads as 0.
 double ReadNumber(const QLineEdit *field);
 
+// The message that refuses a field whose text begins with a number and goes on with something that is not
+// part of it ("45,25", "1,350", "3.5abc"), which would otherwise read as its first number; fieldName as in
+// "The mean “45,25” is not a number.". Empty when the field holds a number or no number at all.
+QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName);
+
 QString FromCore(const std::string &text);
 
 // Puts the cursor in the field with its text selected, so the next keystroke replaces it.

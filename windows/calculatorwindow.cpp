@@ -1,10 +1,12 @@
 #include "windows/calculatorwindow.h"
 
+#include "core/numbertext.h"
 #include "core/store.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/windowplacement.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPushButton>
@@ -81,6 +83,24 @@ void CalculatorWindow::takeDecimalPlaces(const QComboBox *popup)
 {
     core::Module1.gDecimalPlaces = DecimalPlacesOf(popup);
     emit dataChanged();
+}
+
+void CalculatorWindow::setDecimalPlacesPopup(QComboBox *popup)
+{
+    m_decimalPlacesPopup = popup;
+}
+
+void CalculatorWindow::showEvent(QShowEvent *event)
+{
+    // setCurrentIndex() does not emit textActivated: showing the setting is not a choice by the user and
+    // changes nothing else.
+    if (m_decimalPlacesPopup) {
+        const int row = m_decimalPlacesPopup->findText(
+            QString::fromStdString(core::IntegerText(core::Module1.gDecimalPlaces)));
+        if (row >= 0)
+            m_decimalPlacesPopup->setCurrentIndex(row);
+    }
+    QMainWindow::showEvent(event);
 }
 
 void CalculatorWindow::closeEvent(QCloseEvent *event)

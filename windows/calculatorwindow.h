@@ -45,9 +45,13 @@ protected:
 
     // Sets the shared decimal places from the pop-up's row. Nothing shown is reformatted.
     void takeDecimalPlaces(const QComboBox *popup);
+    // The window's Decimal places pop-up, which is brought in line with the shared setting whenever the
+    // window is shown, since the other calculator may have changed it meanwhile.
+    void setDecimalPlacesPopup(QComboBox *popup);
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int menuBarHeight() const;
@@ -56,4 +60,5 @@ private:
     const QSize m_contentSize;
     const Frame m_frame;
     QPushButton *m_defaultButton = nullptr;
+    QComboBox *m_decimalPlacesPopup = nullptr;
 };

@@ -27,6 +27,10 @@ const QString kMeanPlaceholder = QStringLiteral("Mean");
 const QString kSemPlaceholder = QStringLiteral("SEM");
 const QString kNPlaceholder = QStringLiteral("n");
 
+// How the refusal of a malformed number names each input field, in field order.
+const std::array<QString, 3> kFieldNames = {QStringLiteral("mean"), QStringLiteral("SEM"),
+                                            QStringLiteral("n")};
+
 QString RefusalText(core::EntryCheck check)
 {
     switch (check) {
@@ -89,12 +93,15 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, QWidget *parent)
     CombEditField[0]->setReadOnly(true);
     CombEditField[1]->setReadOnly(true);
 
-    BevelButton2 = MakeButton(area, "BevelButton2", QStringLiteral("Store"), {293, 150, 60, 22});
+    // Takes no focus, so Store leaves the cursor in the fields; Alt+S presses it from the keyboard.
+    BevelButton2 = MakeButton(area, "BevelButton2", QStringLiteral("&Store"), {293, 150, 60, 22});
     BevelButton2->setFocusPolicy(Qt::NoFocus);
 
     StaticText8 = MakeLabel(area, "StaticText8", QStringLiteral("Decimal places"), {293, 192, 63, 31},
                             LabelStyle::TwoLinePlain);
     PopupMenu1 = MakeDecimalPlacesPopup(area, {293, 220, 40, 20});
+    StaticText8->setBuddy(PopupMenu1);
+    setDecimalPlacesPopup(PopupMenu1);
 
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {284, 32, 80, 20});
     setDefaultButton(PushButton1);
@@ -124,6 +131,14 @@ void CombMeansWindow::Open()
 
 void CombMeansWindow::PushButton1_Action()
 {
+    // "45,25" would read as 45 while the list shows "45,25": refused before anything is read.
+    for (std::size_t k = 0; k < NumberEditField.size(); ++k) {
+        if (const QString message = MisreadNumberMessage(NumberEditField[k], kFieldNames[k]);
+            !message.isEmpty()) {
+            dialogs().showMessage(message);
+            return;
+        }
+    }
     std::array<QString, 3> typed;
     std::array<double, 3> values{};
     for (std::size_t k = 0; k < typed.size(); ++k) {

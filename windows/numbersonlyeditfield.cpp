@@ -4,6 +4,7 @@
 #include "windows/userdialogs.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 
 NumbersOnlyEditField::NumbersOnlyEditField(const QString &initialText, UserDialogs &dialogs, QWidget *parent)
     : QLineEdit(initialText, parent), m_dialogs(dialogs)
@@ -16,6 +17,19 @@ void NumbersOnlyEditField::enterEvent(QEnterEvent *event)
 {
     setCursor(Qt::IBeamCursor);
     QLineEdit::enterEvent(event);
+}
+
+void NumbersOnlyEditField::keyPressEvent(QKeyEvent *event)
+{
+    // Only keys that would type a character are held back; Alt or Meta with the arrows, Backspace and the
+    // like keep their editing meaning (word moves on macOS, for one).
+    const bool commandModifier = (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;
+    const QString typed = event->text();
+    if (commandModifier && !typed.isEmpty() && typed.front().isPrint()) {
+        event->ignore();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
 }
 
 void NumbersOnlyEditField::checkText(const QString &text)

@@ -47,26 +47,30 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, QWidget *parent)
         const char *text;
         QRect geometry;
         const char *accessibleName;
+        const char *refusalName; // how a refused malformed number names the field
     };
     const std::array<EntryLayout, 6> entries = {{
-        {"Mean1", {90, 34, 60, 23}, "Mean of X input"},
-        {"SEM1", {169, 34, 60, 23}, "SEM of X input"},
-        {"n1", {239, 36, 40, 23}, "n of X input"},
-        {"Mean2", {90, 61, 60, 23}, "Mean of Y input"},
-        {"SEM2", {169, 61, 60, 23}, "SEM of Y input"},
-        {"n2", {239, 61, 40, 23}, "n of Y input"},
+        {"Mean1", {90, 34, 60, 23}, "Mean of X input", "mean of X"},
+        {"SEM1", {169, 34, 60, 23}, "SEM of X input", "SEM of X"},
+        {"n1", {239, 36, 40, 23}, "n of X input", "n of X"},
+        {"Mean2", {90, 61, 60, 23}, "Mean of Y input", "mean of Y"},
+        {"SEM2", {169, 61, 60, 23}, "SEM of Y input", "SEM of Y"},
+        {"n2", {239, 61, 40, 23}, "n of Y input", "n of Y"},
     }};
     for (std::size_t k = 0; k < entries.size(); ++k) {
         // The initial texts are real contents, not hints: they read as 0, i.e. not entered.
         NumberEditField[k] = MakeEntryField(area, dialogs, QStringLiteral("NumberEditField%1").arg(k),
                                             QString::fromLatin1(entries[k].text), entries[k].geometry,
                                             QString::fromLatin1(entries[k].accessibleName));
+        m_refusalNames[k] = QString::fromLatin1(entries[k].refusalName);
     }
 
     StaticText10 =
         MakeLabel(area, "StaticText10", QStringLiteral("Decimal places"), {294, 14, 63, 31}, TwoLinePlain);
-    // Only shows "3": the decimal places in the store stay as the other calculator left them.
+    // Shows the shared decimal places once the window is shown; creating it changes nothing in the store.
     PopupMenu1 = MakeDecimalPlacesPopup(area, {294, 49, 40, 20});
+    StaticText10->setBuddy(PopupMenu1);
+    setDecimalPlacesPopup(PopupMenu1);
 
     // Result fields stay editable: the user may copy or overwrite a value; the next calculation rewrites it.
     EditField9 = MakeTextField(area, "EditField9", QStringLiteral("Ratio"), {90, 190, 55, 23}, "X/Y");
@@ -114,6 +118,14 @@ void RatioStatsWindow::Open()
 
 void RatioStatsWindow::PushButton1_Action()
 {
+    // "45,25" would read as 45: refused before anything is read or recorded.
+    for (std::size_t k = 0; k < NumberEditField.size(); ++k) {
+        if (const QString message = MisreadNumberMessage(NumberEditField[k], m_refusalNames[k]);
+            !message.isEmpty()) {
+            dialogs().showMessage(message);
+            return;
+        }
+    }
     const auto read = [this](std::size_t k) { return ReadNumber(NumberEditField[k]); };
     const core::RatioStatsInput input{read(0), read(1), read(2), read(3), read(4), read(5)};
     if (!core::RatioStatsInputComplete(input)) {

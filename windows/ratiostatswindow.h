@@ -7,6 +7,8 @@
 
 #include "windows/calculatorwindow.h"
 
+#include <QString>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -72,4 +74,6 @@ private:
     // Adds the lines as the last rows of the list and records each, ended by a carriage return, for the
     // reports.
     static void recordLines(QListWidget *list, const std::vector<std::string> &lines);
+
+    std::array<QString, 6> m_refusalNames; // "mean of X" ... "n of Y", in field order
 };

@@ -84,6 +84,16 @@ double Read(const QString &text)
     return core::NumberFromText(text.toStdString());
 }
 
+// The refusal of a field that holds a number followed by something else ("45,25"); empty for any other
+// text.
+QString MisreadMessage(const QString &fieldName, const QString &text)
+{
+    if (core::ClassifyNumberText(text.toStdString()) != core::NumberTextKind::NumberThenOther)
+        return {};
+    return QStringLiteral("The ") + fieldName + QStringLiteral(" \u201C") + text +
+           QStringLiteral("\u201D is not a number. Use a point as the decimal separator.");
+}
+
 // The sample size the combining window takes from a typed n: truncated toward zero, not-a-number as 0.
 // Values past the 64-bit range only need to stay past the pooled-N limit, which any clamp does.
 std::int64_t SampleSize(double value)
@@ -609,6 +619,7 @@ private:
     int m_stores = 0;
     int m_calculations = 0;
     int m_notEntered = 0;
+    int m_misread = 0;
     int m_numbersOnly = 0;
     int m_datasetFull = 0;
     int m_storeFull = 0;
@@ -1112,6 +1123,15 @@ void Soak::clickStore()
 void Soak::expectEnter()
 {
     Model &m = m_model;
+    const std::array<QString, 3> names = {QStringLiteral("mean"), QStringLiteral("SEM"), QStringLiteral("n")};
+    for (int k = 0; k < 3; ++k) {
+        if (const QString message = MisreadMessage(names[k], m.comb.input[k]); !message.isEmpty()) {
+            expectMessage(ExpectedMessage::Kind::Exact, message);
+            m_refusal = true;
+            ++m_misread;
+            return;
+        }
+    }
     std::array<double, 3> v{};
     for (int k = 0; k < 3; ++k)
         v[k] = Read(m.comb.input[k]);
@@ -1190,6 +1210,17 @@ void Soak::expectStore()
 void Soak::expectCalculate()
 {
     Model &m = m_model;
+    const std::array<QString, 6> names = {QStringLiteral("mean of X"), QStringLiteral("SEM of X"),
+                                          QStringLiteral("n of X"),    QStringLiteral("mean of Y"),
+                                          QStringLiteral("SEM of Y"),  QStringLiteral("n of Y")};
+    for (int k = 0; k < 6; ++k) {
+        if (const QString message = MisreadMessage(names[k], m.ratio.input[k]); !message.isEmpty()) {
+            expectMessage(ExpectedMessage::Kind::Exact, message);
+            m_refusal = true;
+            ++m_misread;
+            return;
+        }
+    }
     std::array<double, 6> v{};
     for (int k = 0; k < 6; ++k)
         v[k] = Read(m.ratio.input[k]);
@@ -1289,6 +1320,8 @@ void Soak::switchCalculator(std::int64_t flag)
         m.calculationNumber = 1;
         m.dataEntered = false;
     }
+    // The calculator shown shows the shared decimal places in its pop-up (row k is k places).
+    (flag == 1 ? m.comb.popup : m.ratio.popup) = int(m.decimals);
     ++m_switches;
     if (App::instance()->runCommand(flag == 1 ? kCombineCommand : kTwoVariableCommand))
         Fail(QStringLiteral("a calculator command reported itself consumed"));
@@ -1634,9 +1667,9 @@ QString Soak::summary() const
 {
     return QStringLiteral(
                "%1 actions: %2 entries, %3 datasets stored, %4 two-variable calculations; refusals: "
-               "%5 not all entered, %6 numbers only, %7 dataset full, %8 store full, %9 n too large; "
-               "%10 reports saved, %11 Quit cancelled, %12 printed, %13 switches, %14 decimal choices; "
-               "%15 combined values outside the reference's range")
+               "%5 not all entered, %6 numbers only, %7 dataset full, %8 store full, %9 n too large, "
+               "%10 not a number; %11 reports saved, %12 Quit cancelled, %13 printed, %14 switches, "
+               "%15 decimal choices; %16 combined values outside the reference's range")
         .arg(m_actions)
         .arg(m_entries)
         .arg(m_stores)
@@ -1646,6 +1679,7 @@ QString Soak::summary() const
         .arg(m_datasetFull)
         .arg(m_storeFull)
         .arg(m_nTooLarge)
+        .arg(m_misread)
         .arg(m_saves)
         .arg(m_quitCancels)
         .arg(m_prints)

@@ -108,6 +108,9 @@ private slots:
     void tabOrder();
     void enterRefusesIncompleteInput_data();
     void enterRefusesIncompleteInput();
+    void enterRefusesMisreadNumbers_data();
+    void enterRefusesMisreadNumbers();
+    void storeByAltS();
     void returnPressesEnterOnce_data();
     void returnPressesEnterOnce();
     void enterCombinesEntries();
@@ -384,6 +387,79 @@ void TestCombMeansWindow::enterRefusesIncompleteInput()
     QCOMPARE(changed.count(), 0);
 }
 
+void TestCombMeansWindow::enterRefusesMisreadNumbers_data()
+{
+    QTest::addColumn<QString>("mean");
+    QTest::addColumn<QString>("sem");
+    QTest::addColumn<QString>("n");
+    QTest::addColumn<QString>("message");
+
+    const auto message = [](const char *field, const char *text) {
+        return QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the decimal separator.")
+            .arg(QString::fromUtf8(field), QString::fromUtf8(text));
+    };
+    QTest::newRow("decimal comma in the mean") << "paste:45,25"
+                                               << "1"
+                                               << "10" << message("mean", "45,25");
+    QTest::newRow("letters inside the SEM") << "10"
+                                            << "paste:3.5abc5"
+                                            << "10" << message("SEM", "3.5abc5");
+    QTest::newRow("thousands comma in n") << "10"
+                                          << "1"
+                                          << "paste:1,350" << message("n", "1,350");
+    QTest::newRow("typed after a number with a space") << "10"
+                                                       << "1"
+                                                       << "paste:10 5" << message("n", "10 5");
+    // One message, for the first field; not "Data not all entered!" for the empty ones.
+    QTest::newRow("comma in the SEM, the others empty") << ""
+                                                        << "paste:0,5"
+                                                        << "" << message("SEM", "0,5");
+    QTest::newRow("two commas: the mean is named") << "paste:45,25"
+                                                   << "1"
+                                                   << "paste:1,350" << message("mean", "45,25");
+}
+
+void TestCombMeansWindow::enterRefusesMisreadNumbers()
+{
+    QFETCH(QString, mean);
+    QFETCH(QString, sem);
+    QFETCH(QString, n);
+    QFETCH(QString, message);
+
+    // An earlier entry, so that there are combined values to keep.
+    enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
+    fill(m_window->NumberEditField[0], mean);
+    fill(m_window->NumberEditField[1], sem);
+    fill(m_window->NumberEditField[2], n);
+    m_window->NumberEditField[2]->setFocus();
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    const WindowState before(*m_window);
+    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
+    QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
+
+    QCOMPARE(m_dialogs.messages, QStringList{message});
+    verifyUnchanged(before);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestCombMeansWindow::storeByAltS()
+{
+    QCOMPARE(m_window->BevelButton2->text(), QStringLiteral("&Store")); // shown as "Store", S underlined
+    QCOMPARE(m_window->BevelButton2->accessibleName(), QStringLiteral("Store"));
+    enterEntry(QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("10"));
+    QLineEdit *field = m_window->NumberEditField[1];
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_S, Qt::AltModifier);
+
+    QTRY_COMPARE(Rows(m_window->ListBox2),
+                 (QStringList{"Summary of combined values", "1   10.000 ± 1.000  n = 10"}));
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(core::Module1.gcDataSetNumber, 2);
+    // Store still takes no focus: the cursor is back in the mean field, ready for the next dataset.
+    QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
+}
+
 void TestCombMeansWindow::returnPressesEnterOnce_data()
 {
     QTest::addColumn<QString>("target");
@@ -570,9 +646,10 @@ void TestCombMeansWindow::entryReadsTypedText_data()
     // Nonzero as typed, so accepted, but it adds no observations: nothing to average yet.
     QTest::newRow("n 0.5 counts as 0") << "10"
                                        << "0.5" << qint64(0) << QStringList{"NaN", "NaN", "0"};
-    // Not-a-number is not 0, so it counts as entered.
-    QTest::newRow("mean pasted as nan.") << "paste:nan."
-                                         << "10" << qint64(10) << QStringList{"NaN", "NaN", "10"};
+    // Not-a-number is not 0, so it counts as entered. ("nan." is refused: a number, then a point.)
+    QTest::newRow("mean pasted as nan and a line end")
+        << "paste:nan\r"
+        << "10" << qint64(10) << QStringList{"NaN", "NaN", "10"};
 }
 
 void TestCombMeansWindow::entryReadsTypedText()

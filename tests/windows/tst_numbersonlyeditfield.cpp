@@ -27,6 +27,8 @@ private slots:
     void textSetByProgram_data();
     void textSetByProgram();
     void iBeamCursorOnMouseEnter();
+    void keysWithModifiers_data();
+    void keysWithModifiers();
 
 private:
     ScriptedDialogs m_dialogs;
@@ -166,6 +168,49 @@ void TestNumbersOnlyEditField::iBeamCursorOnMouseEnter()
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&field, &enter);
     QCOMPARE(field.cursor().shape(), Qt::IBeamCursor);
+}
+
+void TestNumbersOnlyEditField::keysWithModifiers_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text"); // what the key would type
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("messages");
+
+    // A key with Alt or Meta is a command; one that nothing takes up leaves the field as it was.
+    QTest::newRow("Alt+O") << int(Qt::Key_O) << "o" << int(Qt::AltModifier) << "12" << 0;
+    QTest::newRow("Alt+Shift+X") << int(Qt::Key_X) << "X" << int(Qt::AltModifier | Qt::ShiftModifier) << "12"
+                                 << 0;
+    QTest::newRow("Meta+O") << int(Qt::Key_O) << "o" << int(Qt::MetaModifier) << "12" << 0;
+    QTest::newRow("Alt+5 types no digit") << int(Qt::Key_5) << "5" << int(Qt::AltModifier) << "12" << 0;
+    QTest::newRow("Alt+comma") << int(Qt::Key_Comma) << "," << int(Qt::AltModifier) << "12" << 0;
+    // Without them the same keys type as ever.
+    QTest::newRow("plain O is refused") << int(Qt::Key_O) << "o" << int(Qt::NoModifier) << "" << 1;
+    QTest::newRow("Shift+X is refused") << int(Qt::Key_X) << "X" << int(Qt::ShiftModifier) << "" << 1;
+    QTest::newRow("plain 5 types") << int(Qt::Key_5) << "5" << int(Qt::NoModifier) << "125" << 0;
+}
+
+void TestNumbersOnlyEditField::keysWithModifiers()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected);
+    QFETCH(int, messages);
+
+    NumbersOnlyEditField field(QString(), m_dialogs);
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    QTest::keyClicks(&field, QStringLiteral("12"));
+    QCOMPARE(field.text(), QStringLiteral("12"));
+
+    // Sent as the platform sends it, with the character the key would type.
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QApplication::sendEvent(&field, &press);
+
+    QCOMPARE(field.text(), expected);
+    QCOMPARE(m_dialogs.messages.size(), messages);
 }
 
 QTEST_MAIN(TestNumbersOnlyEditField)

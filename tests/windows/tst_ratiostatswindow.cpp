@@ -7,6 +7,7 @@
 #include "windows/ratiostatswindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -102,6 +103,8 @@ private slots:
     void calculate();
     void refusesIncompleteInput_data();
     void refusesIncompleteInput();
+    void refusesMisreadNumbers_data();
+    void refusesMisreadNumbers();
     void consecutiveCalculationsAreNumbered();
     void decimalPlacesApplyFromNextCalculation_data();
     void decimalPlacesApplyFromNextCalculation();
@@ -265,6 +268,57 @@ void TestRatioStatsWindow::refusesIncompleteInput()
     QCOMPARE(EntryTexts(w), entries);
     QCOMPARE(ResultTexts(w), results);
     QCOMPARE(w.focusWidget(), w.NumberEditField[4]);
+}
+
+void TestRatioStatsWindow::refusesMisreadNumbers_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("pasted"); // pasted over the field's whole text; the others hold kFirstCase
+    QTest::addColumn<QString>("message");
+
+    const auto row = [](const char *name, int field, const char *pasted, const char *fieldName) {
+        QTest::newRow(name) << field << QString::fromUtf8(pasted)
+                            << QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the "
+                                              "decimal separator.")
+                                   .arg(QString::fromUtf8(fieldName), QString::fromUtf8(pasted));
+    };
+    row("decimal comma in the mean of X", 0, "45,25", "mean of X");
+    row("second point in the SEM of X", 1, "1.2.3", "SEM of X");
+    row("thousands comma in the n of X", 2, "1,350", "n of X");
+    row("letters inside the mean of Y", 3, "3.5abc1", "mean of Y");
+    row("two numbers in the SEM of Y", 4, "0.5 0.6", "SEM of Y");
+    row("decimal comma in the n of Y", 5, "4,0", "n of Y");
+}
+
+void TestRatioStatsWindow::refusesMisreadNumbers()
+{
+    QFETCH(int, field);
+    QFETCH(QString, pasted);
+    QFETCH(QString, message);
+    RatioStatsWindow &w = *m_window;
+    core::Module1.grOutputString = "earlier block\r";
+    enter(kFirstCase);
+    QLineEdit *target = w.NumberEditField[std::size_t(field)];
+    target->setFocus();
+    target->selectAll();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keySequence(target, QKeySequence::Paste);
+    QCOMPARE(target->text(), pasted); // ends in a digit: the field itself lets it in
+    const QStringList entries = EntryTexts(w);
+    const QStringList results = ResultTexts(w);
+    QSignalSpy changed(&w, &RatioStatsWindow::dataChanged);
+
+    QTest::mouseClick(w.PushButton1, Qt::LeftButton);
+
+    QCOMPARE(m_dialogs.messages, QStringList{message});
+    QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
+    QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
+    QCOMPARE(Recorded(), QByteArray("earlier block\r"));
+    QCOMPARE(core::Module1.grDataSetNumber, 1);
+    QVERIFY(!core::Module1.gDataHasBeenEntered);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(EntryTexts(w), entries);
+    QCOMPARE(ResultTexts(w), results);
 }
 
 void TestRatioStatsWindow::consecutiveCalculationsAreNumbered()
