@@ -16,6 +16,8 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 
 #include <type_traits>
@@ -28,9 +30,9 @@ const QStringList kEditItems = {QStringLiteral("EditUndo"),  QStringLiteral("Edi
                                 QStringLiteral("EditCopy"),  QStringLiteral("EditPaste"),
                                 QStringLiteral("EditClear"), QStringLiteral("EditSelectAll")};
 
-QLineEdit *FocusedField()
+bool IsMenuMachinery(const QWidget *widget)
 {
-    return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    return qobject_cast<const QMenu *>(widget) || qobject_cast<const QMenuBar *>(widget);
 }
 } // namespace
 
@@ -73,6 +75,7 @@ void App::Start()
 #endif
     registerHandlers();
     installEventFilter(this);
+    connect(this, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
     combMeansWindow();
     refreshCommandStates();
 }
@@ -85,6 +88,8 @@ void App::createMenuItems()
         auto *action = new QAction(QString::fromUtf8(row.text), this);
         action->setObjectName(QString::fromUtf8(row.name));
         if (action->text() == QLatin1String("-")) {
+            // A plain line: a style would draw a separator's text beside it.
+            action->setText(QString());
             action->setSeparator(true);
         } else {
             action->setShortcut(QKeySequence(QString::fromLatin1(row.shortcut), QKeySequence::PortableText));
@@ -160,17 +165,51 @@ void App::EnableMenuItems()
 
 void App::refreshCommandStates()
 {
+    refreshCommandStatesFor(nullptr);
+}
+
+void App::menuAboutToShow(QWidget *window)
+{
+    m_menuWindow = window;
+    refreshCommandStatesFor(window);
+}
+
+void App::refreshCommandStatesFor(QWidget *window)
+{
     for (const QString &name : kReportItems) {
         if (QAction *item = menuItem(name))
             item->setEnabled(false);
     }
     EnableMenuItems();
-    refreshEditItems();
+    refreshEditItems(window);
 }
 
-void App::refreshEditItems()
+void App::noteFocus(QWidget *now)
 {
-    const QLineEdit *field = FocusedField();
+    if (now && !IsMenuMachinery(now))
+        m_lastFocus.insert(now->window(), now);
+}
+
+QLineEdit *App::editTarget(QWidget *window) const
+{
+    if (!window)
+        window = activeWindow();
+    if (!window)
+        return nullptr;
+    // While a menu is navigated the menu or the menu bar holds the keyboard, and the application's focus
+    // widget is the menu itself; the window's own focus (or the field it had before) is what Edit means.
+    QWidget *focus = window->focusWidget();
+    if (!focus || IsMenuMachinery(focus)) {
+        focus = m_lastFocus.value(window);
+        if (focus && focus->window() != window)
+            focus = nullptr;
+    }
+    return qobject_cast<QLineEdit *>(focus);
+}
+
+void App::refreshEditItems(QWidget *window)
+{
+    const QLineEdit *field = editTarget(window);
     const bool editable = field && !field->isReadOnly();
     const bool selection = field && field->hasSelectedText();
     const QMimeData *clip = clipboard() ? clipboard()->mimeData() : nullptr;
@@ -188,7 +227,9 @@ void App::refreshEditItems()
 
 void App::runEditCommand(const QString &name)
 {
-    QLineEdit *field = FocusedField();
+    // Chosen from a menu, the item acts in the window of that menu's bar, also when no window counts as
+    // active while the menu closes.
+    QLineEdit *field = editTarget(activeWindow() ? nullptr : m_menuWindow.data());
     if (!field)
         return;
     if (name == QLatin1String("EditUndo"))

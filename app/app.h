@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QLineEdit;
 #include "windows/userdialogs.h"
 class CombMeansWindow;
 class RatioStatsWindow;
@@ -58,8 +59,12 @@ public:
 
     // The enabling rule: Save as text, Page SetUp and Print are on exactly while data has been entered.
     void EnableMenuItems();
-    // The whole enabling pass: report commands off, then EnableMenuItems, then the Edit items.
+    // The whole enabling pass: report commands off, then EnableMenuItems, then the Edit items, which follow
+    // the focused field of window (the active window when null).
     void refreshCommandStates();
+    void refreshCommandStatesFor(QWidget *window);
+    // The enabling pass before a menu of window's menu bar is shown (null: a bar shared by all windows).
+    void menuAboutToShow(QWidget *window);
 
     void registerHandler(const QString &name, Handler handler);
     bool runCommand(const QString &name);
@@ -105,13 +110,21 @@ private:
     void createMenuItems();
     void registerHandlers();
     void runEditCommand(const QString &name);
-    void refreshEditItems();
+    void refreshEditItems(QWidget *window);
+    // The text field the Edit commands act on in window (the active window when null): the field that has
+    // the window's focus, or had it before the menus took the keyboard.
+    QLineEdit *editTarget(QWidget *window) const;
+    void noteFocus(QWidget *now);
     // The one-instance rule for every window class; calculators also get the menu bar and their signals.
     template <typename W> W *obtainWindow(QPointer<W> &slot);
 
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
     QHash<QString, Handler> m_handlers;
+    // Per window, the widget that last had the focus other than a menu or menu bar.
+    QHash<const QWidget *, QPointer<QWidget>> m_lastFocus;
+    // The window whose menu bar last showed a menu.
+    QPointer<QWidget> m_menuWindow;
     std::function<void()> m_quit;
     QPointer<CombMeansWindow> m_combMeansWindow;
     QPointer<RatioStatsWindow> m_ratioStatsWindow;

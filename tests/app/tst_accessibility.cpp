@@ -2,6 +2,7 @@
 #include "apptest.h"
 
 #include <QAccessible>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ private slots:
     void init();
     void everyControlHasAName_data();
     void everyControlHasAName();
+    void decimalPlacesPopupIsAnnouncedWithItsLabel_data();
+    void decimalPlacesPopupIsAnnouncedWithItsLabel();
 };
 
 void TestAccessibility::init()
@@ -104,6 +107,44 @@ void TestAccessibility::everyControlHasAName()
         QVERIFY(named > 0); // the walk did reach the controls
     else
         QVERIFY(!root->text(QAccessible::Description).isEmpty());
+}
+
+void TestAccessibility::decimalPlacesPopupIsAnnouncedWithItsLabel_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("places");
+    QTest::newRow("combining means, 3 places") << "OptionsCombineMeans\u00B1SEM" << 3;
+    QTest::newRow("two-variable statistics, 3 places") << "OptionsRatioProductStatistics" << 3;
+    QTest::newRow("combining means, 1 place") << "OptionsCombineMeans\u00B1SEM" << 1;
+    QTest::newRow("two-variable statistics, 0 places") << "OptionsRatioProductStatistics" << 0;
+}
+
+void TestAccessibility::decimalPlacesPopupIsAnnouncedWithItsLabel()
+{
+    QFETCH(QString, command);
+    QFETCH(int, places);
+    core::Module1.gDecimalPlaces = places;
+    App::instance()->runCommand(command);
+    QComboBox *popup = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->findChild<QComboBox *>(QStringLiteral("PopupMenu1")))
+            popup = w->findChild<QComboBox *>(QStringLiteral("PopupMenu1"));
+    }
+    QVERIFY(popup);
+    QCOMPARE(popup->currentText(), QString::number(places));
+
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(popup);
+    QVERIFY(node && node->isValid());
+    // Announced as "Decimal places" and "3", not "3" alone. The label beside it is tied to it, which is
+    // where screen readers on Linux take a combo box's label from: there, as in GTK, a combo box's name is
+    // its current row. Elsewhere the name is the accessible name.
+    QStringList labels;
+    for (const auto &[label, relation] : node->relations(QAccessible::Label))
+        labels << label->text(QAccessible::Name);
+    QCOMPARE(labels, QStringList{"Decimal places"});
+    QCOMPARE(node->text(QAccessible::Value), QString::number(places));
+    const QString name = node->text(QAccessible::Name);
+    QVERIFY2(name == QLatin1String("Decimal places") || name == QString::number(places), qPrintable(name));
 }
 
 TARVANE_APP_TEST_MAIN(TestAccessibility)

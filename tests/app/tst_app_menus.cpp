@@ -119,7 +119,7 @@ void TestAppMenus::menuTable()
         titles << entry->text();
     }
     QCOMPARE(menus, (QStringList{"FileMenu", "EditMenu", "OptionsMenu", "DocumentationMenu"}));
-    QCOMPARE(titles, (QStringList{"&File", "&Edit", "Options", "Documentation"}));
+    QCOMPARE(titles, (QStringList{"&File", "&Edit", "&Options", "&Documentation"}));
 
     const auto *m = bar->findChild<QMenu *>(menu);
     QVERIFY(m);
@@ -129,6 +129,7 @@ void TestAppMenus::menuTable()
     QCOMPARE(item, Item(name.toUtf8().constData()));
     if (text == QLatin1String("-")) {
         QVERIFY(item->isSeparator());
+        QCOMPARE(item->text(), QString()); // a style draws a separator's text beside its line
         return;
     }
     QCOMPARE(item->text(), text);
