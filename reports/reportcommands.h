@@ -5,6 +5,9 @@
 
 #include "core/store.h"
 
+#include <QList>
+#include <QStringList>
+
 class QPrinter;
 class QString;
 class UserDialogs;
@@ -19,11 +22,20 @@ bool SaveTextFile(UserDialogs &dialogs, const core::DataStore &store);
 void RunPageSetUp(UserDialogs &dialogs, QString &pageSetUp);
 
 // Runs the print dialog, starting from the layout pageSetUp holds, and on OK prints the printed report of
-// the active calculator; a printer that cannot be started is reported. Changes in the print dialog are
-// not kept.
+// the active calculator, only the pages chosen in the dialog when a page range was chosen. A printer that
+// cannot be started, or a range that holds none of the report's pages, is reported. Changes in the print
+// dialog are not kept.
 void PrintFile(UserDialogs &dialogs, const core::DataStore &store, const QString &pageSetUp);
 
-// Draws the text (lines separated by CR) in a monospaced font at the printer's default size, 50 points
-// in from the left and top of the printable area; lines that do not fit go on further pages, each starting
-// 50 points in again. Returns the number of pages drawn, 0 when the printer could not be opened.
+// The text (lines separated by CR) laid out on the printer's pages in a monospaced font at the printer's
+// default size, 50 points in from the left and top of the printable area; lines that do not fit go on
+// further pages, each starting 50 points in again. Always at least one page.
+QList<QStringList> PrintedPages(QPrinter &printer, const QString &text);
+
+// The page numbers (from 1) among pageCount pages that the printer's page range asks for; every page when
+// no range was chosen.
+QList<int> PagesToPrint(const QPrinter &printer, int pageCount);
+
+// Draws the pages of the text that the printer's page range asks for, as PrintedPages lays them out.
+// Returns the number of pages drawn, 0 when the printer could not be opened or no page was asked for.
 int DrawPrintedReport(QPrinter &printer, const QString &text);

@@ -180,6 +180,8 @@ private slots:
     void printedPage_data();
     void printedPage();
     void longReportContinuesOnNextPages();
+    void printRange_data();
+    void printRange();
     void printCancelledPrintsNothing();
     void printerThatCannotStartIsReported();
     void pageSetUpCarriesToPrintAndNextSetUp();
@@ -372,6 +374,72 @@ void TestReportPrint::longReportContinuesOnNextPages()
         printed += PageLines(page, corner, spacing);
     }
     QCOMPARE(printed, Lines(text));
+}
+
+void TestReportPrint::printRange_data()
+{
+    QTest::addColumn<bool>("range"); // false: all pages
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QList<int>>("printed"); // pages of the report, in print order; none: refused
+    QTest::newRow("pages 2 to 2") << true << 2 << 2 << QList<int>{2};
+    QTest::newRow("pages 2 to 3") << true << 2 << 3 << QList<int>{2, 3};
+    QTest::newRow("pages 1 to 1") << true << 1 << 1 << QList<int>{1};
+    QTest::newRow("pages 3 to 9, past the end") << true << 3 << 9 << QList<int>{3};
+    QTest::newRow("all pages") << false << 0 << 0 << QList<int>{1, 2, 3};
+    QTest::newRow("pages 4 to 5, none there") << true << 4 << 5 << QList<int>{};
+}
+
+// The print dialog's "Pages from ... to" of a three-page report.
+void TestReportPrint::printRange()
+{
+    REQUIRE_PDFTOTEXT(tool);
+    QFETCH(bool, range);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QList<int>, printed);
+
+    // Just enough datasets for three A4 pages, with two lines at least on the third, so that the line
+    // spacing can be read from any page.
+    QPrinter layoutPrinter(QPrinter::HighResolution);
+    layoutPrinter.setOutputFileName(m_dir->filePath("layout.pdf"));
+    layoutPrinter.setPageLayout(kA4);
+    QList<Dataset> datasets;
+    QList<QStringList> pages;
+    while (pages.size() < 3 || pages.constLast().size() < 2) {
+        datasets.append({{100.0 + datasets.size(), 0.5, 12}, {101.0, 1.5, 10}, {99.0, 0.25, 8}});
+        FillCombiner(datasets);
+        pages = PrintedPages(layoutPrinter, QString::fromStdString(reports::PrintedReport(core::Module1)));
+    }
+    QCOMPARE(pages.size(), 3);
+
+    const QString pdf = m_dir->filePath("range.pdf");
+    m_dialogs.printAnswers << true;
+    m_dialogs.onPrint = [&](QPrinter &printer) {
+        printer.setOutputFileName(pdf);
+        printer.setPageLayout(kA4);
+        if (range) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(from, to);
+        }
+    };
+    PrintFile(m_dialogs, core::Module1, QString());
+
+    if (printed.isEmpty()) {
+        QCOMPARE(m_dialogs.messages,
+                 QStringList{QStringLiteral("Nothing was printed: the report has 3 pages, "
+                                            "and the pages chosen (4-5) are not among them.")});
+        QVERIFY(!QFileInfo::exists(pdf));
+        return;
+    }
+    QVERIFY(m_dialogs.messages.isEmpty());
+    const QList<PdfPage> pdfPages = ReadPdf(tool, pdf);
+    QCOMPARE(pdfPages.size(), printed.size());
+    const QPointF corner(20 * kMillimetre + kInset, 20 * kMillimetre + kInset);
+    const qreal spacing = LineSpacing(pdfPages.constFirst());
+    for (qsizetype k = 0; k < printed.size(); ++k) {
+        QCOMPARE(PageLines(pdfPages[k], corner, spacing), pages.at(printed[k] - 1));
+    }
 }
 
 void TestReportPrint::printCancelledPrintsNothing()
