@@ -9,7 +9,7 @@ required_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     clang libclang-rt-14-dev llvm
-    poppler-utils xvfb xauth xdotool imagemagick
+    poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
     desktop-file-utils appstream
 )
 
