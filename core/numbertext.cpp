@@ -119,6 +119,23 @@ std::string FormatDecimal(double value, std::string_view pattern)
     return digits;
 }
 
+RealFormat RealFormat::Decimals(std::int64_t places)
+{
+    RealFormat format;
+    format.m_pattern = DecimalPattern(places);
+    return format;
+}
+
+RealFormat RealFormat::Shortest()
+{
+    return {};
+}
+
+std::string RealFormat::operator()(double value) const
+{
+    return m_pattern.empty() ? RealText(value) : FormatDecimal(value, m_pattern);
+}
+
 std::string IntegerText(std::int64_t value)
 {
     return std::to_string(value);

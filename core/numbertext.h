@@ -17,6 +17,20 @@ std::string DecimalPattern(std::int64_t places);
 // zero. Not-a-number is "NaN", infinities "Inf" and "-Inf".
 std::string FormatDecimal(double value, std::string_view pattern);
 
+// How one action writes its computed reals: at 0 to 4 decimals through DecimalPattern and FormatDecimal,
+// or as the shortest text that reads back as the same double (RealText).
+class RealFormat
+{
+public:
+    static RealFormat Decimals(std::int64_t places);
+    static RealFormat Shortest();
+
+    std::string operator()(double value) const;
+
+private:
+    std::string m_pattern; // empty: shortest
+};
+
 // Plain decimal digits, with "-" when negative.
 std::string IntegerText(std::int64_t value);
 

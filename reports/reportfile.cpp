@@ -9,19 +9,12 @@
 
 namespace {
 
-// What a text stream appends to a line by default on this platform.
-#ifdef Q_OS_WIN
-constexpr std::string_view kNativeLineEnding = "\r\n";
-#else
-constexpr std::string_view kNativeLineEnding = "\n";
-#endif
-
 // Writes everything and pushes it out of Qt's buffer. The explicit flush matters: QSaveFile::commit()
 // overlooks a write that fails while it flushes, and would put a truncated file in place.
 bool WriteAll(QFileDevice &file, const reports::ReportText &report)
 {
-    for (const std::string_view part :
-         {std::string_view(report.title), kNativeLineEnding, std::string_view(report.body)}) {
+    const std::string head = reports::FileHead(report.title);
+    for (const std::string_view part : {std::string_view(head), std::string_view(report.body)}) {
         const auto size = static_cast<qint64>(part.size());
         if (size > 0 && file.write(part.data(), size) != size)
             return false;

@@ -11,21 +11,14 @@ namespace reports {
 namespace {
 
 constexpr char kCr = '\r';
-constexpr std::string_view kCombinedTitle = "Combined Means";
+constexpr std::string_view kCombinedTitle = kCombinedMeansTitle;
 constexpr std::string_view kCombinedPrintedTitle = "Combining means\u00B1SEM";
 constexpr std::string_view kTwoVariableFileName = "Two variable statistics";
-constexpr std::string_view kTwoVariableTitle = "Ratios, products, sums & differences";
 constexpr std::string_view kDatasetRule = "**************************"; // 26 asterisks
 
 bool IsTwoVariable(const core::DataStore &store)
 {
     return store.gProgFlag == 2;
-}
-
-// The windows only ever store 0..4; a damaged value must not ask FormatDecimal for hundreds of decimals.
-std::string PatternOf(const core::DataStore &store)
-{
-    return core::DecimalPattern(std::clamp<std::int64_t>(store.gDecimalPlaces, 0, 4));
 }
 
 // Stored datasets are 1 .. gcDataSetNumber - 1 and entries 1 .. gcNumberInSet[i] - 1; both are capped at
@@ -61,49 +54,85 @@ std::size_t EstimatedSize(const core::DataStore &store)
     return size;
 }
 
-void AppendDatasets(std::string &out, const core::DataStore &store, const BlockStyle &style)
+void AppendBlock(std::string &out, std::int64_t number, const DatasetResult &dataset,
+                 const core::RealFormat &format, const BlockStyle &style)
 {
-    const std::string pattern = PatternOf(store);
-    const auto real = [&](double value) { return core::FormatDecimal(value, pattern); };
     const auto entered = [&](double value) {
-        return style.entriesAsEntered ? core::RealText(value) : core::FormatDecimal(value, pattern);
+        return style.entriesAsEntered ? core::RealText(value) : format(value);
     };
 
-    for (std::int64_t i = 1; i <= StoredDatasetCount(store); ++i) {
-        out += style.datasetLabel;
-        out += core::IntegerText(i);
-        out += kCr;
-        for (std::int64_t j = 1; j <= EntryCount(store, i); ++j) {
-            const std::string number = core::IntegerText(j);
-            out += style.meanLabel;
-            out += number;
-            out += ": ";
-            out += entered(store.gcMeanData[i][j]);
-            out += "   SEM ";
-            out += number;
-            out += ": ";
-            out += entered(store.gcSemData[i][j]);
-            out += "   N ";
-            out += number;
-            out += ": ";
-            out += core::IntegerText(store.gcNData[i][j]);
-            out += kCr;
-        }
-        out += "Combined mean: ";
-        out += real(store.gcMeanValue[i]);
-        out += kCr;
-        out += "Combined SEM: ";
-        out += real(store.gcSemValue[i]);
-        out += kCr;
-        out += "Combined N: ";
-        out += core::IntegerText(store.gcNValue[i]);
-        out += kCr;
-        out += kDatasetRule;
+    out += style.datasetLabel;
+    out += core::IntegerText(number);
+    out += kCr;
+    for (std::size_t k = 0; k < dataset.means.size(); ++k) {
+        const std::string entry = core::IntegerText(static_cast<std::int64_t>(k) + 1);
+        out += style.meanLabel;
+        out += entry;
+        out += ": ";
+        out += entered(dataset.means[k]);
+        out += "   SEM ";
+        out += entry;
+        out += ": ";
+        out += entered(dataset.sems[k]);
+        out += "   N ";
+        out += entry;
+        out += ": ";
+        out += core::IntegerText(dataset.ns[k]);
         out += kCr;
     }
+    out += "Combined mean: ";
+    out += format(dataset.combined.mean);
+    out += kCr;
+    out += "Combined SEM: ";
+    out += format(dataset.combined.sem);
+    out += kCr;
+    out += "Combined N: ";
+    out += core::IntegerText(dataset.combined.n);
+    out += kCr;
+    out += kDatasetRule;
+    out += kCr;
+}
+
+// Stored dataset i as the store holds it: entries 1 .. gcNumberInSet[i] - 1 of row i and the values kept
+// after its last entry.
+DatasetResult StoredDataset(const core::DataStore &store, std::int64_t i)
+{
+    const auto row = static_cast<std::size_t>(i);
+    const auto count = static_cast<std::size_t>(EntryCount(store, i));
+    return {std::span(store.gcMeanData[row]).subspan(1, count),
+            std::span(store.gcSemData[row]).subspan(1, count),
+            std::span(store.gcNData[row]).subspan(1, count),
+            core::Combination{store.gcMeanValue[row], store.gcSemValue[row], store.gcNValue[row]}};
+}
+
+void AppendDatasets(std::string &out, const core::DataStore &store, const BlockStyle &style)
+{
+    // The windows only ever store 0..4; a damaged value must not ask for hundreds of decimals.
+    const auto format = core::RealFormat::Decimals(std::clamp<std::int64_t>(store.gDecimalPlaces, 0, 4));
+    for (std::int64_t i = 1; i <= StoredDatasetCount(store); ++i)
+        AppendBlock(out, i, StoredDataset(store, i), format, style);
 }
 
 } // namespace
+
+void AppendDatasetBlock(std::string &body, std::int64_t number, const DatasetResult &dataset,
+                        const core::RealFormat &format)
+{
+    AppendBlock(body, number, dataset, format, kFileStyle);
+}
+
+std::string FileHead(std::string_view title)
+{
+    // What a text stream appends to a line by default on this platform.
+#ifdef _WIN32
+    constexpr std::string_view kNativeLineEnding = "\r\n";
+#else
+    constexpr std::string_view kNativeLineEnding = "\n";
+#endif
+    std::string head(title);
+    head += kNativeLineEnding;
+    return head;
+}
 
 ReportText TextReport(const core::DataStore &store)
 {

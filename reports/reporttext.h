@@ -8,9 +8,14 @@
 // Pure standard C++ on purpose: no Qt, no I/O, no global state, so the text can be checked and fuzzed
 // without a window or a file.
 
+#include "core/combiner.h"
+#include "core/numbertext.h"
 #include "core/store.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace reports {
 
@@ -20,6 +25,26 @@ struct ReportText
     std::string title;           // the first line, without its line ending
     std::string body;            // every line ends with CR
 };
+
+inline constexpr std::string_view kCombinedMeansTitle = "Combined Means";
+inline constexpr std::string_view kTwoVariableTitle = "Ratios, products, sums & differences";
+
+// One dataset as the reports list it: its entries and the combined values computed from them.
+struct DatasetResult
+{
+    std::span<const double> means;
+    std::span<const double> sems;
+    std::span<const std::int64_t> ns;
+    core::Combination combined;
+};
+
+// Appends the saved report's block of dataset `number`: its entries, combined mean, SEM and N, and the
+// closing rule. Reals use `format`; n and N are whole numbers.
+void AppendDatasetBlock(std::string &body, std::int64_t number, const DatasetResult &dataset,
+                        const core::RealFormat &format);
+
+// What a saved report file starts with: the title and the platform's native line ending. The body follows.
+std::string FileHead(std::string_view title);
 
 // The text file of the active calculator (gProgFlag 2: two-variable statistics, anything else: combining
 // means). The combining-means body lists the stored datasets 1 .. gcDataSetNumber - 1 with the reals in

@@ -3,6 +3,7 @@
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
 #include "core/store.h"
+#include "core/twovariableblock.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/userdialogs.h"
@@ -134,53 +135,21 @@ void RatioStatsWindow::PushButton1_Action()
     }
 
     auto &store = core::Module1;
-    const std::string counter = core::IntegerText(store.grDataSetNumber);
+    // One format for all twelve results: a later change of the decimal places leaves this block alone.
+    const core::TwoVariableBlock block =
+        core::MakeTwoVariableBlock(store.grDataSetNumber, input, core::CalculateRatioStats(input),
+                                   core::RealFormat::Decimals(store.gDecimalPlaces));
+    recordLines(ListBox1, {block.dataLine});
 
-    // The inputs are echoed as read, not as typed, and without the decimal places of the results.
-    const std::string dataLine = counter + " X1= " + core::RealText(input.Mean1) + "±" +
-                                 core::RealText(input.SEM1) + " (" + core::RealText(input.n1) + ")" +
-                                 " : X2= " + core::RealText(input.Mean2) + "±" + core::RealText(input.SEM2) +
-                                 " (" + core::RealText(input.n2) + ")";
-    recordLines(ListBox1, {dataLine});
-
-    const core::RatioStatsResult result = core::CalculateRatioStats(input);
-
-    struct ResultRow
-    {
-        const char *label;
-        QLineEdit *value;
-        QLineEdit *sd;
-        QLineEdit *sem;
-        double valueNumber;
-        double sdNumber;
-        double semNumber;
-    };
-    const std::array<ResultRow, 4> rows = {{
-        {"X/Y= ", EditField9, EditField10, EditField11, result.Ratio, result.RatioSD, result.RatioSEM},
-        {"X*Y= ", EditField12, EditField13, EditField14, result.Product, result.ProductSD, result.ProductSEM},
-        {"X+Y= ", EditField15, EditField16, EditField17, result.Sum, result.SumSD, result.SumSEM},
-        {"X-Y= ", EditField18, EditField19, EditField20, result.Difference, result.DifferenceSD,
-         result.DifferenceSEM},
-    }};
-
-    // One pattern for all twelve results: a later change of the decimal places leaves this block alone.
-    const std::string pattern = core::DecimalPattern(store.gDecimalPlaces);
-    const auto show = [&pattern](QLineEdit *field, double value) {
-        field->setText(FromCore(core::FormatDecimal(value, pattern)));
-    };
-    for (const ResultRow &row : rows) {
-        show(row.value, row.valueNumber);
-        show(row.sd, row.sdNumber);
-        show(row.sem, row.semNumber);
-    }
+    const std::array<QLineEdit *, 12> fields = {EditField9,  EditField10, EditField11, EditField12,
+                                                EditField13, EditField14, EditField15, EditField16,
+                                                EditField17, EditField18, EditField19, EditField20};
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        fields[k]->setText(FromCore(block.results[k]));
 
     // The summary repeats what the fields show, so list, report and fields always agree.
-    std::vector<std::string> summary;
-    for (const ResultRow &row : rows) {
-        summary.push_back(row.label + row.value->text().toStdString() +
-                          " SD=" + row.sd->text().toStdString() + " SEM= " + row.sem->text().toStdString());
-    }
-    summary.push_back(counter + " *****************");
+    std::vector<std::string> summary(block.resultLines.begin(), block.resultLines.end());
+    summary.push_back(block.closingLine);
     recordLines(ListBox2, summary);
 
     store.grDataSetNumber += 1;
