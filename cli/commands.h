@@ -1,0 +1,40 @@
+#pragma once
+
+// The two commands of the command line, on streams: rows of numbers in, a table, tab-separated values or
+// the saved report's bytes out. The same core as the windows does the arithmetic and the formatting.
+// Plain C++: the argument parsing around it is in commandline.h.
+//
+// Output is all or nothing: it is gathered in a temporary file (memory when none can be made) and copied
+// to the output only once every input has been read without a fault. Memory grows with the largest
+// dataset, not with the input.
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum class Command { Combine, TwoVariable };
+enum class OutputFormat { Table, Tsv, Report };
+
+struct Options
+{
+    Command command = Command::Combine;
+    std::optional<std::int64_t> decimals = 3; // 0..4; nullopt: the shortest text that reads back
+    OutputFormat format = OutputFormat::Table;
+    std::vector<std::string> files; // in order; none, or "-", is standard input
+};
+
+// Runs the command. Writes the result to `out`, or one line naming file, line and field to `err`.
+// Returns the exit status: 0 on success, 1 when an input cannot be read or holds a row that cannot.
+int Run(const Options &options, std::FILE *in, std::FILE *out, std::FILE *err);
+
+// Whether these arguments (the program's name left out) start the windows: none at all, or only the GUI
+// toolkit's own options such as "-platform offscreen" or "-style=Fusion".
+bool StartsWindows(std::span<const std::string_view> arguments);
+
+} // namespace cli

@@ -1,0 +1,395 @@
+// The tarvane program on the command line, run as a user runs it: over the fixture files in data/ and
+// over standard input, with no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset), checking
+// standard output byte for byte, standard error and the exit status.
+#include "common/scripteddialogs.h"
+#include "core/combiner.h"
+#include "core/store.h"
+#include "reports/reporttext.h"
+#include "windows/numbersonlyeditfield.h"
+#include "windows/ratiostatswindow.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+struct Result
+{
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+// Runs the program in data/ with the given arguments and standard input, without a display.
+Result RunTarvane(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QStringLiteral(TARVANE_FIXTURES));
+    process.start(QStringLiteral(TARVANE_EXECUTABLE), arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+QByteArray Lines(const QStringList &lines)
+{
+    return (lines.join('\n') + '\n').toUtf8();
+}
+
+// Worked examples: (10, 1, 10) and (12, 2, 10) combine to 11, 1.1121340320587074, 20; (5.5, 0.25, 8)
+// alone to itself.
+const QByteArray kWorkedTable = Lines({"Data set    Mean    SEM   N", //
+                                       "       1  11.000  1.112  20"});
+const QByteArray kTwoDatasetsTable = Lines({"Data set    Mean    SEM   N", //
+                                            "       1  11.000  1.112  20", //
+                                            "       2   5.500  0.250   8"});
+const QByteArray kTwoDatasetsTsv =
+    Lines({"dataset\tmean\tsem\tn", "1\t11.000\t1.112\t20", "2\t5.500\t0.250\t8"});
+const QByteArray kTwoDatasetsReport = "Combined Means\n"
+                                      "Data set 1\r"
+                                      "Mean 1: 10.0   SEM 1: 1.0   N 1: 10\r"
+                                      "Mean 2: 12.0   SEM 2: 2.0   N 2: 10\r"
+                                      "Combined mean: 11.0\r"
+                                      "Combined SEM: 1.1\r"
+                                      "Combined N: 20\r"
+                                      "**************************\r"
+                                      "Data set 2\r"
+                                      "Mean 1: 5.5   SEM 1: 0.3   N 1: 8\r"
+                                      "Combined mean: 5.5\r"
+                                      "Combined SEM: 0.3\r"
+                                      "Combined N: 8\r"
+                                      "**************************\r";
+
+// The two worked cases of the two-variable calculation.
+const QByteArray kTwoVariableTable = Lines({"Calculation  Result   Value      SD    SEM", //
+                                            "          1  X/Y      2.000   0.566  0.231", //
+                                            "          1  X*Y     50.000  14.283  5.831", //
+                                            "          1  X+Y     15.000   1.369  0.559", //
+                                            "          1  X-Y      5.000   1.369  0.559", //
+                                            "          2  X/Y      5.000   2.065  0.596", //
+                                            "          2  X*Y     31.250  13.142  3.794", //
+                                            "          2  X+Y     15.000   1.511  0.436", //
+                                            "          2  X-Y     10.000   1.511  0.436"});
+const QByteArray kTwoVariableTsv =
+    Lines({"calculation\tratio\tratio_sd\tratio_sem\tproduct\tproduct_sd\tproduct_sem\tsum\tsum_sd\tsum_sem\t"
+           "difference\tdifference_sd\tdifference_sem",
+           "1\t2.000\t0.566\t0.231\t50.000\t14.283\t5.831\t15.000\t1.369\t0.559\t5.000\t1.369\t0.559",
+           "2\t5.000\t2.065\t0.596\t31.250\t13.142\t3.794\t15.000\t1.511\t0.436\t10.000\t1.511\t0.436"});
+const QByteArray kTwoVariableReport = "Ratios, products, sums & differences\n"
+                                      "1 X1= 10\u00B11 (4) : X2= 5\u00B10.5 (4)\r"
+                                      "X/Y= 2.000 SD=0.566 SEM= 0.231\r"
+                                      "X*Y= 50.000 SD=14.283 SEM= 5.831\r"
+                                      "X+Y= 15.000 SD=1.369 SEM= 0.559\r"
+                                      "X-Y= 5.000 SD=1.369 SEM= 0.559\r"
+                                      "1 *****************\r"
+                                      "2 X1= 12.5\u00B11.2 (6) : X2= 2.5\u00B10.3 (8)\r"
+                                      "X/Y= 5.000 SD=2.065 SEM= 0.596\r"
+                                      "X*Y= 31.250 SD=13.142 SEM= 3.794\r"
+                                      "X+Y= 15.000 SD=1.511 SEM= 0.436\r"
+                                      "X-Y= 10.000 SD=1.511 SEM= 0.436\r"
+                                      "2 *****************\r";
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void output_data();
+    void output();
+    void refusesRow_data();
+    void refusesRow();
+    void refusesUsage_data();
+    void refusesUsage();
+    void helpAndVersion_data();
+    void helpAndVersion();
+    void reportEqualsSaveAsText_data();
+    void reportEqualsSaveAsText();
+    void twoVariableReportEqualsTheWindows();
+};
+
+void TestCommandLine::output_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray none;
+    QTest::newRow("combine, table by default")
+        << QStringList{"combine", "worked.tsv"} << none << kWorkedTable;
+    QTest::newRow("combine, comment, header, asterisks")
+        << QStringList{"combine", "two-datasets.csv"} << none << kTwoDatasetsTable;
+    QTest::newRow("combine, tsv") << QStringList{"combine", "--format", "tsv", "two-datasets.csv"} << none
+                                  << kTwoDatasetsTsv;
+    QTest::newRow("combine, report at 1 decimal")
+        << QStringList{"combine", "--format=report", "--decimals", "1", "two-datasets.csv"} << none
+        << kTwoDatasetsReport;
+    QTest::newRow("combine, BOM, CRLF, semicolons, a blank spreadsheet row")
+        << QStringList{"combine", "excel-bom-crlf.csv"} << none << kTwoDatasetsTable;
+    QTest::newRow("combine, runs of spaces, blank lines, no final line ending")
+        << QStringList{"combine", "spaces.txt"} << none << kTwoDatasetsTable;
+    QTest::newRow("combine, standard input")
+        << QStringList{"combine"} << QByteArray("10 1 10\n12 2 10\n") << kWorkedTable;
+    QTest::newRow("combine, files and - in order, each file ends its data set")
+        << QStringList{"combine", "--format", "tsv", "header-only.tsv", "-", "spaces.txt"}
+        << QByteArray("1,0.5,3\n")
+        << Lines(
+               {"dataset\tmean\tsem\tn", "1\t1.000\t0.500\t3", "2\t11.000\t1.112\t20", "3\t5.500\t0.250\t8"});
+    QTest::newRow("combine, all decimals: the shortest text that reads back")
+        << QStringList{"combine", "--decimals", "all", "--format", "tsv", "worked.tsv"} << none
+        << Lines({"dataset\tmean\tsem\tn", "1\t11\t1.1121340320587074\t20"});
+    QTest::newRow("combine, 0 decimals") << QStringList{"combine", "--decimals", "0", "worked.tsv"} << none
+                                         << Lines({"Data set  Mean  SEM   N", "       1    11    1  20"});
+    QTest::newRow("combine, a single n of 1 has no SEM")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("7.5 2 1\n")
+        << Lines({"dataset\tmean\tsem\tn", "1\t7.500\tNaN\t1"});
+    QTest::newRow("combine, sign, exponent, whole n written as real")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("+1e1\t1.0E0\t10.0\n-12e-0\t2\t1e1\n")
+        << Lines({"dataset\tmean\tsem\tn", "1\t-1.000\t2.748\t20"});
+    QTest::newRow("two-variable, table")
+        << QStringList{"two-variable", "two-variable.csv"} << none << kTwoVariableTable;
+    QTest::newRow("two-variable, tsv")
+        << QStringList{"two-variable", "--format", "tsv", "two-variable.csv"} << none << kTwoVariableTsv;
+    QTest::newRow("two-variable, report")
+        << QStringList{"two-variable", "--format", "report", "two-variable.csv"} << none
+        << kTwoVariableReport;
+    QTest::newRow("two-variable, standard input, blank lines between rows")
+        << QStringList{"two-variable", "--format", "tsv", "-"}
+        << QByteArray("10 1 4 5 0.5 4\n\n12.5 1.2 6 2.5 0.3 8\n") << kTwoVariableTsv;
+}
+
+void TestCommandLine::output()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, expected);
+
+    const Result result = RunTarvane(arguments, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, expected);
+}
+
+void TestCommandLine::refusesRow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("message");
+
+    const QStringList combine{"combine"};
+    const QStringList twoVariable{"two-variable"};
+    QTest::newRow("not a number") << QStringList{"combine", "letter-o.tsv"} << QByteArray()
+                                  << QByteArray("tarvane: letter-o.tsv:2: field 3 (\"1O\") is not a number");
+    QTest::newRow("not a number, after a good file: nothing written")
+        << QStringList{"combine", "worked.tsv", "-"} << QByteArray("1 2 3\n4 x 6\n")
+        << QByteArray("tarvane: standard input:2: field 2 (\"x\") is not a number");
+    QTest::newRow("NaN is not data") << combine << QByteArray("NaN 1 10\n")
+                                     << QByteArray(
+                                            "tarvane: standard input:1: field 1 (\"NaN\") is not a number");
+    QTest::newRow("too few fields") << combine << QByteArray("10 1 10\n10 1\n")
+                                    << QByteArray(
+                                           "tarvane: standard input:2: 2 fields, expected 3: mean, SEM, n");
+    QTest::newRow("too many fields") << twoVariable << QByteArray("1,2,3,4,5,6,7\n")
+                                     << QByteArray(
+                                            "tarvane: standard input:1: 7 fields, expected 6: mean, SEM and "
+                                            "n of X, then of Y");
+    QTest::newRow("empty field") << combine << QByteArray("10,,10\n")
+                                 << QByteArray("tarvane: standard input:1: field 2 (\"\") is empty");
+    QTest::newRow("decimal comma") << combine << QByteArray("10;1,5;10\n")
+                                   << QByteArray("tarvane: standard input:1: field 2 (\"1,5\") has a decimal "
+                                                 "comma; use \".\" as the decimal point");
+    QTest::newRow("beyond a double") << combine << QByteArray("1e999 1 10\n")
+                                     << QByteArray(
+                                            "tarvane: standard input:1: field 1 (\"1e999\") is out of range");
+    QTest::newRow("n of 0") << combine << QByteArray("10 1 0\n")
+                            << QByteArray(
+                                   "tarvane: standard input:1: field 3 (\"0\") is out of range: n must be 1 "
+                                   "to 3000000000");
+    QTest::newRow("negative n") << combine << QByteArray("10 1 -4\n")
+                                << QByteArray(
+                                       "tarvane: standard input:1: field 3 (\"-4\") is out of range: n must "
+                                       "be 1 to 3000000000");
+    QTest::newRow("n above the pooled limit")
+        << combine << QByteArray("10 1 3000000001\n")
+        << QByteArray("tarvane: standard input:1: field 3 (\"3000000001\") is out of range: n must be 1 to "
+                      "3000000000");
+    QTest::newRow("pooled N above the limit")
+        << combine << QByteArray("10 1 2000000000\n\n10 1 2000000000\n10 1 1000000001\n")
+        << QByteArray(
+               "tarvane: standard input:4: field 3 (\"1000000001\") is out of range: the combined N of "
+               "data set 2 would be larger than 3000000000");
+    QTest::newRow("n not whole") << combine << QByteArray("10 1 2.5\n")
+                                 << QByteArray("tarvane: standard input:1: field 3 (\"2.5\") is not a whole "
+                                               "number, as n must be");
+    QTest::newRow("a zero in a two-variable row")
+        << twoVariable << QByteArray("10 1 4 5 0.5 4\n10 1 4 -0 0.5 4\n")
+        << QByteArray(
+               "tarvane: standard input:2: field 4 (\"-0\") is zero; no value of a two-variable row may "
+               "be zero");
+    QTest::newRow("no data at all") << combine << QByteArray()
+                                    << QByteArray("tarvane: standard input: no rows of numbers");
+    QTest::newRow("only a header and comments")
+        << QStringList{"two-variable", "header-only.tsv"} << QByteArray()
+        << QByteArray("tarvane: header-only.tsv: no rows of numbers");
+    QTest::newRow("no data in any of several inputs")
+        << QStringList{"combine", "header-only.tsv", "-"} << QByteArray("# nothing\n")
+        << QByteArray("tarvane: no rows of numbers in any input");
+    QTest::newRow("missing file") << QStringList{"combine", "worked.tsv", "missing.csv"} << QByteArray()
+                                  << QByteArray("tarvane: missing.csv: No such file or directory");
+    QTest::newRow("a folder") << QStringList{"combine", "."} << QByteArray()
+                              << QByteArray("tarvane: .: Is a directory");
+}
+
+void TestCommandLine::refusesRow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, message);
+
+    const Result result = RunTarvane(arguments, input);
+    QCOMPARE(result.err, message + '\n');
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QByteArray());
+}
+
+void TestCommandLine::refusesUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("problem");
+
+    QTest::newRow("no command") << QStringList{"--decimals", "2"} << QByteArray("tarvane: no command given");
+    QTest::newRow("unknown command") << QStringList{"average", "worked.tsv"}
+                                     << QByteArray("tarvane: unknown command \"average\"");
+    QTest::newRow("decimals out of range")
+        << QStringList{"combine", "--decimals", "5", "worked.tsv"}
+        << QByteArray("tarvane: --decimals must be 0 to 4 or all, not \"5\"");
+    QTest::newRow("unknown format") << QStringList{"two-variable", "--format", "csv"}
+                                    << QByteArray(
+                                           "tarvane: --format must be table, tsv or report, not \"csv\"");
+    QTest::newRow("unknown option") << QStringList{"combine", "--sort"}
+                                    << QByteArray("tarvane: Unknown option 'sort'.");
+    QTest::newRow("option without its value")
+        << QStringList{"combine", "--format"} << QByteArray("tarvane: Missing value after '--format'.");
+}
+
+void TestCommandLine::refusesUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, problem);
+
+    const Result result = RunTarvane(arguments, "10 1 10\n");
+    QCOMPARE(result.status, 2);
+    QCOMPARE(result.out, QByteArray());
+    QCOMPARE(result.err.left(result.err.indexOf('\n')), problem);
+    QVERIFY2(result.err.contains("\nUsage: "), result.err.constData());
+}
+
+void TestCommandLine::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("start");
+
+    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("tarvane 1.1\n");
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
+    QTest::newRow("help of a command") << QStringList{"combine", "-h"} << QByteArray("Usage: ");
+}
+
+void TestCommandLine::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, start);
+
+    const Result result = RunTarvane(arguments);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, QByteArray());
+    QVERIFY2(result.out.startsWith(start), result.out.constData());
+}
+
+void TestCommandLine::reportEqualsSaveAsText_data()
+{
+    QTest::addColumn<int>("decimals");
+    for (int decimals = 0; decimals <= 4; ++decimals)
+        QTest::addRow("%d decimals", decimals) << decimals;
+}
+
+// The same entries typed into the combining-means window and stored there give the file Save as text writes.
+void TestCommandLine::reportEqualsSaveAsText()
+{
+    QFETCH(int, decimals);
+    struct Entry
+    {
+        const char *mean;
+        const char *sem;
+        const char *n;
+    };
+    const QList<QList<Entry>> datasets = {
+        {{"10", "1", "10"}, {"12", "2", "10"}},
+        {{"1000000.25", "0.125", "3"}, {"999999.75", "0.5", "7"}, {"1000000", "0.0625", "12"}},
+        {{"-3.5", "1e-3", "2"}},
+        {{"2.675", "0.0005", "1"}},
+    };
+
+    core::Module1 = core::DataStore{};
+    core::ResetCombiner();
+    core::Module1.gProgFlag = 1;
+    core::Module1.gDecimalPlaces = decimals;
+    QByteArray input;
+    for (const QList<Entry> &dataset : datasets) {
+        for (const Entry &e : dataset) {
+            core::AddEntry(QByteArray(e.mean).toDouble(), QByteArray(e.sem).toDouble(),
+                           QByteArray(e.n).toLongLong());
+            input += QByteArray(e.mean) + '\t' + e.sem + '\t' + e.n + '\n';
+        }
+        core::StoreDataset();
+        input += "\n";
+    }
+    const reports::ReportText report = reports::TextReport(core::Module1);
+    const QByteArray saved = QByteArray::fromStdString(reports::FileHead(report.title) + report.body);
+
+    const Result result =
+        RunTarvane({"combine", "--format", "report", "--decimals", QString::number(decimals)}, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, saved);
+}
+
+// Rows typed into the two-variable window, Calculate after each: the window's report text.
+void TestCommandLine::twoVariableReportEqualsTheWindows()
+{
+    const QList<QStringList> rows = {{"10", "1", "4", "5", "0.5", "4"},
+                                     {"12.5", "1.2", "6", "-2.5", "0.3", "8"},
+                                     {"0.001", "0.0001", "1", "3", "1", "1"}};
+    core::Module1 = core::DataStore{};
+    core::Module1.gDecimalPlaces = 2;
+    ScriptedDialogs dialogs;
+    RatioStatsWindow window(dialogs);
+    window.Open();
+    QByteArray input;
+    for (const QStringList &row : rows) {
+        for (int k = 0; k < row.size(); ++k)
+            window.NumberEditField[k]->setText(row[k]);
+        window.PushButton1->click();
+        input += row.join(',').toUtf8() + '\n';
+    }
+    QCOMPARE(dialogs.messages, QStringList());
+    const reports::ReportText report = reports::TextReport(core::Module1);
+    const QByteArray saved = QByteArray::fromStdString(reports::FileHead(report.title) + report.body);
+
+    const Result result = RunTarvane({"two-variable", "--format", "report", "--decimals", "2"}, input);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.out, saved);
+}
+
+QTEST_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
