@@ -10,7 +10,7 @@ required_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
-    desktop-file-utils appstream
+    desktop-file-utils appstream lintian man-db
 )
 
 install_missing_packages() {
