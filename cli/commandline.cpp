@@ -81,7 +81,7 @@ int RunCommandLine(int argc, char **argv)
             Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()));
             return 0;
         }
-        if (parser.isSet(helpOption)) {
+        if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
             Print(stdout, parser.helpText());
             return 0;
         }
@@ -115,7 +115,7 @@ int RunCommandLine(int argc, char **argv)
 
     if (!parser.parse(arguments))
         return UsageError(parser.errorText(), parser);
-    if (parser.isSet(helpOption)) {
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         Print(stdout, parser.helpText());
         return 0;
     }

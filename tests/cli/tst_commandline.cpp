@@ -304,6 +304,7 @@ void TestCommandLine::helpAndVersion_data()
     QTest::newRow("--version") << QStringList{"--version"} << QByteArray("tarvane 1.1\n");
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
     QTest::newRow("help of a command") << QStringList{"combine", "-h"} << QByteArray("Usage: ");
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << QByteArray("Usage: ");
 }
 
 void TestCommandLine::helpAndVersion()
