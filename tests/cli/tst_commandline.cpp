@@ -158,6 +158,10 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, sign, exponent, whole n written as real")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("+1e1\t1.0E0\t10.0\n-12e-0\t2\t1e1\n")
         << Lines({"dataset\tmean\tsem\tn", "1\t-1.000\t2.748\t20"});
+    // The running sums would give an SEM of 0 here: 4e18 + 4 is 4e18 in a double.
+    QTest::newRow("combine, large means with a small spread")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("1000000001 0 2\n999999999 0 2\n")
+        << Lines({"dataset\tmean\tsem\tn", "1\t1000000000.000\t0.577\t4"});
     QTest::newRow("two-variable, table")
         << QStringList{"two-variable", "two-variable.csv"} << none << kTwoVariableTable;
     QTest::newRow("two-variable, tsv")
