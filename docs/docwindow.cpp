@@ -1,6 +1,7 @@
 #include "docs/docwindow.h"
 
 #include "docs/helptexts.h"
+#include "windows/appearance.h"
 #include "windows/windowplacement.h"
 
 #include <QLabel>
@@ -32,6 +33,8 @@ DocWindow::DocWindow(const Setup &setup)
     setObjectName(QLatin1String(setup.objectName));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(setup.title);
+    // The texts are black: they need a light background whatever the desktop's theme.
+    ApplyLightPalette(this, LightWindowColour());
     if (setup.resizable) {
         setMinimumSize(kMinimumSize);
         setMaximumSize(kMaximumSize);

@@ -2,6 +2,8 @@
 
 #include "core/combiner.h"
 #include "core/numbertext.h"
+#include "windows/appearance.h"
+#include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
 
 #include <QComboBox>
@@ -15,7 +17,7 @@ namespace {
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
-constexpr int kPopupPointSize = 10;
+constexpr int kPopupPixelSize = 10;
 
 } // namespace
 
@@ -55,6 +57,7 @@ NumbersOnlyEditField *MakeEntryField(QWidget *parent, UserDialogs &dialogs, cons
     field->setObjectName(name);
     field->setGeometry(geometry);
     field->setAccessibleName(accessibleName);
+    FieldFitter::Fit(field);
     return field;
 }
 
@@ -65,6 +68,7 @@ QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &te
     field->setObjectName(name);
     field->setGeometry(geometry);
     field->setAccessibleName(accessibleName);
+    FieldFitter::Fit(field);
     return field;
 }
 
@@ -85,15 +89,13 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 }
 
 QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
-                      int pointSize)
+                      int pixelSize)
 {
     auto *list = new QListWidget(parent);
     list->setObjectName(name);
     list->setGeometry(geometry);
     list->setAccessibleName(firstRow);
-    QFont font = list->font();
-    font.setPointSize(pointSize);
-    list->setFont(font);
+    list->setFont(CalculatorFont(pixelSize));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -128,9 +130,7 @@ QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->setGeometry(geometry);
     popup->setAccessibleName(QStringLiteral("Decimal places"));
-    QFont font = popup->font();
-    font.setPointSize(kPopupPointSize);
-    popup->setFont(font);
+    popup->setFont(CalculatorFont(kPopupPixelSize));
     popup->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                      QStringLiteral("4")});
     // Only what the pop-up shows: the windows connect to textActivated, which a choice made here does not
@@ -167,5 +167,6 @@ QString FromCore(const std::string &text)
 void FocusAndSelectAll(QLineEdit *field)
 {
     field->setFocus();
-    field->selectAll();
+    // Selected from the end back to the start: the cursor, and so the view, at the start of the text.
+    field->setSelection(int(field->text().size()), -int(field->text().size()));
 }

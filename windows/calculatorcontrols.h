@@ -33,6 +33,8 @@ enum class LabelStyle {
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
                   LabelStyle style);
 
+// Entry and result fields are fitted (FieldFitter): a text set by the program shows its start.
+
 // An entry field of the NumberEditField array. Its initial text is real content, not a hint.
 NumbersOnlyEditField *MakeEntryField(QWidget *parent, UserDialogs &dialogs, const QString &name,
                                      const QString &text, const QRect &geometry,
@@ -44,10 +46,11 @@ QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &te
 
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
 
-// A one-column record list holding firstRow, with a vertical scroll bar always and never a horizontal
-// one. Rows cannot be selected or edited: the lists only record.
+// A one-column record list holding firstRow, in the calculators' type at pixelSize, with a vertical scroll
+// bar always and never a horizontal one. A row wider than the list ends in "…". Rows cannot be selected or
+// edited: the lists only record.
 QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
-                      int pointSize);
+                      int pixelSize);
 
 // Adds rows at the end of the list and scrolls to the last. The lists are too narrow for their longer rows
 // and have no horizontal scroll bar, so each row's tooltip carries its full text.

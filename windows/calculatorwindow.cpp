@@ -2,6 +2,7 @@
 
 #include "core/numbertext.h"
 #include "core/store.h"
+#include "windows/appearance.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/windowplacement.h"
 
@@ -39,17 +40,14 @@ CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, const QString &title, Q
     setWindowTitle(title);
 
     // Set on the window, the colours reach every control: yellow behind everything, fields and lists black
-    // on white, also on a dark desktop.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kBackground);
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Text, Qt::black);
-    setPalette(palette);
+    // on white, light buttons and menu bar, also on a dark desktop.
+    ApplyLightPalette(this, kBackground);
     setAutoFillBackground(true);
 
     auto *area = new QWidget(this);
     area->setAutoFillBackground(true);
+    // Every control is placed on the area, so they all take its type; the menu bar keeps the desktop's.
+    area->setFont(CalculatorFont());
     setCentralWidget(area);
 }
 
@@ -71,6 +69,8 @@ void CalculatorWindow::setDefaultButton(QPushButton *button)
 
 void CalculatorWindow::sizeAndPlace()
 {
+    // The menus of the menu bar installed since construction are light too.
+    ApplyLightPalette(this, kBackground);
     const QSize size(m_contentSize.width(), m_contentSize.height() + menuBarHeight());
     if (m_frame == Frame::FixedSize)
         setFixedSize(size);

@@ -21,7 +21,7 @@ namespace {
 // Content area, in points.
 constexpr QSize kContentSize(400, 373);
 
-constexpr int kListPointSize = 10;
+constexpr int kListPixelSize = 10;
 
 const QString kMeanPlaceholder = QStringLiteral("Mean");
 const QString kSemPlaceholder = QStringLiteral("SEM");
@@ -106,9 +106,9 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, QWidget *parent)
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {284, 32, 80, 20});
     setDefaultButton(PushButton1);
 
-    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {85, 69, 186, 103}, kListPointSize);
+    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {85, 69, 186, 103}, kListPixelSize);
     ListBox2 = MakeList(area, "ListBox2", QStringLiteral("Summary of combined values"), {85, 232, 186, 128},
-                        kListPointSize);
+                        kListPixelSize);
 
     connect(PushButton1, &QPushButton::clicked, this, &CombMeansWindow::PushButton1_Action);
     connect(BevelButton2, &QPushButton::clicked, this, &CombMeansWindow::BevelButton2_Action);

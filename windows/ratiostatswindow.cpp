@@ -19,7 +19,7 @@ namespace {
 // Content area in points; the window is not resizable.
 constexpr QSize kContentSize(400, 400);
 
-constexpr int kListPointSize = 11;
+constexpr int kListPixelSize = 11;
 
 } // namespace
 
@@ -84,9 +84,9 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, QWidget *parent)
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Calculate"), {294, 202, 80, 20});
     setDefaultButton(PushButton1);
 
-    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {90, 90, 244, 67}, kListPointSize);
+    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {90, 90, 244, 67}, kListPixelSize);
     ListBox2 = MakeList(area, "ListBox2", QStringLiteral("Summary of statistics"), {90, 306, 243, 79},
-                        kListPointSize);
+                        kListPixelSize);
 
     StaticText11 = MakeLabel(area, "StaticText11", QStringLiteral("Result"), {98, 169, 40, 20}, Heading);
     StaticText12 = MakeLabel(area, "StaticText12", QStringLiteral("SEM"), {235, 169, 40, 20}, Heading);

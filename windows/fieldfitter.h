@@ -1,0 +1,51 @@
+#pragma once
+
+// Keeps a single-line field's text readable when it is wider than the field. QLineEdit scrolls to its
+// cursor, and setText() puts the cursor at the end, so a long number would show its tail: "-15046.2951"
+// in a 55 px field reads "46.2951", a plausible and wrong value. A fitted field instead
+//   - shrinks its type, one pixel at a time, down to kSmallestFieldPixelSize until the text fits;
+//   - shows the start of the text whenever the program sets it and whenever the field loses the focus;
+//   - if the text is still too wide, marks the field's right end with "…" while the start is in view, and
+//     gives the field the whole text as tooltip and accessible description.
+// The field's text itself is never changed.
+
+#include <QObject>
+
+class QLabel;
+class QLineEdit;
+class QRect;
+
+class FieldFitter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Fits the field from now on; the fitter is a child of the field. The field's font at this moment is
+    // the size it returns to whenever the text fits.
+    static FieldFitter *Fit(QLineEdit *field);
+    static FieldFitter *Of(const QLineEdit *field);
+
+    // Where QLineEdit draws its text: inside the frame and its 2 px margins.
+    static QRect TextRect(const QLineEdit *field);
+    // The widest text that shows whole: TextRect() less a pixel for the cursor.
+    static int TextWidth(const QLineEdit *field);
+
+    // True while the text does not fit even at the smallest size and the mark says so.
+    bool marked() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit FieldFitter(QLineEdit *field);
+
+    void fitText();
+    void showStart();
+    void updateMark();
+
+    QLineEdit *m_field;
+    QLabel *m_mark;
+    int m_pixelSize;
+    bool m_overflows = false;
+    bool m_userEdit = false;
+};
