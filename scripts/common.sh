@@ -11,6 +11,8 @@ required_packages=(
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
     desktop-file-utils appstream lintian man-db
+    # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
+    fonts-dejavu-core fonts-dejavu-extra
 )
 
 install_missing_packages() {
