@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -18,6 +19,21 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
 constexpr int kPopupPixelSize = 10;
+
+// Rows as wide as the list, never wider. With uniform sizes QListView takes every row's size from its
+// last row; a last row wider than the list would widen them all past the right edge, where the list
+// (no horizontal scroll bar) clips them with no sign that they go on. At the list's width a row that does
+// not fit ends in "…" instead.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return {0, QStyledItemDelegate::sizeHint(option, index).height()};
+    }
+};
 
 } // namespace
 
@@ -98,6 +114,8 @@ QListWidget *MakeList(QWidget *parent, const QString &name, const QString &first
     list->setFont(CalculatorFont(pixelSize));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(new RowDelegate(list));
+    list->setTextElideMode(Qt::ElideRight);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Every row is one line in the list's font, so all rows are equally tall. Without this the list measures
@@ -162,6 +180,13 @@ QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName)
 QString FromCore(const std::string &text)
 {
     return QString::fromStdString(text);
+}
+
+void SetFieldText(QLineEdit *field, const QString &text)
+{
+    field->setText(text);
+    if (FieldFitter *fitter = FieldFitter::Of(field))
+        fitter->showStart();
 }
 
 void FocusAndSelectAll(QLineEdit *field)

@@ -73,5 +73,9 @@ QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName);
 
 QString FromCore(const std::string &text);
 
+// Sets a field's text as the program shows a value: from its start, also when the text is the same as
+// before (QLineEdit then moves the cursor to the end without a signal).
+void SetFieldText(QLineEdit *field, const QString &text);
+
 // Puts the cursor in the field with its text selected, so the next keystroke replaces it.
 void FocusAndSelectAll(QLineEdit *field);

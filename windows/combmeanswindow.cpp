@@ -158,9 +158,9 @@ void CombMeansWindow::PushButton1_Action()
 
     const core::CombinedValues combined = core::AddEntry(values[0], values[1], n);
     const std::string pattern = core::DecimalPattern(core::Module1.gDecimalPlaces);
-    CombEditField[0]->setText(FromCore(core::FormatDecimal(combined.mean, pattern)));
-    CombEditField[1]->setText(FromCore(core::FormatDecimal(combined.sem, pattern)));
-    CombEditField[2]->setText(FromCore(core::IntegerText(combined.n)));
+    SetFieldText(CombEditField[0], FromCore(core::FormatDecimal(combined.mean, pattern)));
+    SetFieldText(CombEditField[1], FromCore(core::FormatDecimal(combined.sem, pattern)));
+    SetFieldText(CombEditField[2], FromCore(core::IntegerText(combined.n)));
 
     // The inputs are echoed exactly as typed, not as read.
     AppendRow(ListBox1, FromCore(core::IntegerText(combined.entryNumber)) + QStringLiteral("   ") + typed[0] +
@@ -188,14 +188,14 @@ void CombMeansWindow::BevelButton2_Action()
     }
 
     for (NumbersOnlyEditField *field : NumberEditField)
-        field->setText(QString());
+        SetFieldText(field, QString());
     // The row repeats the fields as shown: rounded as at the last entry, and with a typed N if there is one.
     AppendRow(ListBox2, FromCore(core::IntegerText(dataset)) + QStringLiteral("   ") +
                             CombEditField[0]->text() + QStringLiteral(" ± ") + CombEditField[1]->text() +
                             QStringLiteral("  n = ") + CombEditField[2]->text());
-    CombEditField[0]->setText(kMeanPlaceholder);
-    CombEditField[1]->setText(kSemPlaceholder);
-    CombEditField[2]->setText(kNPlaceholder);
+    SetFieldText(CombEditField[0], kMeanPlaceholder);
+    SetFieldText(CombEditField[1], kSemPlaceholder);
+    SetFieldText(CombEditField[2], kNPlaceholder);
     FocusAndSelectAll(NumberEditField[0]);
     AppendRow(ListBox1, QString(20, QLatin1Char('*')));
     emit dataChanged();

@@ -144,6 +144,7 @@ void FieldFitter::showStart()
         m_field->setSelection(m_field->text().size(), -m_field->text().size());
     else
         m_field->setCursorPosition(0);
+    updateMark();
 }
 
 void FieldFitter::updateMark()

@@ -30,6 +30,9 @@ public:
     // The widest text that shows whole: TextRect() less a pixel for the cursor.
     static int TextWidth(const QLineEdit *field);
 
+    // Shows the text from its start (the cursor at 0; a whole selection is kept, reversed).
+    void showStart();
+
     // True while the text does not fit even at the smallest size and the mark says so.
     bool marked() const;
 
@@ -40,7 +43,6 @@ private:
     explicit FieldFitter(QLineEdit *field);
 
     void fitText();
-    void showStart();
     void updateMark();
 
     QLineEdit *m_field;

@@ -145,7 +145,7 @@ void RatioStatsWindow::PushButton1_Action()
                                                 EditField13, EditField14, EditField15, EditField16,
                                                 EditField17, EditField18, EditField19, EditField20};
     for (std::size_t k = 0; k < fields.size(); ++k)
-        fields[k]->setText(FromCore(block.results[k]));
+        SetFieldText(fields[k], FromCore(block.results[k]));
 
     // The summary repeats what the fields show, so list, report and fields always agree.
     std::vector<std::string> summary(block.resultLines.begin(), block.resultLines.end());

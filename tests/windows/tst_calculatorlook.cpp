@@ -1,0 +1,346 @@
+// What a user sees of both calculators, measured rather than read from the controls' texts: every number
+// set in a field shows its start (whole, or with a mark that it goes on), realistic list rows are shown
+// whole, and the text keeps its contrast on a light and on a dark desktop.
+#include "common/contrast.h"
+#include "common/scripteddialogs.h"
+#include "core/store.h"
+#include "windows/calculatorcontrols.h"
+#include "windows/combmeanswindow.h"
+#include "windows/numbersonlyeditfield.h"
+#include "windows/ratiostatswindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString kMark = QStringLiteral("…");
+
+// A window as the application shows it: with a menu bar of four menus, opened and shown.
+std::unique_ptr<CalculatorWindow> MakeWindow(const QString &name, UserDialogs &dialogs)
+{
+    std::unique_ptr<CalculatorWindow> window;
+    if (name == QLatin1String("combining"))
+        window = std::make_unique<CombMeansWindow>(dialogs);
+    else
+        window = std::make_unique<RatioStatsWindow>(dialogs);
+    auto *bar = new QMenuBar;
+    for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
+        bar->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Save as text"));
+    window->setMenuBar(bar);
+    if (auto *w = dynamic_cast<CombMeansWindow *>(window.get()))
+        w->Open();
+    else
+        static_cast<RatioStatsWindow *>(window.get())->Open();
+    window->show();
+    return window;
+}
+
+// The visible mark a field shows at its right end while its text goes on past it.
+bool ShowsMark(const QLineEdit *field)
+{
+    for (const QLabel *label : field->findChildren<QLabel *>())
+        if (label->text() == kMark && label->isVisible())
+            return true;
+    return false;
+}
+
+// Where the field shows its cursor, after the last paint scrolled the text to it.
+int CursorX(const QLineEdit *field)
+{
+    return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
+}
+
+// Where the widget lies in the window's own picture: labels have no background of their own.
+QImage GrabInWindow(QWidget *window, QWidget *widget)
+{
+    return window->grab(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size())).toImage();
+}
+
+// The widget without its frame, whose dark border is not text.
+QImage Inside(QWidget *widget)
+{
+    return widget->grab(widget->rect().adjusted(3, 3, -3, -3)).toImage();
+}
+
+} // namespace
+
+class TestCalculatorLook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fieldsShowTheirStart_data();
+    void fieldsShowTheirStart();
+    void longTypedEntryShowsItsStartAfterEnter();
+    void repeatedResultsShowTheirStart();
+    void realisticRowsFitTheirLists_data();
+    void realisticRowsFitTheirLists();
+    void textKeepsItsContrast_data();
+    void textKeepsItsContrast();
+
+private:
+    ScriptedDialogs m_dialogs;
+    QPalette m_desktopPalette;
+};
+
+void TestCalculatorLook::initTestCase()
+{
+    m_desktopPalette = QApplication::palette();
+}
+
+void TestCalculatorLook::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
+    core::Module1 = core::DataStore{};
+    m_dialogs.clear();
+}
+
+void TestCalculatorLook::cleanup()
+{
+    QApplication::setPalette(m_desktopPalette);
+}
+
+void TestCalculatorLook::fieldsShowTheirStart_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("text");
+
+    for (const char *window : {"combining", "two-variable"}) {
+        const auto row = [window](const char *what, const char *text) {
+            QTest::addRow("%s: %s", window, what) << QString::fromLatin1(window) << QString::fromUtf8(text);
+        };
+        row("difference at 4 decimals", "-57.7500");
+        row("negative product", "-15046.2951");
+        row("ratio at 2 decimals", "100371.37");
+        row("combined N", "1350");
+        row("placeholder", "Difference");
+        row("negative four-digit mean", "-1234.567");
+        row("six digits at 4 decimals", "-999999.9999");
+        row("infinity", "inf");
+        row("not a number", "nan");
+        row("too long for any size", "-123456789012345.6789");
+    }
+}
+
+void TestCalculatorLook::fieldsShowTheirStart()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, text);
+    const auto w = MakeWindow(window, m_dialogs);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    const auto fields = w->centralWidget()->findChildren<QLineEdit *>();
+    QVERIFY(fields.size() >= 6);
+    for (QLineEdit *field : fields) {
+        const QString name = field->objectName();
+        // An entry field takes only what could be typed into it.
+        if (qobject_cast<NumbersOnlyEditField *>(field) && !text.back().isDigit())
+            continue;
+        SetFieldText(field, text); // as the windows set their fields
+        field->grab();             // paints, which is when QLineEdit scrolls to its cursor
+
+        QCOMPARE(field->text(), text); // what Copy and the reports use
+        QVERIFY2(field->font().pixelSize() >= 9, qPrintable(name));
+        // The cursor, and so the view, at the start of the text, at the left of the field.
+        QCOMPARE(field->cursorPosition(), 0);
+        QVERIFY2(CursorX(field) <= 6,
+                 qPrintable(name + QStringLiteral(" cursor at x %1").arg(CursorX(field))));
+
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        const int room = field->contentsRect().width() - 2 * frame - 2 * 2 - 1;
+        const bool fits = field->fontMetrics().horizontalAdvance(text) <= room;
+        QCOMPARE(ShowsMark(field), !fits);
+        if (!fits) {
+            QCOMPARE(field->toolTip(), text);
+            QCOMPARE(field->accessibleDescription(), text);
+        }
+    }
+}
+
+void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
+{
+    const auto w = MakeWindow(QStringLiteral("combining"), m_dialogs);
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *comb = static_cast<CombMeansWindow *>(w.get());
+    const QStringList typed = {QStringLiteral("123456789.123456"), QStringLiteral("1"), QStringLiteral("10")};
+    for (int k = 0; k < 3; ++k) {
+        QLineEdit *field = comb->NumberEditField[k];
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, typed[k]);
+    }
+    QTest::keyClick(comb->NumberEditField[2], Qt::Key_Return);
+    QVERIFY(m_dialogs.messages.isEmpty());
+
+    // Back in the first field, its text selected for the next value, and in view from its start.
+    QLineEdit *first = comb->NumberEditField[0];
+    QCOMPARE(QApplication::focusWidget(), first);
+    QCOMPARE(first->selectedText(), typed[0]);
+    first->grab();
+    QVERIFY2(CursorX(first) <= 6, qPrintable(QString::number(CursorX(first))));
+}
+
+void TestCalculatorLook::repeatedResultsShowTheirStart()
+{
+    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *ratio = static_cast<RatioStatsWindow *>(w.get());
+    core::Module1.gDecimalPlaces = 3;
+    const QStringList inputs = {"-12.5", "1.5", "10", "1203.7", "35.25", "12"};
+    for (int k = 0; k < 6; ++k)
+        ratio->NumberEditField[k]->setText(inputs[k]);
+    const QList<QLineEdit *> results = {ratio->EditField9,  ratio->EditField10, ratio->EditField11,
+                                        ratio->EditField12, ratio->EditField13, ratio->EditField14,
+                                        ratio->EditField15, ratio->EditField16, ratio->EditField17,
+                                        ratio->EditField18, ratio->EditField19, ratio->EditField20};
+    // The second Calculate sets every field to the text it already holds.
+    for (int round = 1; round <= 2; ++round) {
+        ratio->PushButton1->click();
+        QVERIFY(m_dialogs.messages.isEmpty());
+        QCOMPARE(ratio->EditField12->text(), QStringLiteral("-15046.250"));
+        QCOMPARE(ratio->EditField18->text(), QStringLiteral("-1216.200"));
+        for (QLineEdit *field : results) {
+            field->grab();
+            QVERIFY2(field->cursorPosition() == 0 && CursorX(field) <= 6,
+                     qPrintable(QStringLiteral("round %1, %2: cursor %3 at x %4")
+                                    .arg(round)
+                                    .arg(field->accessibleName())
+                                    .arg(field->cursorPosition())
+                                    .arg(CursorX(field))));
+        }
+    }
+}
+
+void TestCalculatorLook::realisticRowsFitTheirLists_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<bool>("whole");
+
+    QTest::newRow("combining result, 12th dataset, N 1350") << "combining"
+                                                            << "ListBox2"
+                                                            << "12   306.2855 ± 1.5926  n = 1350" << true;
+    QTest::newRow("combining result, 100th dataset") << "combining"
+                                                     << "ListBox2"
+                                                     << "100   306.285 ± 1.593  n = 99999" << true;
+    QTest::newRow("entered data") << "combining"
+                                  << "ListBox1"
+                                  << "3   298.7654 ± 5.1     n = 12" << true;
+    QTest::newRow("entered data, 100th entry") << "combining"
+                                               << "ListBox1"
+                                               << "100   1298.7654 ± 15.12     n = 120" << true;
+    QTest::newRow("two-variable product row") << "two-variable"
+                                              << "ListBox2"
+                                              << "X*Y= 50.000 SD=22.913 SEM= 5.401" << true;
+    QTest::newRow("two-variable, values under 1000") << "two-variable"
+                                                     << "ListBox2"
+                                                     << "X-Y= -999.999 SD=999.999 SEM= 999.999" << true;
+    QTest::newRow("two-variable data line") << "two-variable"
+                                            << "ListBox1"
+                                            << "12 X1= 10.5±1.25 (10) : X2= 5.75±0.5 (12)" << true;
+    QTest::newRow("too long: cut with a mark") << "combining"
+                                               << "ListBox1"
+                                               << "7   123456.789 ± 9876.54321     n = 123456" << false;
+}
+
+void TestCalculatorLook::realisticRowsFitTheirLists()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, list);
+    QFETCH(QString, row);
+    QFETCH(bool, whole);
+    const auto w = MakeWindow(window, m_dialogs);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *box = w->findChild<QListWidget *>(list);
+    QVERIFY(box);
+
+    box->addItem(row);
+    QListWidgetItem *item = box->item(box->count() - 1);
+    item->setToolTip(row);
+    box->scrollToItem(item);
+    // QStyledItemDelegate keeps the focus frame's margin plus one pixel free on each side of the text.
+    const int margin = box->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box) + 1;
+    const QRect shown = box->visualItemRect(item);
+    // No row reaches past the list's right edge, where it would be clipped with nothing to show it.
+    QVERIFY2(shown.right() < box->viewport()->width(), qPrintable(QString::number(shown.right())));
+    const int room = shown.width() - 2 * margin;
+    const int needed = box->fontMetrics().horizontalAdvance(row);
+    QVERIFY2((needed <= room) == whole, qPrintable(QStringLiteral("%1 px for %2 px").arg(needed).arg(room)));
+    if (!whole) {
+        // Cut visibly, and readable whole in the tooltip.
+        QCOMPARE(box->textElideMode(), Qt::ElideRight);
+        QCOMPARE(item->toolTip(), row);
+    }
+}
+
+void TestCalculatorLook::textKeepsItsContrast_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("darkDesktop");
+    for (const char *window : {"combining", "two-variable"}) {
+        QTest::addRow("%s, light desktop", window) << QString::fromLatin1(window) << false;
+        QTest::addRow("%s, dark desktop", window) << QString::fromLatin1(window) << true;
+    }
+}
+
+void TestCalculatorLook::textKeepsItsContrast()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, darkDesktop);
+    if (darkDesktop)
+        QApplication::setPalette(contrast::DarkDesktopPalette());
+    const auto w = MakeWindow(window, m_dialogs);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    // Something in every list, pop-up and field, so that each has text to measure.
+    for (QListWidget *list : w->findChildren<QListWidget *>())
+        list->addItem(QStringLiteral("1   10 ± 1     n = 10"));
+
+    struct Measured
+    {
+        QString what;
+        QImage picture;
+    };
+    QList<Measured> parts;
+    for (QLabel *label : w->centralWidget()->findChildren<QLabel *>()) {
+        // The red column headings are the layout's fixed colour, 3.4:1 on the yellow: not body text.
+        if (label->palette().color(QPalette::WindowText) == QColor(255, 0, 0) || !label->isVisible())
+            continue;
+        parts.append({label->objectName(), GrabInWindow(w.get(), label)});
+    }
+    for (QWidget *control : w->centralWidget()->findChildren<QWidget *>()) {
+        if (qobject_cast<QLineEdit *>(control) || qobject_cast<QPushButton *>(control) ||
+            qobject_cast<QComboBox *>(control) || qobject_cast<QListWidget *>(control))
+            parts.append({control->objectName(), Inside(control)});
+    }
+    parts.append({QStringLiteral("menu bar"), w->menuBar()->grab().toImage()});
+    for (QMenu *menu : w->menuBar()->findChildren<QMenu *>()) {
+        menu->adjustSize();
+        parts.append({menu->title(), Inside(menu)});
+    }
+    QVERIFY(parts.size() > 15);
+
+    for (const Measured &part : parts) {
+        const double ratio = contrast::TextContrast(part.picture);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(part.what).arg(ratio, 0, 'f', 2)));
+    }
+}
+
+QTEST_MAIN(TestCalculatorLook)
+#include "tst_calculatorlook.moc"
