@@ -24,7 +24,8 @@ QPalette LightPalette(const QColor &window)
     // draw bevels with, and the disabled colour group.
     const QColor button(239, 239, 239);
     QPalette palette(button, window);
-    const QColor highlight(48, 140, 198);
+    // Darker than Fusion's (48, 140, 198), under which white selected text has only 3.7:1.
+    const QColor highlight(38, 100, 160);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool disabled = group == QPalette::Disabled;
         palette.setColor(group, QPalette::Window, window);

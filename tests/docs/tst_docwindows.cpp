@@ -2,6 +2,7 @@
 // the pictures, which are loaded once, shared by later windows, and tried again after a failed load.
 // CTest runs this on an offscreen 1440 x 900 screen (see CMakeLists.txt).
 
+#include "common/contrast.h"
 #include "docs/aboutwindow.h"
 #include "docs/combhelpwindow.h"
 #include "docs/helptexts.h"
@@ -93,6 +94,8 @@ private slots:
     void laterWindowsShareTheLoadedPicture_data();
     void laterWindowsShareTheLoadedPicture();
     void aboutDrawsSplashAsBackdrop();
+    void textKeepsItsContrast_data();
+    void textKeepsItsContrast();
     void missingPictureIsTriedAgain_data();
     void missingPictureIsTriedAgain();
 };
@@ -438,6 +441,39 @@ void TestDocWindows::aboutDrawsSplashAsBackdrop()
                               .scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QCOMPARE(shown.size(), QSize(200, 118));
     QVERIFY2(MeanDifference(shown, splash) < 6.0, qPrintable(QString::number(MeanDifference(shown, splash))));
+}
+
+void TestDocWindows::textKeepsItsContrast_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<bool>("darkDesktop");
+    for (const char *window : {"CombHelpWindow", "RatioHelpWindow", "UsingTarvaneXWindow"}) {
+        QTest::addRow("%s, light desktop", window) << QString::fromLatin1(window) << false;
+        QTest::addRow("%s, dark desktop", window) << QString::fromLatin1(window) << true;
+    }
+}
+
+void TestDocWindows::textKeepsItsContrast()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, darkDesktop);
+    const QPalette desktop = QApplication::palette();
+    if (darkDesktop)
+        QApplication::setPalette(contrast::DarkDesktopPalette());
+    std::unique_ptr<DocWindow> w(MakeWindow(window));
+    w->show();
+    const bool exposed = QTest::qWaitForWindowExposed(w.get());
+    // The label has no background: its text is measured on the window's.
+    const auto *label = w->findChild<QLabel *>(QStringLiteral("StaticText1"));
+    const bool found = label != nullptr;
+    const QImage text = found ? w->grab(label->geometry()).toImage() : QImage();
+    w.reset();
+    QApplication::setPalette(desktop);
+
+    QVERIFY(exposed);
+    QVERIFY(found);
+    const double ratio = contrast::TextContrast(text);
+    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
 }
 
 void TestDocWindows::missingPictureIsTriedAgain_data()
