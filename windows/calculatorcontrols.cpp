@@ -5,13 +5,12 @@
 #include "windows/appearance.h"
 #include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
+#include "windows/recordlist.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -19,21 +18,6 @@ const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
 constexpr int kPopupPixelSize = 10;
-
-// Rows as wide as the list, never wider. With uniform sizes QListView takes every row's size from its
-// last row; a last row wider than the list would widen them all past the right edge, where the list
-// (no horizontal scroll bar) clips them with no sign that they go on. At the list's width a row that does
-// not fit ends in "…" instead.
-class RowDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {0, QStyledItemDelegate::sizeHint(option, index).height()};
-    }
-};
 
 } // namespace
 
@@ -104,42 +88,24 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
     return button;
 }
 
-QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
-                      int pixelSize)
+RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
+                     int pixelSize)
 {
-    auto *list = new QListWidget(parent);
+    auto *list = new RecordList(firstRow, CalculatorFont(pixelSize), parent);
     list->setObjectName(name);
     list->setGeometry(geometry);
     list->setAccessibleName(firstRow);
-    list->setFont(CalculatorFont(pixelSize));
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setItemDelegate(new RowDelegate(list));
-    list->setTextElideMode(Qt::ElideRight);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Every row is one line in the list's font, so all rows are equally tall. Without this the list measures
-    // the text of every row again whenever a row is added: about 47 ms per Enter at 10 000 rows.
-    list->setUniformItemSizes(true);
-    AppendRow(list, firstRow);
     return list;
 }
 
-void AppendRows(QListWidget *list, const QStringList &texts)
+void AppendRows(RecordList *list, const QStringList &texts)
 {
-    QListWidgetItem *row = nullptr;
-    for (const QString &text : texts) {
-        row = new QListWidgetItem(text, list);
-        row->setToolTip(text);
-    }
-    // Scrolling lays the whole list out again: once per action, not once per row.
-    if (row)
-        list->scrollToItem(row);
+    list->appendRows(texts);
 }
 
-void AppendRow(QListWidget *list, const QString &text)
+void AppendRow(RecordList *list, const QString &text)
 {
-    AppendRows(list, {text});
+    list->appendRows({text});
 }
 
 QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)

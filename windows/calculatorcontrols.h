@@ -14,9 +14,9 @@ class NumbersOnlyEditField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QRect;
+class RecordList;
 class QWidget;
 class UserDialogs;
 
@@ -49,13 +49,13 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 // A one-column record list holding firstRow, in the calculators' type at pixelSize, with a vertical scroll
 // bar always and never a horizontal one. A row wider than the list ends in "…". Rows cannot be selected or
 // edited: the lists only record.
-QListWidget *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
-                      int pixelSize);
+RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
+                     int pixelSize);
 
 // Adds rows at the end of the list and scrolls to the last. The lists are too narrow for their longer rows
 // and have no horizontal scroll bar, so each row's tooltip carries its full text.
-void AppendRows(QListWidget *list, const QStringList &texts);
-void AppendRow(QListWidget *list, const QString &text);
+void AppendRows(RecordList *list, const QStringList &texts);
+void AppendRow(RecordList *list, const QString &text);
 
 // The Decimal places pop-up: rows "0" to "4", row "3" shown.
 QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);

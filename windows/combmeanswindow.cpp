@@ -5,12 +5,12 @@
 #include "core/store.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
+#include "windows/recordlist.h"
 #include "windows/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <algorithm>

@@ -13,7 +13,7 @@ class NumbersOnlyEditField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class RecordList;
 class QPushButton;
 class UserDialogs;
 
@@ -42,8 +42,8 @@ public:
     QLabel *StaticText8 = nullptr;
     QComboBox *PopupMenu1 = nullptr;    // decimal places
     QPushButton *PushButton1 = nullptr; // Enter, the default button
-    QListWidget *ListBox1 = nullptr;    // entered data
-    QListWidget *ListBox2 = nullptr;    // one row per stored dataset
+    RecordList *ListBox1 = nullptr;     // entered data
+    RecordList *ListBox2 = nullptr;     // one row per stored dataset
 
 public slots:
     void PushButton1_Action();

@@ -6,12 +6,12 @@
 #include "core/twovariableblock.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
+#include "windows/recordlist.h"
 #include "windows/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -166,7 +166,7 @@ void RatioStatsWindow::PopupMenu1_Change()
     takeDecimalPlaces(PopupMenu1);
 }
 
-void RatioStatsWindow::recordLines(QListWidget *list, const std::vector<std::string> &lines)
+void RatioStatsWindow::recordLines(RecordList *list, const std::vector<std::string> &lines)
 {
     QStringList rows;
     for (const std::string &line : lines) {

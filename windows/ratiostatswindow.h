@@ -17,7 +17,7 @@ class NumbersOnlyEditField;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class RecordList;
 class QPushButton;
 class UserDialogs;
 
@@ -52,8 +52,8 @@ public:
     QLineEdit *EditField13 = nullptr;
     QLineEdit *EditField14 = nullptr;
     QPushButton *PushButton1 = nullptr; // Calculate, the default button
-    QListWidget *ListBox1 = nullptr;    // entered data
-    QListWidget *ListBox2 = nullptr;    // summary of statistics
+    RecordList *ListBox1 = nullptr;     // entered data
+    RecordList *ListBox2 = nullptr;     // summary of statistics
     QLabel *StaticText11 = nullptr;
     QLabel *StaticText12 = nullptr;
     QLabel *StaticText13 = nullptr;
@@ -73,7 +73,7 @@ public slots:
 private:
     // Adds the lines as the last rows of the list and records each, ended by a carriage return, for the
     // reports.
-    static void recordLines(QListWidget *list, const std::vector<std::string> &lines);
+    static void recordLines(RecordList *list, const std::vector<std::string> &lines);
 
     std::array<QString, 6> m_refusalNames; // "mean of X" ... "n of Y", in field order
 };

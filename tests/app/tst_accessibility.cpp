@@ -14,6 +14,7 @@ bool NeedsName(QAccessible::Role role)
     case QAccessible::PushButton:
     case QAccessible::EditableText:
     case QAccessible::List:
+    case QAccessible::Table: // the record lists
     case QAccessible::ComboBox:
     case QAccessible::StaticText:
     case QAccessible::Graphic:

@@ -3,10 +3,10 @@
 
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
 
 #include <QClipboard>
 #include <QFile>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>

@@ -2,10 +2,10 @@
 #include "apptest.h"
 
 #include "windows/combmeanswindow.h"
+#include "windows/recordlist.h"
 
 #include <QDir>
 #include <QFile>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -23,7 +23,7 @@ QStringList Shown(const CombMeansWindow *w)
         out << field->text();
     for (const QLineEdit *field : w->CombEditField)
         out << field->text();
-    for (const QListWidget *list : {w->ListBox1, w->ListBox2}) {
+    for (const RecordList *list : {w->ListBox1, w->ListBox2}) {
         for (int r = 0; r < list->count(); ++r)
             out << list->item(r)->text();
     }

@@ -17,6 +17,7 @@
 #include "core/store.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -462,7 +462,7 @@ std::array<QLineEdit *, 12> ResultFields(RatioStatsWindow *w)
             w->EditField15, w->EditField16, w->EditField17, w->EditField18, w->EditField19, w->EditField20};
 }
 
-QStringList Rows(const QListWidget *list, int from = 0)
+QStringList Rows(const RecordList *list, int from = 0)
 {
     QStringList rows;
     for (int r = from; r < list->count(); ++r)
@@ -577,7 +577,7 @@ private:
     void verifyMessages();
     void verifyStore();
     void verifyWindows();
-    void verifyList(const QListWidget *list, const QStringList &model, const QString &name);
+    void verifyList(const RecordList *list, const QStringList &model, const QString &name);
     void verifyField(const QLineEdit *field, const QString &model, const QString &name);
 
     std::vector<Field> activeFields();
@@ -1587,7 +1587,7 @@ void Soak::verifyField(const QLineEdit *field, const QString &model, const QStri
         Fail(QStringLiteral("%1 shows %2, expected %3").arg(name, Quoted(field->text()), Quoted(model)));
 }
 
-void Soak::verifyList(const QListWidget *list, const QStringList &model, const QString &name)
+void Soak::verifyList(const RecordList *list, const QStringList &model, const QString &name)
 {
     const QStringList rows = Rows(list);
     if (rows == model)
@@ -1609,7 +1609,7 @@ void Soak::verifyWindows()
     const Model &m = m_model;
     const bool everyRow = m_action % kFullListCheckEvery == 0;
     // The lists only grow: between full comparisons, their length and their last rows.
-    const auto list = [&](const QListWidget *widget, const QStringList &model, const QString &name) {
+    const auto list = [&](const RecordList *widget, const QStringList &model, const QString &name) {
         if (everyRow) {
             verifyList(widget, model, name);
             return;

@@ -8,12 +8,12 @@
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -268,13 +268,11 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
     QFETCH(bool, whole);
     const auto w = MakeWindow(window, m_dialogs);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    auto *box = w->findChild<QListWidget *>(list);
+    auto *box = w->findChild<RecordList *>(list);
     QVERIFY(box);
 
-    box->addItem(row);
-    QListWidgetItem *item = box->item(box->count() - 1);
-    item->setToolTip(row);
-    box->scrollToItem(item);
+    AppendRow(box, row);
+    QTableWidgetItem *item = box->item(box->count() - 1);
     // QStyledItemDelegate keeps the focus frame's margin plus one pixel free on each side of the text.
     const int margin = box->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box) + 1;
     const QRect shown = box->visualItemRect(item);
@@ -309,8 +307,8 @@ void TestCalculatorLook::textKeepsItsContrast()
     const auto w = MakeWindow(window, m_dialogs);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Something in every list, pop-up and field, so that each has text to measure.
-    for (QListWidget *list : w->findChildren<QListWidget *>())
-        list->addItem(QStringLiteral("1   10 ± 1     n = 10"));
+    for (RecordList *list : w->findChildren<RecordList *>())
+        AppendRow(list, QStringLiteral("1   10 ± 1     n = 10"));
 
     struct Measured
     {
@@ -326,7 +324,7 @@ void TestCalculatorLook::textKeepsItsContrast()
     }
     for (QWidget *control : w->centralWidget()->findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(control) || qobject_cast<QPushButton *>(control) ||
-            qobject_cast<QComboBox *>(control) || qobject_cast<QListWidget *>(control))
+            qobject_cast<QComboBox *>(control) || qobject_cast<RecordList *>(control))
             parts.append({control->objectName(), Inside(control)});
     }
     parts.append({QStringLiteral("menu bar"), w->menuBar()->grab().toImage()});

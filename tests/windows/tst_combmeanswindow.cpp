@@ -5,13 +5,13 @@
 #include "core/store.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
+#include "windows/recordlist.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
@@ -32,7 +32,7 @@ const QString kStoreFull =
     QStringLiteral("100 data sets are stored, which is the most Tarvane can hold. Save your data as text.");
 const QString kNTooLarge = QStringLiteral("The combined n of this data set would be too large.");
 
-QStringList Rows(const QListWidget *list)
+QStringList Rows(const RecordList *list)
 {
     QStringList rows;
     for (int k = 0; k < list->count(); ++k)
@@ -736,7 +736,7 @@ void TestCombMeansWindow::longRowsKeepTheirFullTextInTooltips()
     QCOMPARE(Rows(m_window->ListBox1).at(7), entered);
     QCOMPARE(Rows(m_window->ListBox2).last(), stored);
 
-    for (QListWidget *list : {m_window->ListBox1, m_window->ListBox2}) {
+    for (RecordList *list : {m_window->ListBox1, m_window->ListBox2}) {
         // The lists keep their width and get no horizontal scroll bar, so these rows are cut short.
         const int longest = qMax(list->fontMetrics().horizontalAdvance(entered),
                                  list->fontMetrics().horizontalAdvance(stored));

@@ -5,13 +5,13 @@
 #include "core/store.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -44,7 +44,7 @@ void TypeInto(QLineEdit *field, const QString &text)
     }
 }
 
-QStringList Rows(const QListWidget *list)
+QStringList Rows(const RecordList *list)
 {
     QStringList rows;
     for (int k = 0; k < list->count(); ++k)
@@ -485,7 +485,7 @@ void TestRatioStatsWindow::longRowsKeepTheirFullTextInTooltips()
     // Neither list may widen or scroll sideways, so the data line is cut short in its row.
     QVERIFY(w.ListBox1->fontMetrics().horizontalAdvance(dataLine) > w.ListBox1->viewport()->width());
     QCOMPARE(w.ListBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    for (QListWidget *list : {w.ListBox1, w.ListBox2}) {
+    for (RecordList *list : {w.ListBox1, w.ListBox2}) {
         // Every row, the first one included, can be read whole in its tooltip.
         for (int k = 0; k < list->count(); ++k)
             QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());

@@ -1,0 +1,58 @@
+#include "windows/recordlist.h"
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *parent)
+    : QTableWidget(0, 1, parent)
+{
+    setFont(font);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(true); // the one column is as wide as the list
+    verticalHeader()->hide();
+    setShowGrid(false);
+    setWordWrap(false); // one line per row, cut with "…" at the right
+    setTextElideMode(Qt::ElideRight);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false); // Tab moves on to the next control, not from row to row
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A table makes its first row current once the event loop runs and scrolls to it; the list stays
+    // scrolled to the row added last.
+    setAutoScroll(false);
+    appendRows({firstRow});
+
+    // Every row as tall as the delegate makes a line of text in this font, the height a list view gives
+    // its rows; fixed, so adding a row measures nothing.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int height = itemDelegate()->sizeHint(option, model()->index(0, 0)).height();
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(height);
+    setRowHeight(0, height);
+}
+
+void RecordList::appendRows(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    const int first = rowCount();
+    setRowCount(first + int(texts.size()));
+    QTableWidgetItem *row = nullptr;
+    for (int k = 0; k < texts.size(); ++k) {
+        row = new QTableWidgetItem(texts[k]);
+        row->setFlags(Qt::ItemIsEnabled);
+        row->setToolTip(texts[k]);
+        setItem(first + k, 0, row);
+    }
+    // The scroll bar learns of the new rows only at the next layout; scrolling needs its new range now.
+    updateGeometries();
+    scrollToItem(row);
+    // The rows are drawn at the hidden vertical header's offset, which on xcb could keep its value from
+    // before the rows were added while the scroll bar had moved: the list then showed its first rows.
+    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// The calculators' record lists: one column of text rows, added at the end and never removed, each as tall
+// as one line of the list's type, with no header, grid or horizontal scroll bar; a row wider than the
+// list ends in "…" and carries its whole text as tooltip. Rows cannot be selected or edited.
+//
+// It is a one-column table rather than a QListView: a list view lays out every row again whenever a row is
+// added, which after 10 000 two-variable calculations (50 001 rows) cost more than a millisecond per
+// Calculate; a table with fixed row heights only adds the new rows.
+
+#include <QTableWidget>
+
+class RecordList : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    // A list holding firstRow, in the given font.
+    RecordList(const QString &firstRow, const QFont &font, QWidget *parent = nullptr);
+
+    int count() const { return rowCount(); }
+    QTableWidgetItem *item(int row) const { return QTableWidget::item(row, 0); }
+
+    // Adds the rows at the end and scrolls the last one into view, once.
+    void appendRows(const QStringList &texts);
+};
