@@ -7,6 +7,8 @@
 // has done 10 000 calculations. Every state is reached through the windows' own buttons, so the lists hold
 // every row a user would see and the data store is filled exactly as the program fills it. Nothing here
 // changes how the windows' lists lay out their rows: what is timed is the program as it is.
+// Before the first timed row of an action, each list it adds to must show, scrolled to its end, the same
+// rows pixel for pixel as a QListWidget set up as the lists were before they became one-column tables.
 //
 // Enter, Store and Calculate change the state they are measured in, so each is timed in three ways (rows):
 //   "handler"              the button's click alone, one QElapsedTimer per click; after each click the data
@@ -22,22 +24,22 @@
 #include "app/app.h"
 #include "core/store.h"
 #include "reports/reporttext.h"
+#include "windows/appearance.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
 #include "windows/userdialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -209,9 +211,9 @@ private:
 class WidgetMark
 {
 public:
-    WidgetMark(std::vector<QListWidget *> lists, std::vector<QLineEdit *> fields)
+    WidgetMark(std::vector<RecordList *> lists, std::vector<QLineEdit *> fields)
     {
-        for (QListWidget *list : lists)
+        for (RecordList *list : lists)
             m_rows.emplace_back(list, list->count());
         for (QLineEdit *field : fields)
             m_texts.emplace_back(field, field->text());
@@ -220,8 +222,8 @@ public:
     void restore() const
     {
         for (const auto &[list, count] : m_rows) {
-            while (list->count() > count)
-                delete list->takeItem(list->count() - 1);
+            if (list->count() > count)
+                list->setRowCount(count);
         }
         for (const auto &[field, text] : m_texts) {
             if (field->text() != text)
@@ -230,7 +232,7 @@ public:
     }
 
 private:
-    std::vector<std::pair<QListWidget *, int>> m_rows;
+    std::vector<std::pair<RecordList *, int>> m_rows;
     std::vector<std::pair<QLineEdit *, QString>> m_texts;
 };
 
@@ -293,40 +295,34 @@ void AddTimingRows()
     QTest::newRow("QBENCHMARK, undo included") << int(QBenchmarkWithUndo);
 }
 
-// The windows lay their lists out as if every row had the first row's size, which is what keeps a click
-// from measuring the text of every row. That may only change the time, not the picture: each list, scrolled
-// to its end as the windows leave it, must look the same pixel for pixel as when every row is measured;
-// also with a last row wider than the list (typed numbers can be long), which is added for the comparison
-// and taken away again. Only the comparison picture is made with measured rows; nothing timed is.
-bool LooksTheSameAsMeasuredRows(const std::vector<QListWidget *> &lists)
+// The windows' lists became one-column tables (RecordList) so that adding a row does not lay out every row
+// again. That may only change the time, not what the lists show: each list, scrolled to its end as the
+// windows leave it, must show the same rows pixel for pixel as a QListWidget holding the same rows, set up
+// as the lists were before (uniform item sizes, no selection, the same font, size and scroll bars). The
+// scroll bars themselves are left out: their thumbs may differ by a pixel.
+bool LooksLikeTheFormerList(const std::vector<RecordList *> &lists)
 {
-    const auto picture = [](QListWidget *list) {
-        list->scrollToBottom();
+    for (RecordList *list : lists) {
+        QListWidget former(list->parentWidget());
+        former.setGeometry(list->geometry());
+        former.setFont(list->font());
+        former.setUniformItemSizes(true);
+        former.setSelectionMode(QAbstractItemView::NoSelection);
+        former.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        former.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        QStringList rows;
+        for (int k = 0; k < list->count(); ++k)
+            rows << list->item(k)->text();
+        former.addItems(rows);
+        former.show();
+        former.scrollToBottom();
         Settle();
-        return list->grab().toImage();
-    };
-    const QString wideRow = QStringLiteral("100   123456.123456789012 ± 0.000123456789     n = 1234567");
-    for (QListWidget *list : lists) {
-        if (!list->uniformItemSizes()) {
-            qWarning("unexpected: the list \"%s\" measures every row", qPrintable(list->item(0)->text()));
+        const QImage formerRows = former.viewport()->grab().toImage();
+        const QImage rowsNow = list->viewport()->grab().toImage();
+        if (formerRows != rowsNow) {
+            qWarning("unexpected: the list \"%s\" shows its rows differently from a QListWidget",
+                     qPrintable(list->item(0)->text()));
             return false;
-        }
-        for (const bool wide : {false, true}) {
-            if (wide)
-                list->addItem(wideRow);
-            const QImage asTheProgramHasIt = picture(list);
-            list->setUniformItemSizes(false);
-            const QImage measured = picture(list);
-            list->setUniformItemSizes(true);
-            if (wide)
-                delete list->takeItem(list->count() - 1);
-            list->scrollToBottom();
-            Settle();
-            if (asTheProgramHasIt != measured) {
-                qWarning("unexpected: the list \"%s\" looks different when every row is measured%s",
-                         qPrintable(list->item(0)->text()), wide ? ", with a wide last row" : "");
-                return false;
-            }
         }
     }
     return true;
@@ -423,13 +419,13 @@ bool FillTwoVariable(std::int64_t calculations)
 }
 
 // One timed row of a click that adds to `lists`; `painted` is the list that must be repainted.
-void MeasureClick(QPushButton *button, const std::vector<QListWidget *> &lists,
-                  const std::vector<QLineEdit *> &fields, QListWidget *painted)
+void MeasureClick(QPushButton *button, const std::vector<RecordList *> &lists,
+                  const std::vector<QLineEdit *> &fields, RecordList *painted)
 {
     QFETCH(int, timing);
     // Once per action is enough: the rows of one action time the same lists.
     if (timing == HandlerOnly)
-        QVERIFY(LooksTheSameAsMeasuredRows(lists));
+        QVERIFY(LooksLikeTheFormerList(lists));
     const StoreMark store;
     const WidgetMark widgets(lists, fields);
     Measure(
@@ -501,9 +497,8 @@ private slots:
     {
         QFETCH(int, rows);
         QVERIFY(FillTwoVariable(kCalculations));
-        QListWidget *list = TheApp().existingRatioStatsWindow()->ListBox2;
+        RecordList *list = TheApp().existingRatioStatsWindow()->ListBox2;
         QCOMPARE(list->count(), 1 + 5 * kCalculations);
-        QVERIFY(list->uniformItemSizes());
         const QString text = QStringLiteral("X/Y= 5.000 SD=2.065 SEM= 0.596");
         const WidgetMark widgets({list}, {});
         std::function<void()> action;
@@ -518,14 +513,16 @@ private slots:
         QCOMPARE(list->count(), 1 + 5 * kCalculations);
     }
 
-    // Whether another Qt item view appends a row in under 1 ms at 50 001 rows: standalone views of ListBox2's
-    // size and font, filled with the same number of rows, appending one row and scrolling to it; timed with
-    // the repaint, since a view may leave part of the work to the event loop.
+    // The former list view against the program's RecordList, appending a row at 50 001 rows: standalone views
+    // of ListBox2's size and font, filled with the same number of rows, appending one row and scrolling to
+    // it; timed with the repaint, since a view may leave part of the work to the event loop.
     void viewAtCapacity_data()
     {
         QTest::addColumn<QString>("view");
-        QTest::newRow("QListWidget, uniform item sizes (as the program's lists)") << QStringLiteral("list");
-        QTest::newRow("QTableWidget, one column, no headers or grid") << QStringLiteral("table");
+        QTest::newRow("QListWidget, uniform item sizes (as the program's lists were)")
+            << QStringLiteral("list");
+        QTest::newRow("RecordList: one-column QTableWidget (as the program's lists are)")
+            << QStringLiteral("table");
     }
     void viewAtCapacity()
     {
@@ -535,37 +532,26 @@ private slots:
         std::unique_ptr<QAbstractItemView> widget;
         std::function<void()> append;
         std::function<void()> undo;
+        const QFont font = CalculatorFont(11); // ListBox2's
         if (view == QLatin1String("table")) {
-            auto *table = new QTableWidget(kRows, 1);
+            auto *table = new RecordList(text, font);
             widget.reset(table);
-            table->horizontalHeader()->hide();
-            table->verticalHeader()->hide();
-            table->horizontalHeader()->setStretchLastSection(true);
-            table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-            table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 2);
-            table->setShowGrid(false);
-            for (int r = 0; r < kRows; ++r)
-                table->setItem(r, 0, new QTableWidgetItem(text));
-            append = [table, &text] {
-                const int row = table->rowCount();
-                table->insertRow(row);
-                auto *item = new QTableWidgetItem(text);
-                item->setToolTip(text);
-                table->setItem(row, 0, item);
-                table->scrollToItem(item);
-            };
-            undo = [table] { table->removeRow(table->rowCount() - 1); };
+            table->appendRows(QStringList(kRows - 1, text));
+            append = [table, &text] { AppendRow(table, text); };
+            undo = [table] { table->setRowCount(table->rowCount() - 1); };
         } else {
             auto *list = new QListWidget;
             widget.reset(list);
-            list->setUniformItemSizes(true); // as MakeList sets up the windows' lists
+            list->setFont(font);
+            list->setUniformItemSizes(true);
             list->addItems(QStringList(kRows, text));
-            append = [list, &text] { AppendRow(list, text); };
+            append = [list, &text] {
+                auto *row = new QListWidgetItem(text, list);
+                row->setToolTip(text);
+                list->scrollToItem(row);
+            };
             undo = [list] { delete list->takeItem(list->count() - 1); };
         }
-        QFont font = widget->font();
-        font.setPointSize(11);
-        widget->setFont(font);
         widget->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         widget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         widget->resize(243, 79);

@@ -3,7 +3,6 @@
 #include "windows/appearance.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,11 +84,6 @@ FieldFitter::FieldFitter(QLineEdit *field)
     fitText();
     showStart();
     updateMark();
-}
-
-bool FieldFitter::marked() const
-{
-    return !m_mark->isHidden();
 }
 
 bool FieldFitter::eventFilter(QObject *watched, QEvent *event)

@@ -33,9 +33,6 @@ public:
     // Shows the text from its start (the cursor at 0; a whole selection is kept, reversed).
     void showStart();
 
-    // True while the text does not fit even at the smallest size and the mark says so.
-    bool marked() const;
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -54,5 +54,28 @@ void RecordList::appendRows(const QStringList &texts)
     scrollToItem(row);
     // The rows are drawn at the hidden vertical header's offset, which on xcb could keep its value from
     // before the rows were added while the scroll bar had moved: the list then showed its first rows.
-    verticalHeader()->setOffsetToSectionPosition(verticalScrollBar()->value());
+    alignRowsToScrollBar();
+}
+
+void RecordList::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    alignRowsToScrollBar();
+}
+
+void RecordList::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    alignRowsToScrollBar();
+}
+
+void RecordList::alignRowsToScrollBar()
+{
+    // Scrolled to its end, a table lines its last row up with the bottom edge and cuts the row above it; a
+    // list, as these were, starts with a whole row at the top and leaves the rest of the bottom row empty.
+    const int offset = verticalHeader()->sectionPosition(verticalScrollBar()->value());
+    if (offset < 0 || verticalHeader()->offset() == offset)
+        return;
+    verticalHeader()->setOffset(offset);
+    viewport()->update();
 }

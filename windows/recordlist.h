@@ -23,4 +23,11 @@ public:
 
     // Adds the rows at the end and scrolls the last one into view, once.
     void appendRows(const QStringList &texts);
+
+protected:
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
+
+private:
+    void alignRowsToScrollBar();
 };
