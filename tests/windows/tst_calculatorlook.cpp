@@ -91,6 +91,7 @@ private slots:
     void repeatedResultsShowTheirStart();
     void realisticRowsFitTheirLists_data();
     void realisticRowsFitTheirLists();
+    void listScrolledToItsEndStartsWithAWholeRow();
     void textKeepsItsContrast_data();
     void textKeepsItsContrast();
 
@@ -286,6 +287,24 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
         QCOMPARE(box->textElideMode(), Qt::ElideRight);
         QCOMPARE(item->toolTip(), row);
     }
+}
+
+void TestCalculatorLook::listScrolledToItsEndStartsWithAWholeRow()
+{
+    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    RecordList *list = static_cast<RatioStatsWindow *>(w.get())->ListBox2;
+    // Blocks of five rows, as Calculate adds them; the list is not a whole number of rows high.
+    for (int block = 0; block < 8; ++block) {
+        AppendRows(list, QStringList(5, QStringLiteral("X/Y= 2.000 SD=0.894 SEM= 0.211")));
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(list->viewport()->height() % list->rowHeight(0) != 0);
+    const QTableWidgetItem *top = list->itemAt(QPoint(1, 1));
+    QVERIFY(top);
+    QCOMPARE(list->visualItemRect(top).top(), 0);
+    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    QVERIFY2(last.bottom() < list->viewport()->height(), qPrintable(QString::number(last.bottom())));
 }
 
 void TestCalculatorLook::textKeepsItsContrast_data()
