@@ -20,9 +20,6 @@ RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A table makes its first row current once the event loop runs and scrolls to it; the list stays
-    // scrolled to the row added last.
-    setAutoScroll(false);
     appendRows({firstRow});
 
     // Every row as tall as the delegate makes a line of text in this font, the height a list view gives
