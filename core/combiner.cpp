@@ -93,9 +93,8 @@ Combination CombineEntries(std::span<const double> means, std::span<const double
     return {combinedMean, std::sqrt(within + between / pairs), N};
 }
 
-void ResetCombiner()
+void ResetCombiner(DataStore &s)
 {
-    auto &s = Module1;
     s.gcDataSetNumber = 1;
     s.gcDataCounter = 1;
     s.gSigmaMean = 0.0;
@@ -103,9 +102,8 @@ void ResetCombiner()
     s.gSigmaN = 0;
 }
 
-EntryCheck CheckEntry(std::int64_t n)
+EntryCheck CheckEntry(const DataStore &s, std::int64_t n)
 {
-    const auto &s = Module1;
     if (s.gcDataSetNumber < 1 || s.gcDataSetNumber > kMaxIndex)
         return EntryCheck::StoreFull;
     if (s.gcDataCounter < 1 || s.gcDataCounter > kMaxIndex)
@@ -119,12 +117,11 @@ EntryCheck CheckEntry(std::int64_t n)
     return EntryCheck::Accepted;
 }
 
-CombinedValues AddEntry(double mean, double sem, std::int64_t n)
+CombinedValues AddEntry(DataStore &s, double mean, double sem, std::int64_t n)
 {
-    if (CheckEntry(n) != EntryCheck::Accepted)
+    if (CheckEntry(s, n) != EntryCheck::Accepted)
         return {};
 
-    auto &s = Module1;
     const std::int64_t i = s.gcDataSetNumber;
     const std::int64_t j = s.gcDataCounter;
 
@@ -157,9 +154,8 @@ CombinedValues AddEntry(double mean, double sem, std::int64_t n)
     return {j, combinedMean, combinedSem, N};
 }
 
-std::int64_t StoreDataset()
+std::int64_t StoreDataset(DataStore &s)
 {
-    auto &s = Module1;
     const std::int64_t i = s.gcDataSetNumber;
     if (i < 1 || i > kMaxIndex || s.gcDataCounter <= 1)
         return 0;
@@ -171,6 +167,26 @@ std::int64_t StoreDataset()
     s.gcDataCounter = 1;
     s.gcDataSetNumber = i + 1;
     return i;
+}
+
+void ResetCombiner()
+{
+    ResetCombiner(Module1);
+}
+
+EntryCheck CheckEntry(std::int64_t n)
+{
+    return CheckEntry(Module1, n);
+}
+
+CombinedValues AddEntry(double mean, double sem, std::int64_t n)
+{
+    return AddEntry(Module1, mean, sem, n);
+}
+
+std::int64_t StoreDataset()
+{
+    return StoreDataset(Module1);
 }
 
 std::int64_t TruncateToInteger(double value)

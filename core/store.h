@@ -50,6 +50,8 @@ struct DataStore
     // Two-variable statistics.
     std::int64_t grDataSetNumber = 0; // number of the next calculation
     std::string grOutputString;       // UTF-8; one six-line block per calculation, lines end in CR
+
+    bool operator==(const DataStore &) const = default;
 };
 
 // The one store of the process.

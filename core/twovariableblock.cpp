@@ -37,4 +37,11 @@ std::string BlockText(const TwoVariableBlock &block)
     return text;
 }
 
+void RecordBlock(DataStore &store, const TwoVariableBlock &block)
+{
+    store.grOutputString += BlockText(block);
+    store.grDataSetNumber += 1;
+    store.gDataHasBeenEntered = true;
+}
+
 } // namespace core

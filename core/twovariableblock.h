@@ -6,6 +6,7 @@
 
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
+#include "core/store.h"
 
 #include <array>
 #include <cstdint>
@@ -27,5 +28,9 @@ TwoVariableBlock MakeTwoVariableBlock(std::int64_t number, const RatioStatsInput
 
 // The six lines, each ended by a carriage return, that the calculation adds to the report.
 std::string BlockText(const TwoVariableBlock &block);
+
+// Records a calculation in the store: its six lines are added to grOutputString, the next calculation gets
+// the following number, and the store holds entered data.
+void RecordBlock(DataStore &store, const TwoVariableBlock &block);
 
 } // namespace core

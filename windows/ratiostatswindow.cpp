@@ -139,7 +139,7 @@ void RatioStatsWindow::PushButton1_Action()
     const core::TwoVariableBlock block =
         core::MakeTwoVariableBlock(store.grDataSetNumber, input, core::CalculateRatioStats(input),
                                    core::RealFormat::Decimals(store.gDecimalPlaces));
-    recordLines(ListBox1, {block.dataLine});
+    AppendRows(ListBox1, {FromCore(block.dataLine)});
 
     const std::array<QLineEdit *, 12> fields = {EditField9,  EditField10, EditField11, EditField12,
                                                 EditField13, EditField14, EditField15, EditField16,
@@ -148,31 +148,21 @@ void RatioStatsWindow::PushButton1_Action()
         SetFieldText(fields[k], FromCore(block.results[k]));
 
     // The summary repeats what the fields show, so list, report and fields always agree.
-    std::vector<std::string> summary(block.resultLines.begin(), block.resultLines.end());
-    summary.push_back(block.closingLine);
-    recordLines(ListBox2, summary);
+    QStringList summary;
+    for (const std::string &line : block.resultLines)
+        summary << FromCore(line);
+    summary << FromCore(block.closingLine);
+    AppendRows(ListBox2, summary);
 
-    store.grDataSetNumber += 1;
+    core::RecordBlock(store, block);
 
     // The entry fields keep their values, selected, so the next ones can be typed straight over them.
     FocusAndSelectAll(NumberEditField[0]);
 
-    store.gDataHasBeenEntered = true;
     emit dataChanged();
 }
 
 void RatioStatsWindow::PopupMenu1_Change()
 {
     takeDecimalPlaces(PopupMenu1);
-}
-
-void RatioStatsWindow::recordLines(RecordList *list, const std::vector<std::string> &lines)
-{
-    QStringList rows;
-    for (const std::string &line : lines) {
-        rows << FromCore(line);
-        core::Module1.grOutputString += line;
-        core::Module1.grOutputString += '\r';
-    }
-    AppendRows(list, rows);
 }

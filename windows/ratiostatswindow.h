@@ -2,8 +2,8 @@
 
 // The two-variable calculator: mean, SEM and n of x and of y go in; X/Y, X*Y, X+Y and X-Y come out, each
 // with its SD and SEM. Calculate shows the twelve results, lists the entered data and the results, and
-// appends the same lines to core::Module1.grOutputString, from which the reports are made. The window keeps
-// no data of its own: everything goes to the data store.
+// records the same lines in core::Module1.grOutputString (core::RecordBlock), from which the reports are
+// made. The window keeps no data of its own: everything goes to the data store.
 
 #include "windows/calculatorwindow.h"
 
@@ -71,9 +71,5 @@ public slots:
     void PopupMenu1_Change();  // decimal places
 
 private:
-    // Adds the lines as the last rows of the list and records each, ended by a carriage return, for the
-    // reports.
-    static void recordLines(RecordList *list, const std::vector<std::string> &lines);
-
     std::array<QString, 6> m_refusalNames; // "mean of X" ... "n of Y", in field order
 };

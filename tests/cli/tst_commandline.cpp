@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 struct Result
@@ -346,21 +348,21 @@ void TestCommandLine::reportEqualsSaveAsText()
         {{"2.675", "0.0005", "1"}},
     };
 
-    core::Module1 = core::DataStore{};
-    core::ResetCombiner();
-    core::Module1.gProgFlag = 1;
-    core::Module1.gDecimalPlaces = decimals;
+    const auto store = std::make_unique<core::DataStore>();
+    core::ResetCombiner(*store);
+    store->gProgFlag = 1;
+    store->gDecimalPlaces = decimals;
     QByteArray input;
     for (const QList<Entry> &dataset : datasets) {
         for (const Entry &e : dataset) {
-            core::AddEntry(QByteArray(e.mean).toDouble(), QByteArray(e.sem).toDouble(),
+            core::AddEntry(*store, QByteArray(e.mean).toDouble(), QByteArray(e.sem).toDouble(),
                            QByteArray(e.n).toLongLong());
             input += QByteArray(e.mean) + '\t' + e.sem + '\t' + e.n + '\n';
         }
-        core::StoreDataset();
+        core::StoreDataset(*store);
         input += "\n";
     }
-    const reports::ReportText report = reports::TextReport(core::Module1);
+    const reports::ReportText report = reports::TextReport(*store);
     const QByteArray saved = QByteArray::fromStdString(reports::FileHead(report.title) + report.body);
 
     const Result result =

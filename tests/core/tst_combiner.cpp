@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -146,29 +147,32 @@ private slots:
     void pooledNLimit();
     void truncateToInteger_data();
     void truncateToInteger();
+
+private:
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
 };
 
 void TestCombiner::init()
 {
-    core::Module1 = core::DataStore{};
-    core::ResetCombiner();
+    m_store = std::make_unique<core::DataStore>();
+    core::ResetCombiner(*m_store);
 }
 
 void TestCombiner::workedCase()
 {
-    const auto first = core::AddEntry(10, 1, 10);
+    const auto first = core::AddEntry(*m_store, 10, 1, 10);
     QCOMPARE(first.entryNumber, 1);
     QCOMPARE(first.mean, 10.0);
     QCOMPARE(first.sem, 1.0);
     QCOMPARE(first.n, 10);
 
-    const auto second = core::AddEntry(12, 2, 10);
+    const auto second = core::AddEntry(*m_store, 12, 2, 10);
     QCOMPARE(second.entryNumber, 2);
     QCOMPARE(second.mean, 11.0);
     QVERIFY(std::fabs(second.sem - 1.1121340320587) < 1e-12);
     QCOMPARE(second.n, 20);
 
-    const auto &s = core::Module1;
+    const auto &s = *m_store;
     QCOMPARE(s.gSigmaN, 20);
     QCOMPARE(s.gSigmaMean, 220.0);
     QCOMPARE(s.gSigmaSem, 2890.0);
@@ -202,7 +206,7 @@ void TestCombiner::matchesPooledObservations()
     double weighted = 0;
     qint64 total = 0;
     for (const auto &e : entries) {
-        result = core::AddEntry(e.mean, e.sem, e.n);
+        result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
         weighted += e.mean * e.n;
         total += e.n;
     }
@@ -239,7 +243,7 @@ void TestCombiner::exactAtLargeMagnitudes()
     QFETCH(QList<Entry>, entries);
     core::CombinedValues result;
     for (const auto &e : entries)
-        result = core::AddEntry(e.mean, e.sem, e.n);
+        result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
     const Exact exact = ExactCombination(entries);
 
     QCOMPARE(result.mean, static_cast<double>(exact.mean));
@@ -272,8 +276,8 @@ void TestCombiner::randomSweepAgainstExact()
     int wrongSems = 0;
     QString firstWrong;
     for (int dataset = 0; dataset < 500; ++dataset) {
-        core::Module1 = core::DataStore{};
-        core::ResetCombiner();
+        *m_store = core::DataStore{};
+        core::ResetCombiner(*m_store);
         const double sem = std::pow(10.0, -80.0 + 160.0 * unit(rng));
         const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
         const double centre = sign * sem * std::pow(10.0, ratioExponent + unit(rng));
@@ -282,7 +286,7 @@ void TestCombiner::randomSweepAgainstExact()
             entries.append(
                 {centre + sem * (6 * unit(rng) - 3), sem * (0.5 + 1.5 * unit(rng)), sampleSize(rng)});
             const auto &e = entries.constLast();
-            const auto result = core::AddEntry(e.mean, e.sem, e.n);
+            const auto result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
             const Exact exact = ExactCombination(entries);
             if (result.mean != static_cast<double>(exact.mean)) {
                 ++wrongMeans;
@@ -315,7 +319,7 @@ void TestCombiner::combineEntriesMatchesAddEntry()
     const std::vector<std::int64_t> ns{10, 4, 7};
     core::CombinedValues added;
     for (std::size_t k = 0; k < means.size(); ++k)
-        added = core::AddEntry(means[k], sems[k], ns[k]);
+        added = core::AddEntry(*m_store, means[k], sems[k], ns[k]);
     const auto combined = core::CombineEntries(means, sems, ns);
     QCOMPARE(combined.mean, added.mean);
     QCOMPARE(combined.sem, added.sem);
@@ -350,7 +354,7 @@ void TestCombiner::degenerateSampleSizes()
     QFETCH(qint64, n);
     core::CombinedValues result;
     for (const auto &e : entries)
-        result = core::AddEntry(e.mean, e.sem, e.n);
+        result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
     QCOMPARE(result.n, n);
     QCOMPARE(std::isnan(result.mean), std::isnan(mean));
     QCOMPARE(std::isnan(result.sem), std::isnan(sem));
@@ -362,12 +366,12 @@ void TestCombiner::degenerateSampleSizes()
 
 void TestCombiner::storeClosesTheDataset()
 {
-    core::AddEntry(10, 1, 10);
-    core::AddEntry(12, 2, 10);
-    const auto third = core::AddEntry(14, 1, 5);
-    QCOMPARE(core::StoreDataset(), 1);
+    core::AddEntry(*m_store, 10, 1, 10);
+    core::AddEntry(*m_store, 12, 2, 10);
+    const auto third = core::AddEntry(*m_store, 14, 1, 5);
+    QCOMPARE(core::StoreDataset(*m_store), 1);
 
-    const auto &s = core::Module1;
+    const auto &s = *m_store;
     QCOMPARE(s.gcNumberInSet[1], 4);
     QCOMPARE(s.gcDataCounter, 1);
     QCOMPARE(s.gcDataSetNumber, 2);
@@ -378,7 +382,7 @@ void TestCombiner::storeClosesTheDataset()
     QCOMPARE(s.gcSemValue[1], third.sem);
     QCOMPARE(s.gcNValue[1], third.n);
 
-    const auto next = core::AddEntry(3, 0.5, 4);
+    const auto next = core::AddEntry(*m_store, 3, 0.5, 4);
     QCOMPARE(next.entryNumber, 1);
     QCOMPARE(next.mean, 3.0);
     QCOMPARE(next.n, 4);
@@ -388,52 +392,53 @@ void TestCombiner::storeClosesTheDataset()
 
 void TestCombiner::storeWithoutEntriesChangesNothing()
 {
-    core::AddEntry(10, 1, 10);
-    core::StoreDataset();
-    const auto before = core::Module1;
-    QCOMPARE(core::StoreDataset(), 0);
-    QCOMPARE(core::Module1.gcDataSetNumber, before.gcDataSetNumber);
-    QCOMPARE(core::Module1.gcNumberInSet, before.gcNumberInSet);
+    core::AddEntry(*m_store, 10, 1, 10);
+    core::StoreDataset(*m_store);
+    const auto before = *m_store;
+    QCOMPARE(core::StoreDataset(*m_store), 0);
+    QCOMPARE(m_store->gcDataSetNumber, before.gcDataSetNumber);
+    QCOMPARE(m_store->gcNumberInSet, before.gcNumberInSet);
+    QVERIFY(*m_store == before);
 }
 
 void TestCombiner::entryLimits()
 {
-    auto &s = core::Module1;
+    auto &s = *m_store;
     for (int j = 1; j <= 100; ++j) {
-        QCOMPARE(core::CheckEntry(1), core::EntryCheck::Accepted);
-        core::AddEntry(j, 1, 2);
+        QCOMPARE(core::CheckEntry(*m_store, 1), core::EntryCheck::Accepted);
+        core::AddEntry(*m_store, j, 1, 2);
     }
-    QCOMPARE(core::CheckEntry(2), core::EntryCheck::DatasetFull);
+    QCOMPARE(core::CheckEntry(*m_store, 2), core::EntryCheck::DatasetFull);
     const auto before = s;
-    QCOMPARE(core::AddEntry(5, 1, 2).entryNumber, 0);
+    QCOMPARE(core::AddEntry(*m_store, 5, 1, 2).entryNumber, 0);
     QCOMPARE(s.gcDataCounter, before.gcDataCounter);
     QCOMPARE(s.gSigmaN, before.gSigmaN);
     QCOMPARE(s.gcMeanValue, before.gcMeanValue);
 
-    QCOMPARE(core::StoreDataset(), 1);
+    QCOMPARE(core::StoreDataset(*m_store), 1);
     QCOMPARE(s.gcNumberInSet[1], 101);
     for (int i = 2; i <= 100; ++i) {
-        core::AddEntry(i, 1, 2);
-        QCOMPARE(core::StoreDataset(), i);
+        core::AddEntry(*m_store, i, 1, 2);
+        QCOMPARE(core::StoreDataset(*m_store), i);
     }
     QCOMPARE(s.gcDataSetNumber, 101);
-    QCOMPARE(core::CheckEntry(2), core::EntryCheck::StoreFull);
-    QCOMPARE(core::AddEntry(5, 1, 2).entryNumber, 0);
-    QCOMPARE(core::StoreDataset(), 0);
+    QCOMPARE(core::CheckEntry(*m_store, 2), core::EntryCheck::StoreFull);
+    QCOMPARE(core::AddEntry(*m_store, 5, 1, 2).entryNumber, 0);
+    QCOMPARE(core::StoreDataset(*m_store), 0);
     QCOMPARE(s.gcDataSetNumber, 101);
     QCOMPARE(s.gcDataCounter, 1);
 }
 
 void TestCombiner::pooledNLimit()
 {
-    QCOMPARE(core::CheckEntry(core::kMaxPooledN + 1), core::EntryCheck::NTooLarge);
-    QCOMPARE(core::CheckEntry(-core::kMaxPooledN - 1), core::EntryCheck::NTooLarge);
-    QCOMPARE(core::CheckEntry(core::kMaxPooledN), core::EntryCheck::Accepted);
-    const auto big = core::AddEntry(1, 1, core::kMaxPooledN);
+    QCOMPARE(core::CheckEntry(*m_store, core::kMaxPooledN + 1), core::EntryCheck::NTooLarge);
+    QCOMPARE(core::CheckEntry(*m_store, -core::kMaxPooledN - 1), core::EntryCheck::NTooLarge);
+    QCOMPARE(core::CheckEntry(*m_store, core::kMaxPooledN), core::EntryCheck::Accepted);
+    const auto big = core::AddEntry(*m_store, 1, 1, core::kMaxPooledN);
     QCOMPARE(big.n, core::kMaxPooledN);
     QVERIFY(std::isfinite(big.sem));
-    QCOMPARE(core::CheckEntry(1), core::EntryCheck::NTooLarge);
-    QCOMPARE(core::CheckEntry(-1), core::EntryCheck::Accepted);
+    QCOMPARE(core::CheckEntry(*m_store, 1), core::EntryCheck::NTooLarge);
+    QCOMPARE(core::CheckEntry(*m_store, -1), core::EntryCheck::Accepted);
 }
 
 void TestCombiner::truncateToInteger_data()

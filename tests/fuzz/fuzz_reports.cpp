@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -60,9 +61,9 @@ void CheckLines(const std::string &body)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     Bytes in{data, size};
-    core::Module1 = core::DataStore{};
-    core::ResetCombiner();
-    auto &s = core::Module1;
+    const auto store = std::make_unique<core::DataStore>(); // too large for the stack
+    auto &s = *store;
+    core::ResetCombiner(s);
     s.gDecimalPlaces = in.byte() % 5;
     s.gProgFlag = 1 + in.byte() % 2;
 
@@ -72,13 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const int entries = 1 + in.byte() % 100;
         for (int j = 0; j < entries; ++j) {
             const std::int64_t n = core::TruncateToInteger(in.real());
-            if (core::CheckEntry(n) != core::EntryCheck::Accepted)
+            if (core::CheckEntry(s, n) != core::EntryCheck::Accepted)
                 continue;
-            core::AddEntry(in.real(), in.real(), n);
+            core::AddEntry(s, in.real(), in.real(), n);
         }
         if (s.gcDataCounter > 1) {
             storedEntries += std::size_t(s.gcDataCounter - 1);
-            core::StoreDataset();
+            core::StoreDataset(s);
         }
         if (in.pos >= in.size)
             break;
