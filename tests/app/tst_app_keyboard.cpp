@@ -2,6 +2,7 @@
 // and the Decimal places pop-ups showing the one shared setting in whichever calculator is shown.
 #include "apptest.h"
 
+#include "common/widgettext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
 
@@ -44,9 +45,7 @@ void CloseMenus()
 void FocusField(QLineEdit *field, const QString &text)
 {
     QVERIFY(QTest::qWaitForWindowActive(field->window()));
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
+    TypeOver(field, text);
     field->selectAll();
     QCOMPARE(QApplication::focusWidget(), field);
 }

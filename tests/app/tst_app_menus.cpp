@@ -1,6 +1,7 @@
 // The menu bar, the enabling rule, calculator switching and the Edit commands, on the running program.
 #include "apptest.h"
 
+#include "common/widgettext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
 #include "windows/recordlist.h"
@@ -18,25 +19,18 @@ App *app()
     return App::instance();
 }
 
-void TypeInto(QLineEdit *field, const QString &text)
-{
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-}
-
 void EnterCombiningEntry(CombMeansWindow *w, const QString &mean, const QString &sem, const QString &n)
 {
-    TypeInto(w->NumberEditField[0], mean);
-    TypeInto(w->NumberEditField[1], sem);
-    TypeInto(w->NumberEditField[2], n);
+    TypeOver(w->NumberEditField[0], mean);
+    TypeOver(w->NumberEditField[1], sem);
+    TypeOver(w->NumberEditField[2], n);
     QTest::keyClick(w->NumberEditField[2], Qt::Key_Return);
 }
 
 void EnterTwoVariableData(RatioStatsWindow *w, const QStringList &values)
 {
     for (int k = 0; k < 6; ++k)
-        TypeInto(w->NumberEditField[k], values[k]);
+        TypeOver(w->NumberEditField[k], values[k]);
     QTest::keyClick(w->NumberEditField[5], Qt::Key_Return);
 }
 } // namespace
@@ -157,7 +151,7 @@ void TestAppMenus::editItemsActOnTheFocusedField()
     CombMeansWindow *w = app()->existingCombMeansWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QLineEdit *field = w->NumberEditField[1];
-    TypeInto(field, QStringLiteral("12.5"));
+    TypeOver(field, QStringLiteral("12.5"));
     field->deselect();
 
     app()->refreshCommandStates();

@@ -17,18 +17,18 @@
 
 struct ScriptedDialogs final : UserDialogs
 {
-    QStringList messages;                        // every showMessage() text, in order
-    QList<SaveChoice> saveChoices;               // answers to the Quit question
-    int saveQuestions = 0;                       // how often the Quit question was asked
-    QList<std::optional<QString>> reportFiles;   // answers to the save-file dialog (nullopt = Cancel)
-    QStringList reportFileDefaults;              // default names the save-file dialog was given
-    QList<bool> pageSetupAnswers;                // page-setup dialog: true = OK
-    QList<bool> printAnswers;                    // print dialog: true = Print
+    QStringList messages;                      // every showMessage() text, in order
+    QList<SaveChoice> saveChoices;             // answers to the Quit question
+    int saveQuestions = 0;                     // how often the Quit question was asked
+    QList<std::optional<QString>> reportFiles; // answers to the save-file dialog (nullopt = Cancel)
+    QStringList reportFileDefaults;            // default names the save-file dialog was given
+    QList<bool> pageSetupAnswers;              // page-setup dialog: true = OK
+    QList<bool> printAnswers;                  // print dialog: true = Print
     // Called with the printer when a dialog is answered OK, to change settings as a user would.
     std::function<void(QPrinter &)> onPageSetup;
     std::function<void(QPrinter &)> onPrint;
-    QList<QPageLayout> pageSetupLayoutsSeen;     // the layout each page-setup dialog started from
-    QList<QPageLayout> printLayoutsSeen;         // the layout each print dialog started from
+    QList<QPageLayout> pageSetupLayoutsSeen; // the layout each page-setup dialog started from
+    QList<QPageLayout> printLayoutsSeen;     // the layout each print dialog started from
 
     void clear() { *this = ScriptedDialogs{}; }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-// Fills the data store the way the calculator windows do, for the report tests.
+// Fills a data store the way the calculator windows do, for the report tests.
 
 #include "core/combiner.h"
 #include "core/store.h"
 
 #include <QList>
 #include <QtGlobal>
-
-#include <memory>
 
 namespace reportfixture {
 
@@ -20,22 +18,21 @@ struct Entry
 };
 using Dataset = QList<Entry>;
 
-// A fresh store after the combining window has opened, with the given datasets stored and `open` entered
-// into the next one without storing it.
-inline void FillCombiner(const QList<Dataset> &stored, const Dataset &open = {})
+// The store as the combining window leaves it right after opening, with the given datasets stored and
+// `open` entered into the next one without storing it.
+inline void FillCombiner(core::DataStore &s, const QList<Dataset> &stored, const Dataset &open = {})
 {
-    core::Module1 = core::DataStore{};
-    core::ResetCombiner();
-    auto &s = core::Module1;
+    s = core::DataStore{};
+    core::ResetCombiner(s);
     s.gProgFlag = 1;
     s.gDecimalPlaces = 3;
     for (const Dataset &set : stored) {
         for (const Entry &e : set)
-            core::AddEntry(e.mean, e.sem, e.n);
-        core::StoreDataset();
+            core::AddEntry(s, e.mean, e.sem, e.n);
+        core::StoreDataset(s);
     }
     for (const Entry &e : open)
-        core::AddEntry(e.mean, e.sem, e.n);
+        core::AddEntry(s, e.mean, e.sem, e.n);
 }
 
 // The worked example: mean 11, SEM 1.1121340320587..., N 20.
@@ -56,32 +53,14 @@ inline const char *const kTwoCalculations = "1 X1= 10\u00B11 (10) : X2= 5\u00B10
                                             "X-Y= 1.3 SD=0.2 SEM= 0.1\r"
                                             "2 *****************\r";
 
-inline void FillTwoVariable(int decimalPlaces)
+inline void FillTwoVariable(core::DataStore &s, int decimalPlaces)
 {
-    core::Module1 = core::DataStore{};
-    auto &s = core::Module1;
+    s = core::DataStore{};
     s.gProgFlag = 2;
     s.gDecimalPlaces = decimalPlaces;
     s.grDataSetNumber = 3;
     s.grOutputString = kTwoCalculations;
     s.gDataHasBeenEntered = true;
-}
-
-// A copy of the whole store, to show that a command left it alone.
-inline std::unique_ptr<core::DataStore> Snapshot()
-{
-    return std::make_unique<core::DataStore>(core::Module1);
-}
-
-inline bool SameStore(const core::DataStore &a, const core::DataStore &b)
-{
-    return a.gcMeanData == b.gcMeanData && a.gcSemData == b.gcSemData && a.gcNData == b.gcNData &&
-           a.gcMeanValue == b.gcMeanValue && a.gcSemValue == b.gcSemValue && a.gcNValue == b.gcNValue &&
-           a.gcNumberInSet == b.gcNumberInSet && a.gcDataCounter == b.gcDataCounter &&
-           a.gcDataSetNumber == b.gcDataSetNumber && a.gSigmaN == b.gSigmaN && a.gSigmaMean == b.gSigmaMean &&
-           a.gSigmaSem == b.gSigmaSem && a.gDecimalPlaces == b.gDecimalPlaces && a.gProgFlag == b.gProgFlag &&
-           a.gDataHasBeenEntered == b.gDataHasBeenEntered && a.grDataSetNumber == b.grDataSetNumber &&
-           a.grOutputString == b.grOutputString;
 }
 
 } // namespace reportfixture

@@ -1,5 +1,6 @@
 // Save as text: the bytes of the file for both calculators, and what happens when the user cancels or the
 // file cannot be written.
+#include "common/storediff.h"
 #include "reports/reportcommands.h"
 #include "reports/reportfixture.h"
 
@@ -153,6 +154,7 @@ private:
     bool save(const QString &path);
 
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     std::unique_ptr<QTemporaryDir> m_dir;
 #ifdef Q_OS_UNIX
     rlimit m_fileSizeLimit{};
@@ -166,7 +168,8 @@ void TestReportFile::init()
     m_dialogs.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    FillCombiner({});
+    m_store = std::make_unique<core::DataStore>();
+    FillCombiner(*m_store, {});
 #ifdef Q_OS_UNIX
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
 #endif
@@ -194,11 +197,11 @@ void TestReportFile::cleanup()
 
 bool TestReportFile::save(const QString &path)
 {
-    const auto before = Snapshot();
+    const auto before = std::make_unique<core::DataStore>(*m_store);
     m_dialogs.reportFiles << path;
-    const bool saved = SaveTextFile(m_dialogs, core::Module1);
-    if (!SameStore(*before, core::Module1))
-        qWarning("unexpected change of the data store by Save as text");
+    const bool saved = SaveTextFile(m_dialogs, *m_store);
+    if (const QString changed = FirstStoreDifference(*m_store, *before); !changed.isEmpty())
+        qWarning("unexpected change of the data store by Save as text: %s", qPrintable(changed));
     return saved;
 }
 
@@ -267,8 +270,8 @@ void TestReportFile::combinedMeansFile()
     QFETCH(Dataset, open);
     QFETCH(int, decimals);
     QFETCH(QByteArray, body);
-    FillCombiner(stored, open);
-    core::Module1.gDecimalPlaces = decimals;
+    FillCombiner(*m_store, stored, open);
+    m_store->gDecimalPlaces = decimals;
 
     const QString path = m_dir->filePath("Combined Means");
     QVERIFY(save(path));
@@ -281,11 +284,11 @@ void TestReportFile::combinedMeansFile()
 // and labels stay as they are.
 void TestReportFile::decimalsChangeOnlyTheReals()
 {
-    FillCombiner({kWorkedExample, {{2.25, 0.125, 4}, {-1.5, 0.75, 6}}});
-    core::Module1.gDecimalPlaces = 1;
+    FillCombiner(*m_store, {kWorkedExample, {{2.25, 0.125, 4}, {-1.5, 0.75, 6}}});
+    m_store->gDecimalPlaces = 1;
     const QString first = m_dir->filePath("one decimal");
     QVERIFY(save(first));
-    core::Module1.gDecimalPlaces = 3;
+    m_store->gDecimalPlaces = 3;
     const QString second = m_dir->filePath("three decimals");
     QVERIFY(save(second));
 
@@ -304,7 +307,7 @@ void TestReportFile::decimalsChangeOnlyTheReals()
 
 void TestReportFile::twoVariableFile()
 {
-    FillTwoVariable(0); // the decimals of the blocks were fixed when they were calculated
+    FillTwoVariable(*m_store, 0); // the decimals of the blocks were fixed when they were calculated
     const QString path = m_dir->filePath("Two variable statistics");
     QVERIFY(save(path));
 
@@ -329,26 +332,26 @@ void TestReportFile::cancelWritesNothing()
     QFETCH(int, progFlag);
     QFETCH(QString, defaultName);
     if (progFlag == 1)
-        FillCombiner({kWorkedExample});
+        FillCombiner(*m_store, {kWorkedExample});
     else
-        FillTwoVariable(3);
-    const auto before = Snapshot();
+        FillTwoVariable(*m_store, 3);
+    const auto before = std::make_unique<core::DataStore>(*m_store);
 
     m_dialogs.reportFiles << std::nullopt;
-    QVERIFY(!SaveTextFile(m_dialogs, core::Module1));
+    QVERIFY(!SaveTextFile(m_dialogs, *m_store));
     QCOMPARE(m_dialogs.reportFileDefaults, QStringList{defaultName});
     QCOMPARE(m_dialogs.messages, QStringList());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
-    QVERIFY(SameStore(*before, core::Module1));
+    QCOMPARE(FirstStoreDifference(*m_store, *before), QString());
 }
 
 void TestReportFile::replacesExistingFile()
 {
     const QString path = m_dir->filePath("Combined Means");
     QVERIFY(WriteFile(path, QByteArray(5000, 'x') + "\nold report\n"));
-    FillCombiner({{{5.5, 0.25, 8}}});
-    core::Module1.gDecimalPlaces = 2;
+    FillCombiner(*m_store, {{{5.5, 0.25, 8}}});
+    m_store->gDecimalPlaces = 2;
 
     const QByteArray expected = kTitle + kNativeLineEnding +
                                 "Data set 1\rMean 1: 5.50   SEM 1: 0.25   N 1: 8\rCombined mean: 5.50\r"
@@ -364,7 +367,7 @@ void TestReportFile::replacesExistingFile()
     QVERIFY(QFile::setPermissions(path, shared));
     const QString link = m_dir->filePath("link to report");
     QVERIFY(QFile::link(path, link));
-    core::Module1.gDecimalPlaces = 1;
+    m_store->gDecimalPlaces = 1;
     QVERIFY(save(link));
     QCOMPARE(m_dialogs.messages, QStringList());
     QVERIFY(QFileInfo(link).isSymLink());
@@ -485,7 +488,7 @@ void TestReportFile::failureKeepsExistingFile()
         filler.close();
         expectedFiles = FilesUnder(dir.path());
     }
-    FillCombiner({kWorkedExample, kWorkedExample});
+    FillCombiner(*m_store, {kWorkedExample, kWorkedExample});
 
 #ifdef Q_OS_UNIX
     std::unique_ptr<OrdinaryUser> user;
@@ -567,7 +570,7 @@ void TestReportFile::refusesWhatIsNotARegularFile()
     alarm(30); // a save that blocks ends the test here instead of hanging it
 #endif
     const QStringList before = FilesUnder(m_dir->path());
-    FillCombiner({kWorkedExample});
+    FillCombiner(*m_store, {kWorkedExample});
 
     QElapsedTimer timer;
     timer.start();

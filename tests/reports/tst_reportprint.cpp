@@ -1,5 +1,6 @@
 // Page SetUp and Print: the page-layout text, the dialogs' starting layouts, and the printed pages read
 // back from a PDF with pdftotext, word by word with positions, so that lines, spacing and placement show.
+#include "common/storediff.h"
 #include "reports/pagesetup.h"
 #include "reports/reportcommands.h"
 #include "reports/reportfixture.h"
@@ -192,6 +193,7 @@ private slots:
 
 private:
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -201,7 +203,8 @@ void TestReportPrint::init()
     m_dialogs.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    FillCombiner({});
+    m_store = std::make_unique<core::DataStore>();
+    FillCombiner(*m_store, {});
 }
 
 // Finds pdftotext, or skips the calling test.
@@ -286,11 +289,11 @@ void TestReportPrint::printedPage()
     REQUIRE_PDFTOTEXT(tool);
     QFETCH(int, progFlag);
     if (progFlag == 1)
-        FillCombiner({kWorkedExample, {{-3, 0.5, 120}}}, {{7, 7, 7}});
+        FillCombiner(*m_store, {kWorkedExample, {{-3, 0.5, 120}}}, {{7, 7, 7}});
     else
-        FillTwoVariable(1);
-    core::Module1.gDecimalPlaces = 2;
-    const auto before = Snapshot();
+        FillTwoVariable(*m_store, 1);
+    m_store->gDecimalPlaces = 2;
+    const auto before = std::make_unique<core::DataStore>(*m_store);
 
     const QString pdf = m_dir->filePath("page.pdf");
     m_dialogs.printAnswers << true;
@@ -298,8 +301,8 @@ void TestReportPrint::printedPage()
         printer.setOutputFileName(pdf);
         printer.setPageLayout(kA4);
     };
-    PrintFile(m_dialogs, core::Module1, QString());
-    QVERIFY(SameStore(*before, core::Module1));
+    PrintFile(m_dialogs, *m_store, QString());
+    QCOMPARE(FirstStoreDifference(*m_store, *before), QString());
 
     const QList<PdfPage> pages = ReadPdf(tool, pdf);
     QCOMPARE(pages.size(), 1);
@@ -344,8 +347,8 @@ void TestReportPrint::longReportContinuesOnNextPages()
             set.append({100.0 * i + j, 0.25 * j, 10 + j});
         datasets.append(set);
     }
-    FillCombiner(datasets);
-    const std::string text = reports::PrintedReport(core::Module1);
+    FillCombiner(*m_store, datasets);
+    const std::string text = reports::PrintedReport(*m_store);
 
     const QString pdf = m_dir->filePath("long.pdf");
     QPrinter printer(QPrinter::HighResolution);
@@ -408,8 +411,8 @@ void TestReportPrint::printRange()
     QList<QStringList> pages;
     while (pages.size() < 3 || pages.constLast().size() < 2) {
         datasets.append({{100.0 + datasets.size(), 0.5, 12}, {101.0, 1.5, 10}, {99.0, 0.25, 8}});
-        FillCombiner(datasets);
-        pages = PrintedPages(layoutPrinter, QString::fromStdString(reports::PrintedReport(core::Module1)));
+        FillCombiner(*m_store, datasets);
+        pages = PrintedPages(layoutPrinter, QString::fromStdString(reports::PrintedReport(*m_store)));
     }
     QCOMPARE(pages.size(), 3);
 
@@ -423,7 +426,7 @@ void TestReportPrint::printRange()
             printer.setFromTo(from, to);
         }
     };
-    PrintFile(m_dialogs, core::Module1, QString());
+    PrintFile(m_dialogs, *m_store, QString());
 
     if (printed.isEmpty()) {
         QCOMPARE(m_dialogs.messages,
@@ -444,32 +447,32 @@ void TestReportPrint::printRange()
 
 void TestReportPrint::printCancelledPrintsNothing()
 {
-    FillCombiner({kWorkedExample});
+    FillCombiner(*m_store, {kWorkedExample});
     const QString pdf = m_dir->filePath("cancelled.pdf");
     ChangeThenCancelDialogs dialogs(m_dialogs);
     dialogs.change = [&](QPrinter &printer) { printer.setOutputFileName(pdf); };
     m_dialogs.printAnswers << false;
 
-    PrintFile(dialogs, core::Module1, QString());
+    PrintFile(dialogs, *m_store, QString());
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QVERIFY(!QFileInfo::exists(pdf));
 }
 
 void TestReportPrint::printerThatCannotStartIsReported()
 {
-    FillCombiner({kWorkedExample});
+    FillCombiner(*m_store, {kWorkedExample});
     m_dialogs.printAnswers << true;
     m_dialogs.onPrint = [this](QPrinter &printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_dir->filePath("no-such-folder/report.pdf"));
     };
-    PrintFile(m_dialogs, core::Module1, QString());
+    PrintFile(m_dialogs, *m_store, QString());
     QCOMPARE(m_dialogs.messages, QStringList{"The report could not be printed."});
 }
 
 void TestReportPrint::pageSetUpCarriesToPrintAndNextSetUp()
 {
-    FillCombiner({kWorkedExample});
+    FillCombiner(*m_store, {kWorkedExample});
     QString pageSetUp;
     m_dialogs.pageSetupAnswers << true;
     m_dialogs.onPageSetup = [](QPrinter &printer) { QVERIFY(printer.setPageLayout(kLetterLandscape)); };
@@ -480,7 +483,7 @@ void TestReportPrint::pageSetUpCarriesToPrintAndNextSetUp()
     const QString pdf = m_dir->filePath("letter.pdf");
     m_dialogs.printAnswers << true;
     m_dialogs.onPrint = [&](QPrinter &printer) { printer.setOutputFileName(pdf); };
-    PrintFile(m_dialogs, core::Module1, pageSetUp);
+    PrintFile(m_dialogs, *m_store, pageSetUp);
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QCOMPARE(Describe(m_dialogs.printLayoutsSeen.constFirst()), Describe(kLetterLandscape));
     QCOMPARE(pageSetUp, confirmed);
@@ -535,7 +538,7 @@ void TestReportPrint::printWithoutPageSetUpStartsFromDefaults()
 {
     QFETCH(QString, pageSetUp);
     m_dialogs.printAnswers << false;
-    PrintFile(m_dialogs, core::Module1, pageSetUp);
+    PrintFile(m_dialogs, *m_store, pageSetUp);
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QCOMPARE(Describe(m_dialogs.printLayoutsSeen.constFirst()),
              Describe(QPrinter(QPrinter::HighResolution).pageLayout()));

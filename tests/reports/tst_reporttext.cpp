@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace reportfixture;
@@ -23,13 +24,13 @@ int Count(const std::string &text, const std::string &what)
 }
 
 // Every dataset with 100 entries, all 100 datasets stored.
-void FillToCapacity()
+void FillToCapacity(core::DataStore &s)
 {
-    FillCombiner({});
+    FillCombiner(s, {});
     for (int i = 1; i <= 100; ++i) {
         for (int j = 1; j <= 100; ++j)
-            core::AddEntry(1000.0 / (i + j), 1.0 / j + 0.123456789, 10 + i + j);
-        core::StoreDataset();
+            core::AddEntry(s, 1000.0 / (i + j), 1.0 / j + 0.123456789, 10 + i + j);
+        core::StoreDataset(s);
     }
 }
 
@@ -45,7 +46,16 @@ private slots:
     void damagedStoreStaysInBounds_data();
     void damagedStoreStaysInBounds();
     void fullStoreBuildsQuickly();
+    void init();
+
+private:
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
 };
+
+void TestReportText::init()
+{
+    m_store = std::make_unique<core::DataStore>();
+}
 
 void TestReportText::printedText_data()
 {
@@ -92,9 +102,9 @@ void TestReportText::printedText()
     QFETCH(Dataset, open);
     QFETCH(int, decimals);
     QFETCH(QByteArray, text);
-    FillCombiner(stored, open);
-    core::Module1.gDecimalPlaces = decimals;
-    QCOMPARE(QByteArray::fromStdString(reports::PrintedReport(core::Module1)), text);
+    FillCombiner(*m_store, stored, open);
+    m_store->gDecimalPlaces = decimals;
+    QCOMPARE(QByteArray::fromStdString(reports::PrintedReport(*m_store)), text);
 }
 
 void TestReportText::damagedStoreStaysInBounds_data()
@@ -127,17 +137,17 @@ void TestReportText::damagedStoreStaysInBounds()
     QFETCH(int, datasets);
     QFETCH(int, entryLines);
     QFETCH(std::string, combinedSem);
-    FillCombiner({{{2, 0.5, 4}}});
-    for (auto &count : core::Module1.gcNumberInSet)
+    FillCombiner(*m_store, {{{2, 0.5, 4}}});
+    for (auto &count : m_store->gcNumberInSet)
         count = count == 0 ? 2 : count; // every row reads as one entry
-    damage(core::Module1);
+    damage(*m_store);
 
-    const std::string file = reports::TextReport(core::Module1).body;
+    const std::string file = reports::TextReport(*m_store).body;
     QCOMPARE(Count(file, "Data set "), datasets);
     QCOMPARE(Count(file, "   N "), entryLines);
     if (!combinedSem.empty())
         QVERIFY2(file.find("Combined SEM: " + combinedSem + "\r") != std::string::npos, file.c_str());
-    const std::string paper = reports::PrintedReport(core::Module1);
+    const std::string paper = reports::PrintedReport(*m_store);
     QCOMPARE(Count(paper, "Data set  "), datasets);
     QCOMPARE(Count(paper, "   N "), entryLines);
 }
@@ -145,13 +155,13 @@ void TestReportText::damagedStoreStaysInBounds()
 // 100 datasets of 100 entries: both texts are built in well under the time a user could notice.
 void TestReportText::fullStoreBuildsQuickly()
 {
-    FillToCapacity();
-    core::Module1.gDecimalPlaces = 4;
+    FillToCapacity(*m_store);
+    m_store->gDecimalPlaces = 4;
 
     QElapsedTimer timer;
     timer.start();
-    const reports::ReportText file = reports::TextReport(core::Module1);
-    const std::string paper = reports::PrintedReport(core::Module1);
+    const reports::ReportText file = reports::TextReport(*m_store);
+    const std::string paper = reports::PrintedReport(*m_store);
     const qint64 elapsed = timer.nsecsElapsed();
     qInfo("both texts of a full store: %.2f ms", elapsed / 1e6);
 

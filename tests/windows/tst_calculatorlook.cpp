@@ -1,8 +1,10 @@
 // What a user sees of both calculators, measured rather than read from the controls' texts: every number
 // set in a field shows its start (whole, or with a mark that it goes on), realistic list rows are shown
 // whole, and the text keeps its contrast on a light and on a dark desktop.
+#include "common/calculators.h"
 #include "common/contrast.h"
 #include "common/scripteddialogs.h"
+#include "common/widgettext.h"
 #include "core/store.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/combmeanswindow.h"
@@ -30,19 +32,8 @@ const QString kMark = QStringLiteral("…");
 // A window as the application shows it: with a menu bar of four menus, opened and shown.
 std::unique_ptr<CalculatorWindow> MakeWindow(const QString &name, UserDialogs &dialogs)
 {
-    std::unique_ptr<CalculatorWindow> window;
-    if (name == QLatin1String("combining"))
-        window = std::make_unique<CombMeansWindow>(dialogs);
-    else
-        window = std::make_unique<RatioStatsWindow>(dialogs);
-    auto *bar = new QMenuBar;
-    for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
-        bar->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Save as text"));
-    window->setMenuBar(bar);
-    if (auto *w = dynamic_cast<CombMeansWindow *>(window.get()))
-        w->Open();
-    else
-        static_cast<RatioStatsWindow *>(window.get())->Open();
+    std::unique_ptr<CalculatorWindow> window = MakeCalculator(name, dialogs, true);
+    OpenCalculator(*window);
     window->show();
     return window;
 }
@@ -180,12 +171,8 @@ void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     auto *comb = static_cast<CombMeansWindow *>(w.get());
     const QStringList typed = {QStringLiteral("123456789.123456"), QStringLiteral("1"), QStringLiteral("10")};
-    for (int k = 0; k < 3; ++k) {
-        QLineEdit *field = comb->NumberEditField[k];
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClicks(field, typed[k]);
-    }
+    for (int k = 0; k < 3; ++k)
+        TypeOver(comb->NumberEditField[k], typed[k]);
     QTest::keyClick(comb->NumberEditField[2], Qt::Key_Return);
     QVERIFY(m_dialogs.messages.isEmpty());
 

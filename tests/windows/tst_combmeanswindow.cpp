@@ -1,7 +1,8 @@
 // The combining-means window driven as a user would: keys typed into its fields, Return, clicks on Store,
 // choices in the Decimal places pop-up; checked through the texts shown and the data store.
 #include "common/scripteddialogs.h"
-#include "core/placement.h"
+#include "common/storediff.h"
+#include "common/widgettext.h"
 #include "core/store.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
@@ -12,12 +13,9 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPalette>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,48 +30,12 @@ const QString kStoreFull =
     QStringLiteral("100 data sets are stored, which is the most Tarvane can hold. Save your data as text.");
 const QString kNTooLarge = QStringLiteral("The combined n of this data set would be too large.");
 
-QStringList Rows(const RecordList *list)
-{
-    QStringList rows;
-    for (int k = 0; k < list->count(); ++k)
-        rows << list->item(k)->text();
-    return rows;
-}
-
 template <typename Fields> QStringList Texts(const Fields &fields)
 {
     QStringList texts;
     for (const QLineEdit *field : fields)
         texts << field->text();
     return texts;
-}
-
-// Names of the store's members that differ; the arrays compared whole.
-QStringList StoreDifferences(const core::DataStore &a, const core::DataStore &b)
-{
-    QStringList differ;
-    const auto check = [&differ](bool same, const char *name) {
-        if (!same)
-            differ << QString::fromLatin1(name);
-    };
-    check(a.gcMeanData == b.gcMeanData, "gcMeanData");
-    check(a.gcSemData == b.gcSemData, "gcSemData");
-    check(a.gcNData == b.gcNData, "gcNData");
-    check(a.gcMeanValue == b.gcMeanValue, "gcMeanValue");
-    check(a.gcSemValue == b.gcSemValue, "gcSemValue");
-    check(a.gcNValue == b.gcNValue, "gcNValue");
-    check(a.gcNumberInSet == b.gcNumberInSet, "gcNumberInSet");
-    check(a.gcDataCounter == b.gcDataCounter, "gcDataCounter");
-    check(a.gcDataSetNumber == b.gcDataSetNumber, "gcDataSetNumber");
-    check(a.gSigmaN == b.gSigmaN, "gSigmaN");
-    check(a.gSigmaMean == b.gSigmaMean, "gSigmaMean");
-    check(a.gSigmaSem == b.gSigmaSem, "gSigmaSem");
-    check(a.gDecimalPlaces == b.gDecimalPlaces, "gDecimalPlaces");
-    check(a.gProgFlag == b.gProgFlag, "gProgFlag");
-    check(a.gDataHasBeenEntered == b.gDataHasBeenEntered, "gDataHasBeenEntered");
-    check(a.grDataSetNumber == b.grDataSetNumber, "grDataSetNumber");
-    check(a.grOutputString == b.grOutputString, "grOutputString");
-    return differ;
 }
 
 // Everything a refused action must leave as it was.
@@ -102,10 +64,8 @@ private slots:
     void init();
     void cleanup();
 
-    void open_data();
-    void open();
+    void openStartsAfresh();
     void appearance();
-    void tabOrder();
     void enterRefusesIncompleteInput_data();
     void enterRefusesIncompleteInput();
     void enterRefusesMisreadNumbers_data();
@@ -123,8 +83,6 @@ private slots:
     void entryReadsTypedText();
     void entryLimits_data();
     void entryLimits();
-    void longRowsKeepTheirFullTextInTooltips();
-    void closeRequestLeavesWindowOpen();
 
 private:
     // how: a null string keeps the field's text; "paste:" pastes the rest over the whole text; "end:" types
@@ -180,7 +138,7 @@ void TestCombMeansWindow::fill(QLineEdit *field, const QString &how)
     } else if (how.isEmpty()) {
         QTest::keyClick(field, Qt::Key_Delete);
     } else {
-        QTest::keyClicks(field, how);
+        TypeOver(field, how);
     }
 }
 
@@ -209,7 +167,7 @@ void TestCombMeansWindow::clickStore()
 
 void TestCombMeansWindow::verifyUnchanged(const WindowState &before)
 {
-    QCOMPARE(StoreDifferences(*before.store, core::Module1), QStringList());
+    QCOMPARE(FirstStoreDifference(core::Module1, *before.store), QString());
     QCOMPARE(Texts(m_window->NumberEditField), before.inputs);
     QCOMPARE(Texts(m_window->CombEditField), before.results);
     QCOMPARE(Rows(m_window->ListBox1), before.entered);
@@ -230,17 +188,8 @@ QWidget *TestCombMeansWindow::control(const QString &name) const
     return controls.value(name);
 }
 
-void TestCombMeansWindow::open_data()
+void TestCombMeansWindow::openStartsAfresh()
 {
-    QTest::addColumn<bool>("withMenuBar");
-    QTest::newRow("no menu bar") << false;
-    QTest::newRow("menu bar above the content") << true;
-}
-
-void TestCombMeansWindow::open()
-{
-    QFETCH(bool, withMenuBar);
-
     // Whatever an earlier window left in the store, Open starts afresh; the arrays keep their contents.
     auto &store = core::Module1;
     store.gProgFlag = 2;
@@ -254,15 +203,6 @@ void TestCombMeansWindow::open()
     store.gcMeanValue[6] = 12.5;
 
     CombMeansWindow window(m_dialogs);
-    QMenuBar *bar = nullptr;
-    if (withMenuBar) {
-        bar = new QMenuBar;
-        for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
-            bar->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Item"));
-        window.setMenuBar(bar);
-        QVERIFY(!bar->isNativeMenuBar());
-    }
-    QSignalSpy changed(&window, &CombMeansWindow::dataChanged);
     window.Open();
 
     QCOMPARE(store.gProgFlag, 1);
@@ -274,24 +214,6 @@ void TestCombMeansWindow::open()
     QCOMPARE(store.gSigmaSem, 0.0);
     QCOMPARE(store.gDataHasBeenEntered, false);
     QCOMPARE(store.gcMeanValue[6], 12.5);
-    QCOMPARE(changed.count(), 1);
-
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window.pos(), QPoint(int(core::CentredOffset(screen.width(), 400)),
-                                  int(core::CentredOffset(screen.height(), 300))));
-    QCOMPARE(window.focusWidget(), window.NumberEditField[0]);
-    QCOMPARE(window.NumberEditField[0]->selectedText(), QStringLiteral("Mean"));
-    QCOMPARE(window.windowTitle(), QStringLiteral("Combining Means±SEM"));
-    const Qt::WindowFlags flags = window.windowFlags();
-    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.centralWidget()->size(), QSize(400, 373));
-    if (bar)
-        QVERIFY(bar->height() > 0);
 }
 
 void TestCombMeansWindow::appearance()
@@ -319,25 +241,6 @@ void TestCombMeansWindow::appearance()
         QVERIFY2(inside.pixelColor(field->width() - 5, field->height() / 2) == QColor(Qt::white),
                  qPrintable(field->accessibleName()));
     }
-}
-
-void TestCombMeansWindow::tabOrder()
-{
-    const CombMeansWindow &w = *m_window;
-    const QList<QWidget *> expected = {w.NumberEditField[0], w.NumberEditField[1],
-                                       w.NumberEditField[2], w.CombEditField[0],
-                                       w.CombEditField[1],   w.CombEditField[2],
-                                       w.PopupMenu1,         w.PushButton1,
-                                       w.ListBox1,           w.ListBox2};
-    QList<QWidget *> visited = {QApplication::focusWidget()};
-    for (int k = 1; k < expected.size(); ++k) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget();
-    }
-    QCOMPARE(visited, expected);
-    // Whatever the keyboard reaches, a screen reader can name.
-    for (const QWidget *widget : visited)
-        QVERIFY2(!widget->accessibleName().isEmpty(), widget->metaObject()->className());
 }
 
 void TestCombMeansWindow::enterRefusesIncompleteInput_data()
@@ -722,43 +625,6 @@ void TestCombMeansWindow::entryLimits()
     QCOMPARE(m_dialogs.messages, QStringList{message});
     verifyUnchanged(before);
     QCOMPARE(changed.count(), 0);
-}
-
-void TestCombMeansWindow::longRowsKeepTheirFullTextInTooltips()
-{
-    // More long entries than the entered-data list has room for, then Store.
-    for (int k = 0; k < 7; ++k)
-        enterEntry(QStringLiteral("123456.789"), QStringLiteral("9876.54321"), QStringLiteral("123456"));
-    clickStore();
-    QVERIFY(m_dialogs.messages.isEmpty());
-    const QString entered = QStringLiteral("7   123456.789 ± 9876.54321     n = 123456");
-    const QString stored = QStringLiteral("1   123456.789 ± 3732.969  n = 864192");
-    QCOMPARE(Rows(m_window->ListBox1).at(7), entered);
-    QCOMPARE(Rows(m_window->ListBox2).last(), stored);
-
-    for (RecordList *list : {m_window->ListBox1, m_window->ListBox2}) {
-        // The lists keep their width and get no horizontal scroll bar, so these rows are cut short.
-        const int longest = qMax(list->fontMetrics().horizontalAdvance(entered),
-                                 list->fontMetrics().horizontalAdvance(stored));
-        QVERIFY(longest > list->viewport()->width());
-        QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        // Every row, the first one included, can be read whole in its tooltip.
-        for (int k = 0; k < list->count(); ++k)
-            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
-        // The newest row is scrolled into view.
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
-        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
-                 qPrintable(list->objectName()));
-    }
-    QVERIFY(m_window->ListBox1->verticalScrollBar()->value() > 0);
-}
-
-void TestCombMeansWindow::closeRequestLeavesWindowOpen()
-{
-    QSignalSpy requested(m_window.get(), &CombMeansWindow::closeRequested);
-    QVERIFY(!m_window->close());
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(requested.count(), 1);
 }
 
 QTEST_MAIN(TestCombMeansWindow)

@@ -1,7 +1,7 @@
 // The two-variable calculator, driven as a user drives it: typing into the entry fields, Return, the
 // Calculate button and the decimal-places pop-up.
 #include "common/scripteddialogs.h"
-#include "core/placement.h"
+#include "common/widgettext.h"
 #include "core/store.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
@@ -10,12 +10,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,28 +26,6 @@ const QStringList kFirstCase = {"10", "1", "4", "5", "0.5", "4"};
 const QString kFirstCaseData = "X1= 10±1 (4) : X2= 5±0.5 (4)";
 const QStringList kFirstCaseResults = {"2.000",  "0.566", "0.231", "50.000", "14.283", "5.831",
                                        "15.000", "1.369", "0.559", "5.000",  "1.369",  "0.559"};
-
-// Replaces the field's text by keystrokes. The field refuses a trailing minus, so a negative number is
-// typed as a user must: its digits, then Home and "-".
-void TypeInto(QLineEdit *field, const QString &text)
-{
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    if (text.startsWith('-')) {
-        QTest::keyClicks(field, text.mid(1));
-        QTest::keyClick(field, Qt::Key_Home);
-        QTest::keyClick(field, '-');
-    } else {
-        QTest::keyClicks(field, text);
-    }
-}
-
-QStringList Rows(const RecordList *list)
-{
-    QStringList rows;
-    for (int k = 0; k < list->count(); ++k)
-        rows << list->item(k)->text();
-    return rows;
-}
 
 QStringList EntryTexts(const RatioStatsWindow &w)
 {
@@ -111,11 +86,7 @@ private slots:
     void handEditedResultChangesNothingRecorded();
     void returnCalculatesOnce_data();
     void returnCalculatesOnce();
-    void tabOrder();
-    void longRowsKeepTheirFullTextInTooltips();
-    void open_data();
-    void open();
-    void closeRequestIsPassedOn();
+    void openStartsAfresh();
 
 private:
     void enter(const QStringList &texts);
@@ -144,7 +115,7 @@ void TestRatioStatsWindow::enter(const QStringList &texts)
 {
     for (int k = 0; k < texts.size(); ++k) {
         if (!texts[k].isNull())
-            TypeInto(m_window->NumberEditField[k], texts[k]);
+            TypeOver(m_window->NumberEditField[k], texts[k]);
     }
 }
 
@@ -388,8 +359,8 @@ void TestRatioStatsWindow::handEditedResultChangesNothingRecorded()
     const QStringList rows2 = Rows(w.ListBox2);
     QSignalSpy changed(&w, &RatioStatsWindow::dataChanged);
 
-    TypeInto(w.EditField9, "99");
-    TypeInto(w.EditField20, "x");
+    TypeOver(w.EditField9, "99");
+    TypeOver(w.EditField20, "x");
 
     QCOMPARE(w.EditField9->text(), "99");
     QCOMPARE(Recorded(), Block(1, kFirstCaseData, kFirstCaseResults));
@@ -448,64 +419,8 @@ void TestRatioStatsWindow::returnCalculatesOnce()
     QCOMPARE(changed.count(), 1);
 }
 
-void TestRatioStatsWindow::tabOrder()
+void TestRatioStatsWindow::openStartsAfresh()
 {
-    RatioStatsWindow &w = *m_window;
-    w.show();
-    QApplication::setActiveWindow(&w);
-    QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), w.NumberEditField[0]);
-
-    QStringList visited;
-    for (int k = 0; k < 22; ++k) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited,
-             QStringList({"NumberEditField1", "NumberEditField2", "NumberEditField3", "NumberEditField4",
-                          "NumberEditField5", "PopupMenu1",       "EditField9",       "EditField10",
-                          "EditField11",      "EditField12",      "EditField13",      "EditField14",
-                          "PushButton1",      "ListBox1",         "ListBox2",         "EditField15",
-                          "EditField16",      "EditField17",      "EditField18",      "EditField19",
-                          "EditField20",      "NumberEditField0"}));
-}
-
-void TestRatioStatsWindow::longRowsKeepTheirFullTextInTooltips()
-{
-    RatioStatsWindow &w = *m_window;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    enter({"123456.789", "9876.54321", "123456", "0.5", "0.25", "4"});
-    for (int k = 0; k < 3; ++k)
-        QTest::keyClick(w.NumberEditField[0], Qt::Key_Return);
-    QCOMPARE(m_dialogs.messages, QStringList());
-    const QString dataLine = "3 X1= 123456.789±9876.54321 (123456) : X2= 0.5±0.25 (4)";
-    QCOMPARE(Rows(w.ListBox1).last(), dataLine);
-
-    // Neither list may widen or scroll sideways, so the data line is cut short in its row.
-    QVERIFY(w.ListBox1->fontMetrics().horizontalAdvance(dataLine) > w.ListBox1->viewport()->width());
-    QCOMPARE(w.ListBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    for (RecordList *list : {w.ListBox1, w.ListBox2}) {
-        // Every row, the first one included, can be read whole in its tooltip.
-        for (int k = 0; k < list->count(); ++k)
-            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
-        // The newest row is scrolled into view.
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
-        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
-                 qPrintable(list->objectName()));
-    }
-}
-
-void TestRatioStatsWindow::open_data()
-{
-    QTest::addColumn<bool>("withMenuBar");
-    QTest::newRow("no menu bar") << false;
-    QTest::newRow("below a menu bar") << true;
-}
-
-void TestRatioStatsWindow::open()
-{
-    QFETCH(bool, withMenuBar);
     auto &store = core::Module1;
     store.gProgFlag = 1;
     store.grDataSetNumber = 5;
@@ -514,51 +429,15 @@ void TestRatioStatsWindow::open()
     store.grOutputString = "earlier block\r";
 
     RatioStatsWindow w(m_dialogs);
-    if (withMenuBar) {
-        auto *bar = new QMenuBar;
-        for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
-            bar->addMenu(title)->addAction("Item");
-        w.setMenuBar(bar);
-    }
-    QSignalSpy changed(&w, &RatioStatsWindow::dataChanged);
     w.Open();
 
     QCOMPARE(store.gProgFlag, 2);
     QCOMPARE(store.grDataSetNumber, 1);
     QVERIFY(!store.gDataHasBeenEntered);
-    QCOMPARE(changed.count(), 1);
     // Untouched: the decimals the other calculator left, the recorded text, and the pop-up's own row.
     QCOMPARE(store.gDecimalPlaces, 1);
     QCOMPARE(Recorded(), QByteArray("earlier block\r"));
     QCOMPARE(w.PopupMenu1->currentText(), "3");
-
-    QCOMPARE(w.focusWidget(), w.NumberEditField[0]);
-    QCOMPARE(w.NumberEditField[0]->selectedText(), "Mean1");
-
-    // Centred as a 400 x 300 window, whatever its real size.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint placed(int(core::CentredOffset(screen.width(), 400)),
-                        int(core::CentredOffset(screen.height(), 300)));
-    QCOMPARE(w.pos(), placed);
-
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QCOMPARE(w.pos(), placed);
-    QCOMPARE(w.centralWidget()->size(), QSize(400, 400));
-    QCOMPARE(w.minimumSize(), w.maximumSize());
-}
-
-void TestRatioStatsWindow::closeRequestIsPassedOn()
-{
-    RatioStatsWindow &w = *m_window;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QSignalSpy requested(&w, &RatioStatsWindow::closeRequested);
-
-    QVERIFY(!w.close());
-
-    QCOMPARE(requested.count(), 1);
-    QVERIFY(w.isVisible());
 }
 
 QTEST_MAIN(TestRatioStatsWindow)

@@ -1,0 +1,31 @@
+#include "common/calculators.h"
+
+#include "windows/combmeanswindow.h"
+#include "windows/ratiostatswindow.h"
+
+#include <QMenu>
+#include <QMenuBar>
+
+std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs, bool withMenuBar)
+{
+    std::unique_ptr<CalculatorWindow> window;
+    if (which == QLatin1String("combining"))
+        window = std::make_unique<CombMeansWindow>(dialogs);
+    else
+        window = std::make_unique<RatioStatsWindow>(dialogs);
+    if (withMenuBar) {
+        auto *bar = new QMenuBar;
+        for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})
+            bar->addMenu(QString::fromLatin1(title))->addAction(QStringLiteral("Save as text"));
+        window->setMenuBar(bar);
+    }
+    return window;
+}
+
+void OpenCalculator(CalculatorWindow &window)
+{
+    if (auto *combining = qobject_cast<CombMeansWindow *>(&window))
+        combining->Open();
+    else
+        static_cast<RatioStatsWindow &>(window).Open();
+}

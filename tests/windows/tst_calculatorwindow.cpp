@@ -1,0 +1,267 @@
+// What both calculator windows share, run once for each: opening below a menu bar or without one, the
+// keyboard's way through the controls, list rows too long for their list, and the close button.
+#include "common/calculators.h"
+#include "common/scripteddialogs.h"
+#include "common/widgettext.h"
+#include "core/placement.h"
+#include "core/store.h"
+#include "windows/recordlist.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// The window's entry fields, in order.
+QList<QLineEdit *> EntryFields(const CalculatorWindow &w)
+{
+    QList<QLineEdit *> fields;
+    for (int k = 0;; ++k) {
+        auto *field = w.findChild<QLineEdit *>(QStringLiteral("NumberEditField%1").arg(k));
+        if (!field)
+            return fields;
+        fields << field;
+    }
+}
+
+void AddWindowColumn()
+{
+    QTest::addColumn<QString>("window");
+}
+
+} // namespace
+
+class TestCalculatorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void open_data();
+    void open();
+    void tabOrder_data();
+    void tabOrder();
+    void longRowsKeepTheirFullTextInTooltips_data();
+    void longRowsKeepTheirFullTextInTooltips();
+    void closeRequestLeavesWindowOpen_data();
+    void closeRequestLeavesWindowOpen();
+
+private:
+    ScriptedDialogs m_dialogs;
+};
+
+void TestCalculatorWindow::init()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
+    core::Module1 = core::DataStore{};
+    m_dialogs.clear();
+}
+
+void TestCalculatorWindow::open_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<bool>("withMenuBar");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("contentSize");
+    QTest::addColumn<bool>("fixedSize");
+    QTest::addColumn<QString>("firstPlaceholder");
+
+    for (const bool bar : {false, true}) {
+        const char *where = bar ? "below a menu bar" : "no menu bar";
+        QTest::addRow("combining, %s", where)
+            << "combining" << bar << "Combining Means±SEM" << QSize(400, 373) << false << "Mean";
+        QTest::addRow("two-variable, %s", where)
+            << "two-variable" << bar << "Statistics of ratios, products, sums and differences"
+            << QSize(400, 400) << true << "Mean1";
+    }
+}
+
+void TestCalculatorWindow::open()
+{
+    QFETCH(QString, window);
+    QFETCH(bool, withMenuBar);
+    QFETCH(QString, title);
+    QFETCH(QSize, contentSize);
+    QFETCH(bool, fixedSize);
+    QFETCH(QString, firstPlaceholder);
+
+    const auto w = MakeCalculator(window, m_dialogs, withMenuBar);
+    QMenuBar *bar = withMenuBar ? w->menuBar() : nullptr;
+    if (bar)
+        QVERIFY(!bar->isNativeMenuBar());
+    QSignalSpy changed(w.get(), &CalculatorWindow::dataChanged);
+    OpenCalculator(*w);
+    QCOMPARE(changed.count(), 1);
+
+    // Centred as a 400 x 300 window, whatever its real size.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint placed(int(core::CentredOffset(screen.width(), 400)),
+                        int(core::CentredOffset(screen.height(), 300)));
+    QCOMPARE(w->pos(), placed);
+    QLineEdit *first = EntryFields(*w).value(0);
+    QVERIFY(first);
+    QCOMPARE(w->focusWidget(), first);
+    QCOMPARE(first->selectedText(), firstPlaceholder);
+    QCOMPARE(w->windowTitle(), title);
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QCOMPARE(w->pos(), placed);
+    QCOMPARE(w->centralWidget()->size(), contentSize);
+    QCOMPARE(w->minimumSize() == w->maximumSize(), fixedSize);
+    if (bar)
+        QVERIFY(bar->height() > 0);
+}
+
+void TestCalculatorWindow::tabOrder_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<QStringList>("order"); // from the first entry field, which has the focus, round to it
+
+    QTest::newRow("combining") << "combining"
+                               << QStringList{"NumberEditField0", "NumberEditField1", "NumberEditField2",
+                                              "CombEditField0",   "CombEditField1",   "CombEditField2",
+                                              "PopupMenu1",       "PushButton1",      "ListBox1",
+                                              "ListBox2",         "NumberEditField0"};
+    QTest::newRow("two-variable") << "two-variable"
+                                  << QStringList{"NumberEditField0", "NumberEditField1", "NumberEditField2",
+                                                 "NumberEditField3", "NumberEditField4", "NumberEditField5",
+                                                 "PopupMenu1",       "EditField9",       "EditField10",
+                                                 "EditField11",      "EditField12",      "EditField13",
+                                                 "EditField14",      "PushButton1",      "ListBox1",
+                                                 "ListBox2",         "EditField15",      "EditField16",
+                                                 "EditField17",      "EditField18",      "EditField19",
+                                                 "EditField20",      "NumberEditField0"};
+}
+
+void TestCalculatorWindow::tabOrder()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, order);
+
+    const auto w = MakeCalculator(window, m_dialogs, true);
+    OpenCalculator(*w);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+
+    QList<QWidget *> visited = {QApplication::focusWidget()};
+    for (int k = 1; k < order.size(); ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget();
+    }
+    QStringList names;
+    for (const QWidget *widget : visited)
+        names << widget->objectName();
+    QCOMPARE(names, order);
+    // Whatever the keyboard reaches, a screen reader can name.
+    for (const QWidget *widget : visited)
+        QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+}
+
+void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<QStringList>("typed"); // into the entry fields, then Return as often as `entries`
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("store");           // Store after the entries
+    QTest::addColumn<QStringList>("longRows"); // a row of each list; an empty text is not checked
+    QTest::addColumn<bool>("scrolled");        // the entered-data list holds more rows than it shows
+
+    QTest::newRow("combining: more entries than the list shows, then Store")
+        << "combining" << QStringList{"123456.789", "9876.54321", "123456"} << 7 << true
+        << QStringList{"7   123456.789 ± 9876.54321     n = 123456", "1   123456.789 ± 3732.969  n = 864192"}
+        << true;
+    QTest::newRow("two-variable: three calculations")
+        << "two-variable" << QStringList{"123456.789", "9876.54321", "123456", "0.5", "0.25", "4"} << 3
+        << false << QStringList{"3 X1= 123456.789±9876.54321 (123456) : X2= 0.5±0.25 (4)", QString()}
+        << false;
+}
+
+void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, typed);
+    QFETCH(int, entries);
+    QFETCH(bool, store);
+    QFETCH(QStringList, longRows);
+    QFETCH(bool, scrolled);
+
+    const auto w = MakeCalculator(window, m_dialogs, true);
+    OpenCalculator(*w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    const QList<QLineEdit *> fields = EntryFields(*w);
+    QCOMPARE(fields.size(), typed.size());
+    for (int k = 0; k < typed.size(); ++k)
+        TypeOver(fields[k], typed[k]);
+    // The inputs keep their texts, so each Return adds the same again.
+    for (int k = 0; k < entries; ++k)
+        QTest::keyClick(fields[0], Qt::Key_Return);
+    if (store)
+        QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("BevelButton2")), Qt::LeftButton);
+    QCOMPARE(m_dialogs.messages, QStringList());
+
+    const std::array<RecordList *, 2> lists = {w->findChild<RecordList *>(QStringLiteral("ListBox1")),
+                                               w->findChild<RecordList *>(QStringLiteral("ListBox2"))};
+    int longest = 0;
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(lists[k]);
+        if (longRows[k].isEmpty())
+            continue;
+        QVERIFY2(Rows(lists[k]).contains(longRows[k]), qPrintable(Rows(lists[k]).join(QLatin1Char('|'))));
+        longest = qMax(longest, lists[k]->fontMetrics().horizontalAdvance(longRows[k]));
+    }
+    for (RecordList *list : lists) {
+        // The lists keep their width and get no horizontal scroll bar, so these rows are cut short.
+        QVERIFY2(longest > list->viewport()->width(), qPrintable(list->objectName()));
+        QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // Every row, the first one included, can be read whole in its tooltip.
+        for (int k = 0; k < list->count(); ++k)
+            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
+        // The newest row is scrolled into view.
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
+                 qPrintable(list->objectName()));
+    }
+    if (scrolled)
+        QVERIFY(lists[0]->verticalScrollBar()->value() > 0);
+}
+
+void TestCalculatorWindow::closeRequestLeavesWindowOpen_data()
+{
+    AddWindowColumn();
+    QTest::newRow("combining") << "combining";
+    QTest::newRow("two-variable") << "two-variable";
+}
+
+void TestCalculatorWindow::closeRequestLeavesWindowOpen()
+{
+    QFETCH(QString, window);
+    const auto w = MakeCalculator(window, m_dialogs, true);
+    OpenCalculator(*w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QSignalSpy requested(w.get(), &CalculatorWindow::closeRequested);
+
+    QVERIFY(!w->close());
+
+    QCOMPARE(requested.count(), 1);
+    QVERIFY(w->isVisible());
+}
+
+QTEST_MAIN(TestCalculatorWindow)
+#include "tst_calculatorwindow.moc"
