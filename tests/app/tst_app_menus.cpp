@@ -251,6 +251,10 @@ void TestAppMenus::enablingAndSwitching()
 
 void TestAppMenus::shortcutFromAPlainWindowReachesTheApp()
 {
+    // An entry of its own, so that the report commands are on.
+    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    EnterCombiningEntry(app()->existingCombMeansWindow(), "10", "1", "10");
+    QVERIFY(gDialogs->messages.isEmpty());
     QVERIFY(core::Module1.gDataHasBeenEntered);
     QWidget plain; // a window without a menu bar, as the help windows are
     plain.resize(200, 100);
