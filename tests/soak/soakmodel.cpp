@@ -4,6 +4,7 @@
 #include "reports/reporttext.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace soak {
@@ -175,6 +176,58 @@ QString CheckCombinedValues(const Model &m, double mean, double sem)
         .arg(Num(sem),
              variance < 0.0L ? QStringLiteral("not a number") : Num(static_cast<double>(std::sqrt(variance))))
         .arg(N);
+}
+
+std::array<long double, 12> RatioReference(const std::array<double, 6> &inputs)
+{
+    const long double X = inputs[0], sX = inputs[1], nX = inputs[2];
+    const long double Y = inputs[3], sY = inputs[4], nY = inputs[5];
+    const long double VX = sX * sX * nX; // variances: SD = SEM * sqrt(n)
+    const long double VY = sY * sY * nY;
+    const long double ratioSD = std::sqrt(X * X / (Y * Y) * VY + VX) / std::fabs(Y);
+    const long double productSD = std::sqrt(X * X * VY + Y * Y * VX + VX * VY);
+    const long double sumSD = std::sqrt((sX * sX * (nX - 1) + sY * sY * (nY - 1)) * (nX + nY) / (nX * nY));
+    const long double semDivisor = std::sqrt(nX + nY - 2);
+    return {X / Y, ratioSD, ratioSD / semDivisor, X * Y, productSD, productSD / semDivisor,
+            X + Y, sumSD,   sumSD / semDivisor,   X - Y, sumSD,     sumSD / semDivisor};
+}
+
+bool RatioReferenceApplies(const std::array<double, 6> &inputs)
+{
+    for (const double v : inputs) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    const long double X = inputs[0], sX = inputs[1], nX = inputs[2];
+    const long double Y = inputs[3], sY = inputs[4], nY = inputs[5];
+    const long double VX = sX * sX * nX;
+    const long double VY = sY * sY * nY;
+    const auto inRange = [](long double v) {
+        const long double a = std::fabs(v);
+        return a == 0 || (a >= std::numeric_limits<double>::min() && a <= std::numeric_limits<double>::max());
+    };
+    for (const long double v : {X * X, Y * Y, sX * sX, sY * sY, VX, VY, X * X / (Y * Y), X * X / (Y * Y) * VY,
+                                X * X * VY, Y * Y * VX, VX * VY, X * X * VY + Y * Y * VX + VX * VY}) {
+        if (!inRange(v))
+            return false;
+    }
+    return true;
+}
+
+QString CheckShownResult(const QString &shown, long double reference, std::int64_t decimals)
+{
+    const double rounded = static_cast<double>(reference);
+    const QString expected = FromStd(core::FormatDecimal(rounded, core::DecimalPattern(decimals)));
+    if (shown == expected)
+        return {};
+    const double value = Read(shown);
+    if (std::isfinite(rounded) && std::isfinite(value)) {
+        const long double halfUnit = 0.5L * std::pow(10.0L, -static_cast<long double>(decimals));
+        if (std::fabs(value - reference) <= halfUnit * (1 + 1e-9L) + 1e-12L * std::fabs(reference))
+            return {};
+    }
+    return QStringLiteral("shows %1, expected %2 (%3 unrounded)")
+        .arg(Quoted(shown), Quoted(expected), Num(rounded));
 }
 
 } // namespace soak

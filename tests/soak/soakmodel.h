@@ -153,4 +153,19 @@ bool ReferenceApplies(const std::vector<Entry> &entries);
 // in long double by two passes (SD of the pooled observations over sqrt(N)); empty when they agree.
 QString CheckCombinedValues(const Model &m, double mean, double sem);
 
+// X/Y, X*Y, X+Y and X-Y, each followed by its SD and SEM, from mean, SEM and n of X and of Y, by the
+// textbook formulas in long double: wide enough that no square of a double overflows, so the reference
+// needs none of the program's rescaling and shares none of its code.
+std::array<long double, 12> RatioReference(const std::array<double, 6> &inputs);
+
+// Whether every square and product the formulas form stays inside the normal double range, so that the
+// program needs none of its rescaling and the reference applies. Results outside it are not checked here.
+bool RatioReferenceApplies(const std::array<double, 6> &inputs);
+
+// Whether a result field's text is the reference rounded to the decimal places: the text the reference
+// formats to, or a number within half a unit of the last place of it, since the program's double
+// arithmetic and the reference may round apart at a boundary. Infinite and not-a-number results must show
+// as such. Empty when it is; otherwise what is wrong.
+QString CheckShownResult(const QString &shown, long double reference, std::int64_t decimals);
+
 } // namespace soak

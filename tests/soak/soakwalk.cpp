@@ -182,6 +182,7 @@ void Soak::run()
         m_fileToCheck.reset();
         m_refusal = false;
         m_entryAccepted = false;
+        m_calculation.reset();
         step();
         // A user's next action comes after the event loop has run: deferred layouts, activation, painting.
         QCoreApplication::processEvents();
@@ -658,15 +659,38 @@ void Soak::expectCalculate()
             return;
         }
     }
-    const core::RatioStatsInput input{v[0], v[1], v[2], v[3], v[4], v[5]};
-    const core::RatioStatsResult r = core::CalculateRatioStats(input);
-    const std::array<double, 12> values = {r.Ratio,     r.RatioSD,    r.RatioSEM,     r.Product,
-                                           r.ProductSD, r.ProductSEM, r.Sum,          r.SumSD,
-                                           r.SumSEM,    r.Difference, r.DifferenceSD, r.DifferenceSEM};
-    const std::string pattern = core::DecimalPattern(m.decimals);
-    for (int k = 0; k < 12; ++k)
-        m.ratio.results[k] = FromStd(core::FormatDecimal(values[k], pattern));
+    m_calculation = Calculation{v, RatioReference(v)};
+    ++m_calculations;
+}
 
+void Soak::takeCalculation()
+{
+    static const std::array<const char *, 12> kNames = {
+        "X/Y", "SD of X/Y", "SEM of X/Y", "X*Y", "SD of X*Y", "SEM of X*Y",
+        "X+Y", "SD of X+Y", "SEM of X+Y", "X-Y", "SD of X-Y", "SEM of X-Y"};
+    Model &m = m_model;
+    const Calculation c = *m_calculation;
+    m_calculation.reset();
+    const auto fields = ResultFields(ratio());
+    const bool checked = RatioReferenceApplies(c.inputs);
+    if (!checked)
+        ++m_uncheckedCalculations;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const QString shown = fields[k]->text();
+        if (!checked) {
+            m.ratio.results[k] = shown;
+            continue;
+        }
+        if (const QString wrong = CheckShownResult(shown, c.reference[k], m.decimals); !wrong.isEmpty())
+            Fail(QStringLiteral("calculation %1 of X = %2 ± %3 (%4), Y = %5 ± %6 (%7): %8 ")
+                     .arg(m.calculationNumber)
+                     .arg(Num(c.inputs[0]), Num(c.inputs[1]), Num(c.inputs[2]), Num(c.inputs[3]),
+                          Num(c.inputs[4]), Num(c.inputs[5]), QLatin1String(kNames[k])) +
+                 wrong);
+        m.ratio.results[k] = shown;
+    }
+
+    const std::array<double, 6> &v = c.inputs;
     const std::string number = core::IntegerText(m.calculationNumber);
     const auto R = [](double x) { return core::RealText(x); };
     std::vector<std::string> lines;
@@ -685,7 +709,6 @@ void Soak::expectCalculate()
     }
     ++m.calculationNumber;
     m.dataEntered = true;
-    ++m_calculations;
 }
 
 void Soak::chooseDecimals(std::optional<int> wanted)
@@ -962,6 +985,8 @@ void Soak::verifyStore()
 {
     const core::DataStore &s = core::Module1;
     Model &m = m_model;
+    if (m_calculation)
+        takeCalculation();
 
     if (m_refusal) {
         if (const QString diff = FirstStoreDifference(s, *m_before); !diff.isEmpty())
@@ -1095,7 +1120,7 @@ QString Soak::summary() const
                "%1 actions: %2 entries, %3 datasets stored, %4 two-variable calculations; refusals: "
                "%5 not all entered, %6 numbers only, %7 dataset full, %8 store full, %9 n too large, "
                "%10 not a number; %11 reports saved, %12 Quit cancelled, %13 printed, %14 switches, "
-               "%15 decimal choices; %16 combined values outside the reference's range")
+               "%15 decimal choices; %16 combined values and %17 calculations outside the reference's range")
         .arg(m_actions)
         .arg(m_entries)
         .arg(m_stores)
@@ -1111,7 +1136,8 @@ QString Soak::summary() const
         .arg(m_prints)
         .arg(m_switches)
         .arg(m_decimalChanges)
-        .arg(m_uncheckedCombined);
+        .arg(m_uncheckedCombined)
+        .arg(m_uncheckedCalculations);
 }
 
 } // namespace soak

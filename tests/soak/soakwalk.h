@@ -14,6 +14,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -111,6 +112,9 @@ private:
     void expectEnter();
     void expectStore();
     void expectCalculate();
+    // Checks the results the two-variable window shows against the reference, then records the
+    // calculation in the model as shown.
+    void takeCalculation();
     void expectMessage(ExpectedMessage::Kind kind, const QString &text = {});
     void expectReportFile(const QString &path);
 
@@ -153,6 +157,13 @@ private:
     std::optional<std::pair<QString, QByteArray>> m_fileToCheck; // path and expected bytes
     bool m_refusal = false;                                      // the action must leave the store as it was
     bool m_entryAccepted = false; // the action added an entry to the open dataset
+    // The two-variable calculation the action should make: its inputs as read and the reference results.
+    struct Calculation
+    {
+        std::array<double, 6> inputs{};
+        std::array<long double, 12> reference{};
+    };
+    std::optional<Calculation> m_calculation;
 
     std::deque<QString> m_trail;
 
@@ -172,6 +183,7 @@ private:
     int m_switches = 0;
     int m_decimalChanges = 0;
     int m_uncheckedCombined = 0;
+    int m_uncheckedCalculations = 0;
 };
 
 } // namespace soak
