@@ -8,6 +8,8 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace reportfixture {
 
 struct Entry
@@ -33,6 +35,14 @@ inline void FillCombiner(core::DataStore &s, const QList<Dataset> &stored, const
     }
     for (const Entry &e : open)
         core::AddEntry(s, e.mean, e.sem, e.n);
+}
+
+// A new store, as the combining window leaves it right after opening.
+inline std::unique_ptr<core::DataStore> OpenedCombinerStore()
+{
+    auto store = std::make_unique<core::DataStore>();
+    FillCombiner(*store, {});
+    return store;
 }
 
 // The worked example: mean 11, SEM 1.1121340320587..., N 20.

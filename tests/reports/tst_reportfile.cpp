@@ -168,8 +168,7 @@ void TestReportFile::init()
     m_dialogs.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<core::DataStore>();
-    FillCombiner(*m_store, {});
+    m_store = OpenedCombinerStore();
 #ifdef Q_OS_UNIX
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
 #endif

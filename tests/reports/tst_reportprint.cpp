@@ -203,8 +203,7 @@ void TestReportPrint::init()
     m_dialogs.clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_store = std::make_unique<core::DataStore>();
-    FillCombiner(*m_store, {});
+    m_store = OpenedCombinerStore();
 }
 
 // Finds pdftotext, or skips the calling test.
