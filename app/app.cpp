@@ -260,7 +260,7 @@ template <typename W> W *App::obtainWindow(QPointer<W> &slot)
     if (slot)
         return slot;
     if constexpr (std::is_base_of_v<CalculatorWindow, W>) {
-        slot = new W(*m_dialogs);
+        slot = new W(*m_dialogs, core::Module1);
 #ifndef Q_OS_MACOS
         slot->setMenuBar(new MenuBar1(*this)); // menus live in each calculator window here
 #endif

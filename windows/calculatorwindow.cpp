@@ -33,9 +33,10 @@ Qt::WindowFlags FrameFlags(CalculatorWindow::Frame frame)
 
 } // namespace
 
-CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, const QString &title, QSize contentSize, Frame frame,
-                                   QWidget *parent)
-    : QMainWindow(parent, FrameFlags(frame)), m_dialogs(dialogs), m_contentSize(contentSize), m_frame(frame)
+CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, core::DataStore &store, const QString &title,
+                                   QSize contentSize, Frame frame, QWidget *parent)
+    : QMainWindow(parent, FrameFlags(frame)), m_dialogs(dialogs), m_store(store), m_contentSize(contentSize),
+      m_frame(frame)
 {
     setWindowTitle(title);
 
@@ -61,6 +62,11 @@ UserDialogs &CalculatorWindow::dialogs() const
     return m_dialogs;
 }
 
+core::DataStore &CalculatorWindow::dataStore() const
+{
+    return m_store;
+}
+
 void CalculatorWindow::setDefaultButton(QPushButton *button)
 {
     button->setDefault(true); // drawn as the default; keyPressEvent() routes Return to it
@@ -81,7 +87,7 @@ void CalculatorWindow::sizeAndPlace()
 
 void CalculatorWindow::takeDecimalPlaces(const QComboBox *popup)
 {
-    core::Module1.gDecimalPlaces = DecimalPlacesOf(popup);
+    m_store.gDecimalPlaces = DecimalPlacesOf(popup);
     emit dataChanged();
 }
 
@@ -95,8 +101,8 @@ void CalculatorWindow::showEvent(QShowEvent *event)
     // setCurrentIndex() does not emit textActivated: showing the setting is not a choice by the user and
     // changes nothing else.
     if (m_decimalPlacesPopup) {
-        const int row = m_decimalPlacesPopup->findText(
-            QString::fromStdString(core::IntegerText(core::Module1.gDecimalPlaces)));
+        const int row =
+            m_decimalPlacesPopup->findText(QString::fromStdString(core::IntegerText(m_store.gDecimalPlaces)));
         if (row >= 0)
             m_decimalPlacesPopup->setCurrentIndex(row);
     }

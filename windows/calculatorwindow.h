@@ -12,6 +12,10 @@ class QComboBox;
 class QPushButton;
 class UserDialogs;
 
+namespace core {
+struct DataStore;
+}
+
 class CalculatorWindow : public QMainWindow
 {
     Q_OBJECT
@@ -29,12 +33,14 @@ signals:
     void closeRequested();
 
 protected:
-    CalculatorWindow(UserDialogs &dialogs, const QString &title, QSize contentSize, Frame frame,
-                     QWidget *parent);
+    // The window reads and writes `store`, the application's data store.
+    CalculatorWindow(UserDialogs &dialogs, core::DataStore &store, const QString &title, QSize contentSize,
+                     Frame frame, QWidget *parent);
 
     // The area the controls are placed on, at absolute positions in points.
     QWidget *content() const;
     UserDialogs &dialogs() const;
+    core::DataStore &dataStore() const;
 
     // Return and keypad Enter press this button, as in a dialog.
     void setDefaultButton(QPushButton *button);
@@ -57,6 +63,7 @@ private:
     int menuBarHeight() const;
 
     UserDialogs &m_dialogs;
+    core::DataStore &m_store;
     const QSize m_contentSize;
     const Frame m_frame;
     QPushButton *m_defaultButton = nullptr;

@@ -49,8 +49,9 @@ QString RefusalText(core::EntryCheck check)
 
 } // namespace
 
-CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, QWidget *parent)
-    : CalculatorWindow(dialogs, QStringLiteral("Combining Means±SEM"), kContentSize, Frame::Resizable, parent)
+CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, QWidget *parent)
+    : CalculatorWindow(dialogs, store, QStringLiteral("Combining Means±SEM"), kContentSize, Frame::Resizable,
+                       parent)
 {
     QWidget *area = content();
 
@@ -121,10 +122,10 @@ void CombMeansWindow::Open()
     sizeAndPlace();
     FocusAndSelectAll(NumberEditField[0]);
 
-    auto &store = core::Module1;
+    auto &store = dataStore();
     store.gProgFlag = 1;
     store.gDecimalPlaces = 3;
-    core::ResetCombiner();
+    core::ResetCombiner(store);
     store.gDataHasBeenEntered = false;
     emit dataChanged();
 }
@@ -151,13 +152,13 @@ void CombMeansWindow::PushButton1_Action()
         return;
     }
     const std::int64_t n = core::TruncateToInteger(values[2]);
-    if (const auto check = core::CheckEntry(n); check != core::EntryCheck::Accepted) {
+    if (const auto check = core::CheckEntry(dataStore(), n); check != core::EntryCheck::Accepted) {
         dialogs().showMessage(RefusalText(check));
         return;
     }
 
-    const core::CombinedValues combined = core::AddEntry(values[0], values[1], n);
-    const std::string pattern = core::DecimalPattern(core::Module1.gDecimalPlaces);
+    const core::CombinedValues combined = core::AddEntry(dataStore(), values[0], values[1], n);
+    const std::string pattern = core::DecimalPattern(dataStore().gDecimalPlaces);
     SetFieldText(CombEditField[0], FromCore(core::FormatDecimal(combined.mean, pattern)));
     SetFieldText(CombEditField[1], FromCore(core::FormatDecimal(combined.sem, pattern)));
     SetFieldText(CombEditField[2], FromCore(core::IntegerText(combined.n)));
@@ -180,7 +181,7 @@ void CombMeansWindow::BevelButton2_Action()
         dialogs().showMessage(kNotAllEntered);
         return;
     }
-    const std::int64_t dataset = core::StoreDataset();
+    const std::int64_t dataset = core::StoreDataset(dataStore());
     if (dataset == 0) {
         // The fields show values but the combiner holds no entries (the window was opened again).
         dialogs().showMessage(kNotAllEntered);

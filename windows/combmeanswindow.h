@@ -2,8 +2,9 @@
 
 // The combining-means calculator. The user types one mean, SEM and n at a time; Enter adds the entry to the
 // current dataset through the mean combiner and shows the running combined values, Store closes the dataset
-// and lists its combined values. The window keeps no data of its own: every value goes to core::Module1,
-// and the fields and lists only show what was typed and what the combiner returned.
+// and lists its combined values. The window keeps no data of its own: every value goes to the data store it
+// was given (the application gives it core::Module1), and the fields and lists only show what was typed and
+// what the combiner returned.
 
 #include "windows/calculatorwindow.h"
 
@@ -22,7 +23,7 @@ class CombMeansWindow : public CalculatorWindow
     Q_OBJECT
 
 public:
-    explicit CombMeansWindow(UserDialogs &dialogs, QWidget *parent = nullptr);
+    CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, QWidget *parent = nullptr);
 
     // The Open event: sizes and places the window, focuses the mean field and starts dataset 1. Call it once,
     // after the menu bar is installed, so the content area comes out at its full size below the bar.

@@ -23,8 +23,8 @@ constexpr int kListPixelSize = 11;
 
 } // namespace
 
-RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, QWidget *parent)
-    : CalculatorWindow(dialogs, QStringLiteral("Statistics of ratios, products, sums and differences"),
+RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store, QWidget *parent)
+    : CalculatorWindow(dialogs, store, QStringLiteral("Statistics of ratios, products, sums and differences"),
                        kContentSize, Frame::FixedSize, parent)
 {
     QWidget *area = content();
@@ -110,7 +110,7 @@ void RatioStatsWindow::Open()
     sizeAndPlace();
     FocusAndSelectAll(NumberEditField[0]);
 
-    auto &store = core::Module1;
+    auto &store = dataStore();
     store.gProgFlag = 2;
     store.grDataSetNumber = 1;
     store.gDataHasBeenEntered = false;
@@ -134,7 +134,7 @@ void RatioStatsWindow::PushButton1_Action()
         return;
     }
 
-    auto &store = core::Module1;
+    auto &store = dataStore();
     // One format for all twelve results: a later change of the decimal places leaves this block alone.
     const core::TwoVariableBlock block =
         core::MakeTwoVariableBlock(store.grDataSetNumber, input, core::CalculateRatioStats(input),

@@ -2,7 +2,7 @@
 
 // The two-variable calculator: mean, SEM and n of x and of y go in; X/Y, X*Y, X+Y and X-Y come out, each
 // with its SD and SEM. Calculate shows the twelve results, lists the entered data and the results, and
-// records the same lines in core::Module1.grOutputString (core::RecordBlock), from which the reports are
+// records the same lines in the data store's grOutputString (core::RecordBlock), from which the reports are
 // made. The window keeps no data of its own: everything goes to the data store.
 
 #include "windows/calculatorwindow.h"
@@ -26,7 +26,7 @@ class RatioStatsWindow : public CalculatorWindow
     Q_OBJECT
 
 public:
-    explicit RatioStatsWindow(UserDialogs &dialogs, QWidget *parent = nullptr);
+    RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store, QWidget *parent = nullptr);
 
     // Sizes and places the window, puts the cursor in the first entry field and switches the data store
     // to two-variable mode. Called once, after the menu bar is installed.

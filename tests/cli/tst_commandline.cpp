@@ -377,10 +377,10 @@ void TestCommandLine::twoVariableReportEqualsTheWindows()
     const QList<QStringList> rows = {{"10", "1", "4", "5", "0.5", "4"},
                                      {"12.5", "1.2", "6", "-2.5", "0.3", "8"},
                                      {"0.001", "0.0001", "1", "3", "1", "1"}};
-    core::Module1 = core::DataStore{};
-    core::Module1.gDecimalPlaces = 2;
+    const auto store = std::make_unique<core::DataStore>();
+    store->gDecimalPlaces = 2;
     ScriptedDialogs dialogs;
-    RatioStatsWindow window(dialogs);
+    RatioStatsWindow window(dialogs, *store);
     window.Open();
     QByteArray input;
     for (const QStringList &row : rows) {
@@ -390,7 +390,7 @@ void TestCommandLine::twoVariableReportEqualsTheWindows()
         input += row.join(',').toUtf8() + '\n';
     }
     QCOMPARE(dialogs.messages, QStringList());
-    const reports::ReportText report = reports::TextReport(core::Module1);
+    const reports::ReportText report = reports::TextReport(*store);
     const QByteArray saved = QByteArray::fromStdString(reports::FileHead(report.title) + report.body);
 
     const Result result = RunTarvane({"two-variable", "--format", "report", "--decimals", "2"}, input);

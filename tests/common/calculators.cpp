@@ -6,13 +6,14 @@
 #include <QMenu>
 #include <QMenuBar>
 
-std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs, bool withMenuBar)
+std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs,
+                                                 core::DataStore &store, bool withMenuBar)
 {
     std::unique_ptr<CalculatorWindow> window;
     if (which == QLatin1String("combining"))
-        window = std::make_unique<CombMeansWindow>(dialogs);
+        window = std::make_unique<CombMeansWindow>(dialogs, store);
     else
-        window = std::make_unique<RatioStatsWindow>(dialogs);
+        window = std::make_unique<RatioStatsWindow>(dialogs, store);
     if (withMenuBar) {
         auto *bar = new QMenuBar;
         for (const char *title : {"&File", "&Edit", "&Options", "&Documentation"})

@@ -2,6 +2,7 @@
 
 // Either calculator window by name, for tests that run once per window.
 
+#include "core/store.h"
 #include "windows/calculatorwindow.h"
 
 #include <QString>
@@ -10,10 +11,10 @@
 
 class UserDialogs;
 
-// "combining" or "two-variable", not yet opened; with a menu bar of four menus, as the application gives it,
-// when withMenuBar is set.
+// "combining" or "two-variable" on the given store, not yet opened; with a menu bar of four menus, as the
+// application gives it, when withMenuBar is set.
 std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs,
-                                                 bool withMenuBar);
+                                                 core::DataStore &store, bool withMenuBar);
 
 // The window's own Open, as the application calls it when switching calculators.
 void OpenCalculator(CalculatorWindow &window);

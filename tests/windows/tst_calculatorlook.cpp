@@ -30,9 +30,10 @@ namespace {
 const QString kMark = QStringLiteral("…");
 
 // A window as the application shows it: with a menu bar of four menus, opened and shown.
-std::unique_ptr<CalculatorWindow> MakeWindow(const QString &name, UserDialogs &dialogs)
+std::unique_ptr<CalculatorWindow> MakeWindow(const QString &name, UserDialogs &dialogs,
+                                             core::DataStore &store)
 {
-    std::unique_ptr<CalculatorWindow> window = MakeCalculator(name, dialogs, true);
+    std::unique_ptr<CalculatorWindow> window = MakeCalculator(name, dialogs, store, true);
     OpenCalculator(*window);
     window->show();
     return window;
@@ -88,6 +89,7 @@ private slots:
 
 private:
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     QPalette m_desktopPalette;
 };
 
@@ -99,7 +101,7 @@ void TestCalculatorLook::initTestCase()
 void TestCalculatorLook::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
-    core::Module1 = core::DataStore{};
+    m_store = std::make_unique<core::DataStore>();
     m_dialogs.clear();
 }
 
@@ -134,7 +136,7 @@ void TestCalculatorLook::fieldsShowTheirStart()
 {
     QFETCH(QString, window);
     QFETCH(QString, text);
-    const auto w = MakeWindow(window, m_dialogs);
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 
     const auto fields = w->centralWidget()->findChildren<QLineEdit *>();
@@ -167,7 +169,7 @@ void TestCalculatorLook::fieldsShowTheirStart()
 
 void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
 {
-    const auto w = MakeWindow(QStringLiteral("combining"), m_dialogs);
+    const auto w = MakeWindow(QStringLiteral("combining"), m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     auto *comb = static_cast<CombMeansWindow *>(w.get());
     const QStringList typed = {QStringLiteral("123456789.123456"), QStringLiteral("1"), QStringLiteral("10")};
@@ -186,10 +188,10 @@ void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
 
 void TestCalculatorLook::repeatedResultsShowTheirStart()
 {
-    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs);
+    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *ratio = static_cast<RatioStatsWindow *>(w.get());
-    core::Module1.gDecimalPlaces = 3;
+    m_store->gDecimalPlaces = 3;
     const QStringList inputs = {"-12.5", "1.5", "10", "1203.7", "35.25", "12"};
     for (int k = 0; k < 6; ++k)
         ratio->NumberEditField[k]->setText(inputs[k]);
@@ -254,7 +256,7 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
     QFETCH(QString, list);
     QFETCH(QString, row);
     QFETCH(bool, whole);
-    const auto w = MakeWindow(window, m_dialogs);
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     auto *box = w->findChild<RecordList *>(list);
     QVERIFY(box);
@@ -278,7 +280,7 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
 
 void TestCalculatorLook::listScrolledToItsEndStartsWithAWholeRow()
 {
-    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs);
+    const auto w = MakeWindow(QStringLiteral("two-variable"), m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     RecordList *list = static_cast<RatioStatsWindow *>(w.get())->ListBox2;
     // Blocks of five rows, as Calculate adds them; the list is not a whole number of rows high.
@@ -310,7 +312,7 @@ void TestCalculatorLook::textKeepsItsContrast()
     QFETCH(bool, darkDesktop);
     if (darkDesktop)
         QApplication::setPalette(contrast::DarkDesktopPalette());
-    const auto w = MakeWindow(window, m_dialogs);
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Something in every list, pop-up and field, so that each has text to measure.
     for (RecordList *list : w->findChildren<RecordList *>())

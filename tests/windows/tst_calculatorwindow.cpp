@@ -57,12 +57,13 @@ private slots:
 
 private:
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
 };
 
 void TestCalculatorWindow::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
-    core::Module1 = core::DataStore{};
+    m_store = std::make_unique<core::DataStore>();
     m_dialogs.clear();
 }
 
@@ -94,7 +95,7 @@ void TestCalculatorWindow::open()
     QFETCH(bool, fixedSize);
     QFETCH(QString, firstPlaceholder);
 
-    const auto w = MakeCalculator(window, m_dialogs, withMenuBar);
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, withMenuBar);
     QMenuBar *bar = withMenuBar ? w->menuBar() : nullptr;
     if (bar)
         QVERIFY(!bar->isNativeMenuBar());
@@ -152,7 +153,7 @@ void TestCalculatorWindow::tabOrder()
     QFETCH(QString, window);
     QFETCH(QStringList, order);
 
-    const auto w = MakeCalculator(window, m_dialogs, true);
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
     OpenCalculator(*w);
     w->show();
     QApplication::setActiveWindow(w.get());
@@ -200,7 +201,7 @@ void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips()
     QFETCH(QStringList, longRows);
     QFETCH(bool, scrolled);
 
-    const auto w = MakeCalculator(window, m_dialogs, true);
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
     OpenCalculator(*w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -251,7 +252,7 @@ void TestCalculatorWindow::closeRequestLeavesWindowOpen_data()
 void TestCalculatorWindow::closeRequestLeavesWindowOpen()
 {
     QFETCH(QString, window);
-    const auto w = MakeCalculator(window, m_dialogs, true);
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
     OpenCalculator(*w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));

@@ -45,8 +45,8 @@ struct WindowState
     QStringList inputs, results, entered, summary;
     QWidget *focus = nullptr;
 
-    explicit WindowState(const CombMeansWindow &w)
-        : store(std::make_unique<core::DataStore>(core::Module1)), inputs(Texts(w.NumberEditField)),
+    WindowState(const CombMeansWindow &w, const core::DataStore &shared)
+        : store(std::make_unique<core::DataStore>(shared)), inputs(Texts(w.NumberEditField)),
           results(Texts(w.CombEditField)), entered(Rows(w.ListBox1)), summary(Rows(w.ListBox2)),
           focus(QApplication::focusWidget())
     {
@@ -95,6 +95,7 @@ private:
     QWidget *control(const QString &name) const;
 
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     std::unique_ptr<CombMeansWindow> m_window;
     QPalette m_desktopPalette;
 };
@@ -107,9 +108,9 @@ void TestCombMeansWindow::initTestCase()
 void TestCombMeansWindow::init()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^unexpected")));
-    core::Module1 = core::DataStore{};
+    m_store = std::make_unique<core::DataStore>();
     m_dialogs.clear();
-    m_window = std::make_unique<CombMeansWindow>(m_dialogs);
+    m_window = std::make_unique<CombMeansWindow>(m_dialogs, *m_store);
     m_window->Open();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
@@ -167,7 +168,7 @@ void TestCombMeansWindow::clickStore()
 
 void TestCombMeansWindow::verifyUnchanged(const WindowState &before)
 {
-    QCOMPARE(FirstStoreDifference(core::Module1, *before.store), QString());
+    QCOMPARE(FirstStoreDifference(*m_store, *before.store), QString());
     QCOMPARE(Texts(m_window->NumberEditField), before.inputs);
     QCOMPARE(Texts(m_window->CombEditField), before.results);
     QCOMPARE(Rows(m_window->ListBox1), before.entered);
@@ -191,7 +192,7 @@ QWidget *TestCombMeansWindow::control(const QString &name) const
 void TestCombMeansWindow::openStartsAfresh()
 {
     // Whatever an earlier window left in the store, Open starts afresh; the arrays keep their contents.
-    auto &store = core::Module1;
+    auto &store = *m_store;
     store.gProgFlag = 2;
     store.gDecimalPlaces = 1;
     store.gcDataSetNumber = 7;
@@ -202,7 +203,7 @@ void TestCombMeansWindow::openStartsAfresh()
     store.gDataHasBeenEntered = true;
     store.gcMeanValue[6] = 12.5;
 
-    CombMeansWindow window(m_dialogs);
+    CombMeansWindow window(m_dialogs, *m_store);
     window.Open();
 
     QCOMPARE(store.gProgFlag, 1);
@@ -224,7 +225,7 @@ void TestCombMeansWindow::appearance()
     dark.setColor(QPalette::Base, Qt::black);
     dark.setColor(QPalette::Text, Qt::white);
     QApplication::setPalette(dark);
-    CombMeansWindow w(m_dialogs);
+    CombMeansWindow w(m_dialogs, *m_store);
     w.Open();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -281,7 +282,7 @@ void TestCombMeansWindow::enterRefusesIncompleteInput()
     m_window->NumberEditField[2]->setFocus();
     QVERIFY(m_dialogs.messages.isEmpty());
 
-    const WindowState before(*m_window);
+    const WindowState before(*m_window, *m_store);
     QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
     QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
 
@@ -337,7 +338,7 @@ void TestCombMeansWindow::enterRefusesMisreadNumbers()
     m_window->NumberEditField[2]->setFocus();
     QVERIFY(m_dialogs.messages.isEmpty());
 
-    const WindowState before(*m_window);
+    const WindowState before(*m_window, *m_store);
     QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
     QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
 
@@ -358,7 +359,7 @@ void TestCombMeansWindow::storeByAltS()
     QTRY_COMPARE(Rows(m_window->ListBox2),
                  (QStringList{"Summary of combined values", "1   10.000 ± 1.000  n = 10"}));
     QVERIFY(m_dialogs.messages.isEmpty());
-    QCOMPARE(core::Module1.gcDataSetNumber, 2);
+    QCOMPARE(m_store->gcDataSetNumber, 2);
     // Store still takes no focus: the cursor is back in the mean field, ready for the next dataset.
     QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
 }
@@ -396,7 +397,7 @@ void TestCombMeansWindow::returnPressesEnterOnce()
 
     QVERIFY(m_dialogs.messages.isEmpty());
     QCOMPARE(Rows(m_window->ListBox1), (QStringList{"Entered data", "1   10 ± 1     n = 10"}));
-    QCOMPARE(core::Module1.gcDataCounter, 2);
+    QCOMPARE(m_store->gcDataCounter, 2);
     QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
 }
 
@@ -407,7 +408,7 @@ void TestCombMeansWindow::enterCombinesEntries()
     enterEntry(QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("10"));
     QCOMPARE(Texts(m_window->CombEditField), (QStringList{"10.000", "1.000", "10"}));
     QCOMPARE(Rows(m_window->ListBox1), (QStringList{"Entered data", "1   10 ± 1     n = 10"}));
-    QCOMPARE(core::Module1.gDataHasBeenEntered, true);
+    QCOMPARE(m_store->gDataHasBeenEntered, true);
     // The inputs keep their texts; the mean is selected so the next keystroke replaces it.
     QCOMPARE(Texts(m_window->NumberEditField), (QStringList{"10", "1", "10"}));
     QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
@@ -417,8 +418,8 @@ void TestCombMeansWindow::enterCombinesEntries()
     QCOMPARE(Texts(m_window->CombEditField), (QStringList{"11.000", "1.112", "20"}));
     QCOMPARE(Rows(m_window->ListBox1),
              (QStringList{"Entered data", "1   10 ± 1     n = 10", "2   12 ± 2     n = 10"}));
-    QCOMPARE(core::Module1.gcDataCounter, 3);
-    QCOMPARE(core::Module1.gSigmaN, 20);
+    QCOMPARE(m_store->gcDataCounter, 3);
+    QCOMPARE(m_store->gSigmaN, 20);
     QCOMPARE(changed.count(), 2);
     QVERIFY(m_dialogs.messages.isEmpty());
 }
@@ -439,12 +440,12 @@ void TestCombMeansWindow::storeClosesDataset()
     QCOMPARE(Texts(m_window->NumberEditField), (QStringList{"", "", ""}));
     QCOMPARE(Texts(m_window->CombEditField), (QStringList{"Mean", "SEM", "n"}));
     QCOMPARE(QApplication::focusWidget(), m_window->NumberEditField[0]);
-    QCOMPARE(core::Module1.gcNumberInSet[1], 3);
-    QCOMPARE(core::Module1.gcDataSetNumber, 2);
-    QCOMPARE(core::Module1.gcDataCounter, 1);
+    QCOMPARE(m_store->gcNumberInSet[1], 3);
+    QCOMPARE(m_store->gcDataSetNumber, 2);
+    QCOMPARE(m_store->gcDataCounter, 1);
 
     // Nothing to store until the next entry.
-    const WindowState before(*m_window);
+    const WindowState before(*m_window, *m_store);
     clickStore();
     QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
     verifyUnchanged(before);
@@ -491,18 +492,18 @@ void TestCombMeansWindow::storeReadsResultFields()
     fill(m_window->CombEditField[2], typedN);
     QVERIFY(m_dialogs.messages.isEmpty());
 
-    const WindowState before(*m_window);
+    const WindowState before(*m_window, *m_store);
     clickStore();
 
     // The store keeps the N it computed, whatever the field shows.
-    QCOMPARE(core::Module1.gcNValue[1], 10);
+    QCOMPARE(m_store->gcNValue[1], 10);
     if (row.isEmpty()) {
         QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
         verifyUnchanged(before);
     } else {
         QVERIFY(m_dialogs.messages.isEmpty());
         QCOMPARE(Rows(m_window->ListBox2).last(), row);
-        QCOMPARE(core::Module1.gcDataSetNumber, 2);
+        QCOMPARE(m_store->gcDataSetNumber, 2);
     }
 }
 
@@ -527,7 +528,7 @@ void TestCombMeansWindow::decimalsApplyToNextEntry()
 
     QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
     chooseDecimals(places);
-    QCOMPARE(core::Module1.gDecimalPlaces, places);
+    QCOMPARE(m_store->gDecimalPlaces, places);
     QVERIFY(changed.count() > 0);
     // What is shown keeps the decimals it was made with.
     QCOMPARE(Texts(m_window->CombEditField), (QStringList{"10.000", "1.000", "10"}));
@@ -565,8 +566,8 @@ void TestCombMeansWindow::entryReadsTypedText()
     enterEntry(mean, QStringLiteral("1"), n);
 
     QVERIFY(m_dialogs.messages.isEmpty());
-    QCOMPARE(core::Module1.gcNData[1][1], counted);
-    QCOMPARE(core::Module1.gSigmaN, counted);
+    QCOMPARE(m_store->gcNData[1][1], counted);
+    QCOMPARE(m_store->gSigmaN, counted);
     QCOMPARE(Texts(m_window->CombEditField), combined);
     // Echoed exactly as typed, not as read.
     QCOMPARE(Rows(m_window->ListBox1).last(),
@@ -613,12 +614,12 @@ void TestCombMeansWindow::entryLimits()
     }
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join(QLatin1Char('|'))));
     QCOMPARE(m_window->ListBox2->count(), storedDatasets + 1);
-    QCOMPARE(core::Module1.gcDataCounter, earlierEntries + 1);
+    QCOMPARE(m_store->gcDataCounter, earlierEntries + 1);
 
     fill(m_window->NumberEditField[0], QStringLiteral("10"));
     fill(m_window->NumberEditField[1], QStringLiteral("1"));
     fill(m_window->NumberEditField[2], n);
-    const WindowState before(*m_window);
+    const WindowState before(*m_window, *m_store);
     QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
     QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
 

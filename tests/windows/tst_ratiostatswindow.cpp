@@ -46,9 +46,9 @@ QStringList ResultTexts(const RatioStatsWindow &w)
     return texts;
 }
 
-QByteArray Recorded()
+QByteArray Recorded(const core::DataStore &store)
 {
-    return QByteArray::fromStdString(core::Module1.grOutputString);
+    return QByteArray::fromStdString(store.grOutputString);
 }
 
 // The six lines that calculation k records, for tests that compare several blocks.
@@ -92,16 +92,17 @@ private:
     void enter(const QStringList &texts);
 
     ScriptedDialogs m_dialogs;
+    std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     std::unique_ptr<RatioStatsWindow> m_window;
 };
 
 void TestRatioStatsWindow::init()
 {
     QTest::failOnWarning(QRegularExpression("^unexpected"));
-    core::Module1 = core::DataStore{};
-    core::Module1.gDecimalPlaces = 3; // as the combining-means window leaves it at start-up
+    m_store = std::make_unique<core::DataStore>();
+    m_store->gDecimalPlaces = 3; // as the combining-means window leaves it at start-up
     m_dialogs.clear();
-    m_window = std::make_unique<RatioStatsWindow>(m_dialogs);
+    m_window = std::make_unique<RatioStatsWindow>(m_dialogs, *m_store);
     m_window->Open();
 }
 
@@ -188,14 +189,14 @@ void TestRatioStatsWindow::calculate()
 
     QCOMPARE(m_dialogs.messages, QStringList());
     QCOMPARE(ResultTexts(w), results);
-    QCOMPARE(Recorded(), recorded);
+    QCOMPARE(Recorded(*m_store), recorded);
 
     const QStringList lines = QString::fromUtf8(recorded).split('\r', Qt::SkipEmptyParts);
     QCOMPARE(Rows(w.ListBox1), QStringList({"Entered data", lines[0]}));
     QCOMPARE(Rows(w.ListBox2), QStringList({"Summary of statistics"}) + lines.mid(1));
 
-    QCOMPARE(core::Module1.grDataSetNumber, 2);
-    QVERIFY(core::Module1.gDataHasBeenEntered);
+    QCOMPARE(m_store->grDataSetNumber, 2);
+    QVERIFY(m_store->gDataHasBeenEntered);
     QCOMPARE(changed.count(), 1);
 
     // The entries stay, selected in the first field, ready to be typed over.
@@ -219,7 +220,7 @@ void TestRatioStatsWindow::refusesIncompleteInput()
 {
     QFETCH(QStringList, typed);
     RatioStatsWindow &w = *m_window;
-    core::Module1.grOutputString = "earlier block\r";
+    m_store->grOutputString = "earlier block\r";
     enter(typed);
     const QStringList entries = EntryTexts(w);
     const QStringList results = ResultTexts(w);
@@ -232,9 +233,9 @@ void TestRatioStatsWindow::refusesIncompleteInput()
     QCOMPARE(m_dialogs.messages, QStringList{"Data not all entered!"});
     QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
     QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
-    QCOMPARE(Recorded(), QByteArray("earlier block\r"));
-    QCOMPARE(core::Module1.grDataSetNumber, 1);
-    QVERIFY(!core::Module1.gDataHasBeenEntered);
+    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
+    QCOMPARE(m_store->grDataSetNumber, 1);
+    QVERIFY(!m_store->gDataHasBeenEntered);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(EntryTexts(w), entries);
     QCOMPARE(ResultTexts(w), results);
@@ -267,7 +268,7 @@ void TestRatioStatsWindow::refusesMisreadNumbers()
     QFETCH(QString, pasted);
     QFETCH(QString, message);
     RatioStatsWindow &w = *m_window;
-    core::Module1.grOutputString = "earlier block\r";
+    m_store->grOutputString = "earlier block\r";
     enter(kFirstCase);
     QLineEdit *target = w.NumberEditField[std::size_t(field)];
     target->setFocus();
@@ -284,9 +285,9 @@ void TestRatioStatsWindow::refusesMisreadNumbers()
     QCOMPARE(m_dialogs.messages, QStringList{message});
     QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
     QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
-    QCOMPARE(Recorded(), QByteArray("earlier block\r"));
-    QCOMPARE(core::Module1.grDataSetNumber, 1);
-    QVERIFY(!core::Module1.gDataHasBeenEntered);
+    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
+    QCOMPARE(m_store->grDataSetNumber, 1);
+    QVERIFY(!m_store->gDataHasBeenEntered);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(EntryTexts(w), entries);
     QCOMPARE(ResultTexts(w), results);
@@ -299,7 +300,7 @@ void TestRatioStatsWindow::consecutiveCalculationsAreNumbered()
     QTest::keyClick(w.NumberEditField[5], Qt::Key_Return);
     QTest::keyClick(w.NumberEditField[0], Qt::Key_Return);
 
-    QCOMPARE(Recorded(),
+    QCOMPARE(Recorded(*m_store),
              Block(1, kFirstCaseData, kFirstCaseResults) + Block(2, kFirstCaseData, kFirstCaseResults));
     QCOMPARE(Rows(w.ListBox1), QStringList({"Entered data", "1 " + kFirstCaseData, "2 " + kFirstCaseData}));
     const QStringList summary = Rows(w.ListBox2);
@@ -307,7 +308,7 @@ void TestRatioStatsWindow::consecutiveCalculationsAreNumbered()
     QCOMPARE(summary[5], "1 *****************");
     QCOMPARE(summary.mid(6, 4), summary.mid(1, 4));
     QCOMPARE(summary[10], "2 *****************");
-    QCOMPARE(core::Module1.grDataSetNumber, 3);
+    QCOMPARE(m_store->grDataSetNumber, 3);
 }
 
 void TestRatioStatsWindow::decimalPlacesApplyFromNextCalculation_data()
@@ -336,18 +337,19 @@ void TestRatioStatsWindow::decimalPlacesApplyFromNextCalculation()
     QTest::keyClicks(w.PopupMenu1, row);
 
     QCOMPARE(w.PopupMenu1->currentText(), row);
-    QCOMPARE(core::Module1.gDecimalPlaces, row.toInt());
+    QCOMPARE(m_store->gDecimalPlaces, row.toInt());
     QCOMPARE(changed.count(), 1);
     // What is shown and recorded keeps its three decimals.
     QCOMPARE(ResultTexts(w), kFirstCaseResults);
     QCOMPARE(Rows(w.ListBox1), firstRows1);
     QCOMPARE(Rows(w.ListBox2), firstRows2);
-    QCOMPARE(Recorded(), Block(1, kFirstCaseData, kFirstCaseResults));
+    QCOMPARE(Recorded(*m_store), Block(1, kFirstCaseData, kFirstCaseResults));
 
     QTest::keyClick(w.NumberEditField[0], Qt::Key_Return);
 
     QCOMPARE(ResultTexts(w), results);
-    QCOMPARE(Recorded(), Block(1, kFirstCaseData, kFirstCaseResults) + Block(2, kFirstCaseData, results));
+    QCOMPARE(Recorded(*m_store),
+             Block(1, kFirstCaseData, kFirstCaseResults) + Block(2, kFirstCaseData, results));
 }
 
 void TestRatioStatsWindow::handEditedResultChangesNothingRecorded()
@@ -363,17 +365,17 @@ void TestRatioStatsWindow::handEditedResultChangesNothingRecorded()
     TypeOver(w.EditField20, "x");
 
     QCOMPARE(w.EditField9->text(), "99");
-    QCOMPARE(Recorded(), Block(1, kFirstCaseData, kFirstCaseResults));
+    QCOMPARE(Recorded(*m_store), Block(1, kFirstCaseData, kFirstCaseResults));
     QCOMPARE(Rows(w.ListBox1), rows1);
     QCOMPARE(Rows(w.ListBox2), rows2);
-    QCOMPARE(core::Module1.grDataSetNumber, 2);
+    QCOMPARE(m_store->grDataSetNumber, 2);
     QCOMPARE(changed.count(), 0);
     QCOMPARE(m_dialogs.messages, QStringList()); // result fields are not filtered
 
     // The next calculation overwrites the edits and records its own results.
     QTest::keyClick(w.NumberEditField[0], Qt::Key_Return);
     QCOMPARE(ResultTexts(w), kFirstCaseResults);
-    QCOMPARE(Recorded(),
+    QCOMPARE(Recorded(*m_store),
              Block(1, kFirstCaseData, kFirstCaseResults) + Block(2, kFirstCaseData, kFirstCaseResults));
 }
 
@@ -413,22 +415,22 @@ void TestRatioStatsWindow::returnCalculatesOnce()
         QTest::keyClick(widget, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(m_dialogs.messages, QStringList());
-    QCOMPARE(Recorded(), Block(1, kFirstCaseData, kFirstCaseResults));
+    QCOMPARE(Recorded(*m_store), Block(1, kFirstCaseData, kFirstCaseResults));
     QCOMPARE(w.ListBox1->count(), 2);
-    QCOMPARE(core::Module1.grDataSetNumber, 2);
+    QCOMPARE(m_store->grDataSetNumber, 2);
     QCOMPARE(changed.count(), 1);
 }
 
 void TestRatioStatsWindow::openStartsAfresh()
 {
-    auto &store = core::Module1;
+    auto &store = *m_store;
     store.gProgFlag = 1;
     store.grDataSetNumber = 5;
     store.gDataHasBeenEntered = true;
     store.gDecimalPlaces = 1;
     store.grOutputString = "earlier block\r";
 
-    RatioStatsWindow w(m_dialogs);
+    RatioStatsWindow w(m_dialogs, *m_store);
     w.Open();
 
     QCOMPARE(store.gProgFlag, 2);
@@ -436,7 +438,7 @@ void TestRatioStatsWindow::openStartsAfresh()
     QVERIFY(!store.gDataHasBeenEntered);
     // Untouched: the decimals the other calculator left, the recorded text, and the pop-up's own row.
     QCOMPARE(store.gDecimalPlaces, 1);
-    QCOMPARE(Recorded(), QByteArray("earlier block\r"));
+    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
     QCOMPARE(w.PopupMenu1->currentText(), "3");
 }
 
