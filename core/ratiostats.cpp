@@ -1,5 +1,6 @@
 #include "core/ratiostats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -16,70 +17,101 @@ bool RatioStatsInputComplete(const RatioStatsInput &in)
 
 namespace {
 
-// A binary exponent midway between those of a and b, so that both squares stay in the double range after
-// scaling by it even when a and b lie far apart (a mean of 3 with an SEM of 1e170); values that are 0 or
-// not finite do not count, and 0 results when neither does.
-int ScaleExponent(double a, double b)
+// A real as a significand in [0.5, 1) and a binary exponent of its own, whose range holds any product of a
+// few doubles: the squares in the SD formulas of values near either end of the double range (X = 7e302 over
+// Y = 0.26, SEMs of 1e-300) neither overflow nor underflow. Each operation rounds its significands exactly as
+// the same operation on doubles rounds, since both are scaled by powers of two only; so wherever the plain
+// double computation stays in the normal range, the result is the same to the last bit.
+struct Wide
 {
-    const auto usable = [](double v) { return std::isfinite(v) && v != 0.0; };
-    if (usable(a) && usable(b))
-        return (std::ilogb(a) + std::ilogb(b)) / 2;
-    if (usable(a) || usable(b))
-        return std::ilogb(usable(a) ? a : b);
-    return 0;
+    double m = 0.0; // 0, or 0.5 <= |m| < 1; infinities and not-a-number values are kept as they are
+    long long e = 0;
+};
+
+Wide Normalised(double m, long long e)
+{
+    if (m == 0.0 || !std::isfinite(m))
+        return {m, 0};
+    int k = 0;
+    const double significand = std::frexp(m, &k);
+    return {significand, e + k};
 }
 
-// The binary exponent of the larger of |a| and |b|; 0 when neither is finite and non-zero.
-int LargerExponent(double a, double b)
+Wide ToWide(double v)
 {
-    const double larger = std::fmax(std::fabs(a), std::fabs(b));
-    return std::isfinite(larger) && larger != 0.0 ? std::ilogb(larger) : 0;
+    return Normalised(v, 0);
 }
 
-double RatioSD(double X, double sX, double nX, double Y, double sY, double nY)
+// 2^e for the alignment of sums and the final conversion, within the range ldexp takes.
+int ClampedExponent(long long e)
 {
-    const double VX = sX * sX * nX;
-    const double VY = sY * sY * nY;
+    return static_cast<int>(std::clamp<long long>(e, -100000, 100000));
+}
+
+Wide operator*(Wide a, Wide b)
+{
+    return Normalised(a.m * b.m, a.e + b.e);
+}
+
+Wide operator/(Wide a, Wide b)
+{
+    return Normalised(a.m / b.m, a.e - b.e);
+}
+
+Wide operator+(Wide a, Wide b)
+{
+    if (a.m == 0.0)
+        return b;
+    if (b.m == 0.0)
+        return a;
+    const long long e = std::max(a.e, b.e);
+    return Normalised(std::ldexp(a.m, ClampedExponent(a.e - e)) + std::ldexp(b.m, ClampedExponent(b.e - e)),
+                      e);
+}
+
+Wide Sqrt(Wide a)
+{
+    if (a.e % 2 != 0) {
+        a.m *= 2.0; // exact
+        a.e -= 1;
+    }
+    return Normalised(std::sqrt(a.m), a.e / 2);
+}
+
+double ToDouble(Wide a)
+{
+    // One rounding: to infinity beyond the double range, to a subnormal or 0 below it.
+    return std::ldexp(a.m, ClampedExponent(a.e));
+}
+
+double Sqrt(double v)
+{
+    return std::sqrt(v);
+}
+
+// The three SD formulas, operation for operation, for a real type T (double or Wide).
+template <typename T> T RatioSD(T X, T sX, T nX, T Y, T sY, T nY, T absY)
+{
+    const T VX = sX * sX * nX;
+    const T VY = sY * sY * nY;
     // Divided by |Y|: a standard deviation is never negative, whatever the sign of Y.
-    return std::sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y);
+    return Sqrt((X * X / (Y * Y)) * VY + VX) / absY;
 }
 
-double ProductSD(double X, double sX, double nX, double Y, double sY, double nY)
+template <typename T> T ProductSD(T X, T sX, T nX, T Y, T sY, T nY)
 {
-    const double VX = sX * sX * nX;
-    const double VY = sY * sY * nY;
-    return std::sqrt((X * X * VY + Y * Y * VX) + VX * VY);
+    const T VX = sX * sX * nX;
+    const T VY = sY * sY * nY;
+    return Sqrt((X * X * VY + Y * Y * VX) + VX * VY);
 }
 
-double SumSD(double sX, double nX, double sY, double nY)
+// nX - 1 and nX + nY are the doubles the formula uses.
+template <typename T> T SumSD(T sX, T nX, T nXLess1, T sY, T nY, T nYLess1, T nSum)
 {
     // The n - 1 terms, from the SEMs squared rather than from the squared SDs.
-    const double WX = sX * sX * (nX - 1);
-    const double WY = sY * sY * (nY - 1);
-    return std::sqrt(((WX + WY) * (nX + nY)) / (nX * nY));
-}
-
-// An SD whose squares overflow or underflow although the SD itself is an ordinary number (X = Y = 1e200,
-// or 1e-200) comes out infinite, not a number or 0. Each SD is homogeneous in (X, sX) and in (Y, sY), so
-// it is computed again from values scaled by powers of two towards 1, which changes no digit, and scaled
-// back.
-RatioStatsResult Rescaled(RatioStatsResult r, double X, double sX, double nX, double Y, double sY, double nY)
-{
-    const auto unusable = [](double sd) { return !std::isfinite(sd) || sd == 0.0; };
-    const int ex = ScaleExponent(X, sX);
-    const int ey = ScaleExponent(Y, sY);
-    const double Xs = std::ldexp(X, -ex), sXs = std::ldexp(sX, -ex);
-    const double Ys = std::ldexp(Y, -ey), sYs = std::ldexp(sY, -ey);
-    if (unusable(r.RatioSD))
-        r.RatioSD = std::ldexp(RatioSD(Xs, sXs, nX, Ys, sYs, nY), ex - ey);
-    if (unusable(r.ProductSD))
-        r.ProductSD = std::ldexp(ProductSD(Xs, sXs, nX, Ys, sYs, nY), ex + ey);
-    if (unusable(r.SumSD)) {
-        // Only the squares of sX and sY enter, added: the smaller may vanish without harm.
-        const int es = LargerExponent(sX, sY);
-        r.SumSD = std::ldexp(SumSD(std::ldexp(sX, -es), nX, std::ldexp(sY, -es), nY), es);
-    }
-    return r;
+    const T WX = sX * sX * nXLess1;
+    const T WY = sY * sY * nYLess1;
+    return Sqrt(((WX + WY) * nSum) / (nX * nY));
 }
 
 } // namespace
@@ -95,10 +127,23 @@ RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
     r.Sum = X + Y;
     r.Difference = X - Y;
 
-    r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY);
-    r.ProductSD = ProductSD(X, sX, nX, Y, sY, nY);
-    r.SumSD = SumSD(sX, nX, sY, nY);
-    r = Rescaled(r, X, sX, nX, Y, sY, nY);
+    const double nXLess1 = nX - 1, nYLess1 = nY - 1, nSum = nX + nY;
+    const bool finite = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
+                        std::isfinite(sY) && std::isfinite(nY) && std::isfinite(nSum);
+    if (finite) {
+        // Finite inputs: in the wide exponent range, so that an SD which is an ordinary number shows even
+        // where its squares leave the double range.
+        const Wide wX = ToWide(X), wsX = ToWide(sX), wnX = ToWide(nX);
+        const Wide wY = ToWide(Y), wsY = ToWide(sY), wnY = ToWide(nY);
+        r.RatioSD = ToDouble(RatioSD(wX, wsX, wnX, wY, wsY, wnY, ToWide(std::fabs(Y))));
+        r.ProductSD = ToDouble(ProductSD(wX, wsX, wnX, wY, wsY, wnY));
+        r.SumSD = ToDouble(SumSD(wsX, wnX, ToWide(nXLess1), wsY, wnY, ToWide(nYLess1), ToWide(nSum)));
+    } else {
+        // Infinities and not-a-number values: as IEEE arithmetic makes them.
+        r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY, std::fabs(Y));
+        r.ProductSD = ProductSD(X, sX, nX, Y, sY, nY);
+        r.SumSD = SumSD(sX, nX, nXLess1, sY, nY, nYLess1, nSum);
+    }
 
     // Every SEM is its SD over the same factor.
     const double semDivisor = std::sqrt(nX + nY - 2);

@@ -110,6 +110,8 @@ void TestRatioStats::extremeMagnitudes_data()
     QTest::newRow("X = 1e-200, Y = 1e200") << Input(-1e-200, 1e-201, 9, 1e200, 5e199, 3);
     QTest::newRow("SEMs of 1e170") << Input(3, 1e170, 4, 5, 2e170, 8);
     QTest::newRow("SEMs of 1e-170") << Input(3, 1e-170, 4, -5, 2e-170, 8);
+    QTest::newRow("X/Y near 3e303, SD of X/Y 3e306") << Input(7.31e302, 6.19, 120.5, 0.26, 99, 8);
+    QTest::newRow("SEM of Y 1e300, SD of X/Y 2e299") << Input(3, 6960002, 16, 9.544, 1e300, 28);
     QTest::newRow("ordinary values") << Input(12.5, 1.2, 6, 2.5, 0.3, 8);
 }
 

@@ -3,6 +3,7 @@
 #include "core/numbertext.h"
 #include "reports/reporttext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -194,24 +195,9 @@ std::array<long double, 12> RatioReference(const std::array<double, 6> &inputs)
 
 bool RatioReferenceApplies(const std::array<double, 6> &inputs)
 {
-    for (const double v : inputs) {
-        if (!std::isfinite(v))
-            return false;
-    }
-    const long double X = inputs[0], sX = inputs[1], nX = inputs[2];
-    const long double Y = inputs[3], sY = inputs[4], nY = inputs[5];
-    const long double VX = sX * sX * nX;
-    const long double VY = sY * sY * nY;
-    const auto inRange = [](long double v) {
-        const long double a = std::fabs(v);
-        return a == 0 || (a >= std::numeric_limits<double>::min() && a <= std::numeric_limits<double>::max());
-    };
-    for (const long double v : {X * X, Y * Y, sX * sX, sY * sY, VX, VY, X * X / (Y * Y), X * X / (Y * Y) * VY,
-                                X * X * VY, Y * Y * VX, VX * VY, X * X * VY + Y * Y * VX + VX * VY}) {
-        if (!inRange(v))
-            return false;
-    }
-    return true;
+    // The long double reference holds every intermediate of finite inputs; infinities and not-a-number
+    // values are left to IEEE arithmetic and not checked.
+    return std::all_of(inputs.begin(), inputs.end(), [](double v) { return std::isfinite(v); });
 }
 
 QString CheckShownResult(const QString &shown, long double reference, std::int64_t decimals)

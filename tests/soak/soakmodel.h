@@ -158,8 +158,7 @@ QString CheckCombinedValues(const Model &m, double mean, double sem);
 // needs none of the program's rescaling and shares none of its code.
 std::array<long double, 12> RatioReference(const std::array<double, 6> &inputs);
 
-// Whether every square and product the formulas form stays inside the normal double range, so that the
-// program needs none of its rescaling and the reference applies. Results outside it are not checked here.
+// Whether the reference applies: every input finite.
 bool RatioReferenceApplies(const std::array<double, 6> &inputs);
 
 // Whether a result field's text is the reference rounded to the decimal places: the text the reference
