@@ -19,7 +19,7 @@
 
 class QAction;
 class QLineEdit;
-#include "windows/userdialogs.h"
+#include "ui/userdialogs.h"
 class CombMeansWindow;
 class RatioStatsWindow;
 class AboutWindow;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "windows/userdialogs.h"
+#include "ui/userdialogs.h"
 
 // The real modal dialogs: Qt's message boxes, save-file, page-setup and print dialogs.
 class QtDialogs final : public UserDialogs

@@ -24,13 +24,13 @@
 #include "app/app.h"
 #include "core/store.h"
 #include "reports/reporttext.h"
-#include "windows/appearance.h"
+#include "ui/appearance.h"
+#include "ui/userdialogs.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 #include "windows/recordlist.h"
-#include "windows/userdialogs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "docs/docwindow.h"
 
 #include "docs/helptexts.h"
-#include "windows/appearance.h"
-#include "windows/windowplacement.h"
+#include "ui/appearance.h"
+#include "ui/windowplacement.h"
 
 #include <QLabel>
 #include <QPalette>

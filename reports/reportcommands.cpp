@@ -3,7 +3,7 @@
 #include "reports/pagesetup.h"
 #include "reports/reportfile.h"
 #include "reports/reporttext.h"
-#include "windows/userdialogs.h"
+#include "ui/userdialogs.h"
 
 #include <QDir>
 #include <QFont>

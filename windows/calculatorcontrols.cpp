@@ -2,7 +2,7 @@
 
 #include "core/combiner.h"
 #include "core/numbertext.h"
-#include "windows/appearance.h"
+#include "ui/appearance.h"
 #include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/recordlist.h"

@@ -2,9 +2,9 @@
 
 #include "core/numbertext.h"
 #include "core/store.h"
-#include "windows/appearance.h"
+#include "ui/appearance.h"
+#include "ui/windowplacement.h"
 #include "windows/calculatorcontrols.h"
-#include "windows/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

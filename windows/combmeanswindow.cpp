@@ -3,10 +3,10 @@
 #include "core/combiner.h"
 #include "core/numbertext.h"
 #include "core/store.h"
+#include "ui/userdialogs.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/recordlist.h"
-#include "windows/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "windows/fieldfitter.h"
 
-#include "windows/appearance.h"
+#include "ui/appearance.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

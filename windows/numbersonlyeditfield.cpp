@@ -1,7 +1,7 @@
 #include "windows/numbersonlyeditfield.h"
 
 #include "core/entryrule.h"
-#include "windows/userdialogs.h"
+#include "ui/userdialogs.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>

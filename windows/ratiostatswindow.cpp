@@ -4,10 +4,10 @@
 #include "core/ratiostats.h"
 #include "core/store.h"
 #include "core/twovariableblock.h"
+#include "ui/userdialogs.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/recordlist.h"
-#include "windows/userdialogs.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // Answers are used in order; a question with no answer left warns "unexpected ..." and gives the
 // cautious answer. Pair with QTest::failOnWarning(QRegularExpression("^unexpected")) in init().
 
-#include "windows/userdialogs.h"
+#include "ui/userdialogs.h"
 
 #include <QList>
 #include <QPrinter>

@@ -1,8 +1,8 @@
 // The numbers-only entry field under arbitrary text changes: whatever is typed, pasted or set, the field
 // ends up empty or ending in a digit, "." or a carriage return, with at most one message per change.
 #include "core/entryrule.h"
+#include "ui/userdialogs.h"
 #include "windows/numbersonlyeditfield.h"
-#include "windows/userdialogs.h"
 
 #include <QApplication>
 #include <QPrinter>

@@ -1,4 +1,4 @@
-#include "windows/appearance.h"
+#include "ui/appearance.h"
 
 #include <QColor>
 #include <QFont>

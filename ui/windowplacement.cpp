@@ -1,4 +1,4 @@
-#include "windows/windowplacement.h"
+#include "ui/windowplacement.h"
 
 #include "core/placement.h"
 
