@@ -43,9 +43,9 @@ App::App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs)
       m_quit([] { QCoreApplication::exit(0); })
 {
     setApplicationName(QStringLiteral("Tarvane"));
-    setApplicationVersion(QStringLiteral("%1.%2").arg(kVersion.major).arg(kVersion.minor));
+    setApplicationVersion(QString::fromLatin1(core::kVersionText));
     // Ties the windows to the installed launcher entry and icon.
-    setDesktopFileName(QStringLiteral("org.example.Tarvane"));
+    setDesktopFileName(QString::fromLatin1(core::kAppId));
     // Calculator windows cannot be closed on their own; the program ends only through Quit.
     setQuitOnLastWindowClosed(false);
 }

@@ -19,6 +19,7 @@
 
 class QAction;
 class QLineEdit;
+#include "core/version.h"
 #include "ui/userdialogs.h"
 class CombMeansWindow;
 class RatioStatsWindow;
@@ -29,13 +30,13 @@ class UsingTarvaneXWindow;
 
 struct VersionData
 {
-    int major = 1;
-    int minor = 1;
-    int bug = 0;
+    int major = core::kVersionMajor;
+    int minor = core::kVersionMinor;
+    int bug = core::kVersionPatch;
     int stageCode = 3; // final release
     int nonRelease = 0;
-    const char *shortVersion = "Version 1.1";
-    const char *longVersion = "Version 1.1";
+    const char *shortVersion = core::kVersionLabel;
+    const char *longVersion = core::kVersionLabel;
 };
 
 class App : public QApplication

@@ -1,6 +1,7 @@
 #include "cli/commandline.h"
 
 #include "cli/commands.h"
+#include "core/version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -49,7 +50,7 @@ int RunCommandLine(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvane"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(TARVANE_VERSION));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(core::kVersionText));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -1,5 +1,6 @@
 #include "docs/aboutwindow.h"
 
+#include "core/version.h"
 #include "docs/pictures.h"
 
 #include <QPainter>
@@ -10,7 +11,7 @@ AboutWindow::AboutWindow()
 {
     m_backdrop = Picture(QStringLiteral("Splash.jpg"));
     // The picture is all the window shows; this is what a screen reader says of it.
-    setAccessibleDescription(QStringLiteral("Tarvane, Version 1.1"));
+    setAccessibleDescription(QStringLiteral("Tarvane, ") + QString::fromLatin1(core::kVersionLabel));
 }
 
 void AboutWindow::paintEvent(QPaintEvent *)

@@ -11,6 +11,8 @@
 // really computes: core/combiner.cpp for the combined mean, SEM and N, core/ratiostats.cpp for the ratio,
 // product, sum and difference.
 
+#include "core/version.h"
+
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
@@ -493,7 +495,7 @@ QImage SplashPicture()
     p.drawLine(QPointF(133, 72), QPointF(191, 72)); // baseline of the little chart
 
     Place(p, Text(QStringLiteral("Tarvane"), Face::SansBold, kAccent), 24, QPointF(12, 48));
-    Place(p, Text(QStringLiteral("Version 1.1"), Face::Sans, kInk), 11, QPointF(13, 66));
+    Place(p, Text(QString::fromLatin1(core::kVersionLabel), Face::Sans, kInk), 11, QPointF(13, 66));
     Place(p, Text(QStringLiteral("A calculator for mean ± SEM"), Face::Sans, kMuted), 9.5, QPointF(13, 100));
     return image;
 }

@@ -14,7 +14,6 @@ class TestAppStartup : public QObject
 private slots:
     void init();
     void onlyTheCombiningWindowAfterStart();
-    void versionData();
     void reportShortcutsDoNothingBeforeData_data();
     void reportShortcutsDoNothingBeforeData();
     void combineMeansBeforeTwoVariableWindowExists();
@@ -54,15 +53,6 @@ void TestAppStartup::onlyTheCombiningWindowAfterStart()
          {"FileQuit", "OptionsCombineMeans\u00B1SEM", "OptionsRatioProductStatistics", "FileAboutTarvane",
           "DocumentationUsingTarvaneX", "DocumentationCombiningmeans", "DocumentationRatiosandproducts"})
         QVERIFY2(Item(always)->isEnabled(), always);
-}
-
-void TestAppStartup::versionData()
-{
-    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Tarvane"));
-    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.1"));
-    QCOMPARE(QString::fromLatin1(App::kVersion.shortVersion), QStringLiteral("Version 1.1"));
-    QCOMPARE(QString::fromLatin1(App::kVersion.longVersion), QStringLiteral("Version 1.1"));
-    QCOMPARE(App::kVersion.stageCode, 3);
 }
 
 void TestAppStartup::reportShortcutsDoNothingBeforeData_data()

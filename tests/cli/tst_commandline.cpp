@@ -4,6 +4,7 @@
 #include "common/scripteddialogs.h"
 #include "core/combiner.h"
 #include "core/store.h"
+#include "core/version.h"
 #include "reports/reporttext.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
@@ -307,7 +308,8 @@ void TestCommandLine::helpAndVersion_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("start");
 
-    QTest::newRow("--version") << QStringList{"--version"} << QByteArray("tarvane 1.1\n");
+    QTest::newRow("--version") << QStringList{"--version"}
+                               << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n");
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
     QTest::newRow("help of a command") << QStringList{"combine", "-h"} << QByteArray("Usage: ");
     QTest::newRow("--help-all") << QStringList{"--help-all"} << QByteArray("Usage: ");
