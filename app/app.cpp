@@ -325,7 +325,7 @@ void BringToFront(QWidget *window)
 
 bool App::OptionsCombineMeansSEM()
 {
-    core::Module1.gProgFlag = 1;
+    core::Module1.gProgFlag = core::kProgCombiningMeans;
     BringToFront(combMeansWindow());
     // Only an existing two-variable window needs hiding: creating one here would run its Open event and
     // undo the switch.
@@ -336,7 +336,7 @@ bool App::OptionsCombineMeansSEM()
 
 bool App::OptionsRatioProductStatistics()
 {
-    core::Module1.gProgFlag = 2;
+    core::Module1.gProgFlag = core::kProgTwoVariable;
     combMeansWindow()->hide();
     BringToFront(ratioStatsWindow());
     return false;

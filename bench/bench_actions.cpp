@@ -126,12 +126,14 @@ bool Command(const QString &name)
 
 bool ShowCombiningMeans()
 {
-    return Command(QStringLiteral("OptionsCombineMeans±SEM")) && core::Module1.gProgFlag == 1;
+    return Command(QStringLiteral("OptionsCombineMeans±SEM")) &&
+           core::Module1.gProgFlag == core::kProgCombiningMeans;
 }
 
 bool ShowTwoVariables()
 {
-    return Command(QStringLiteral("OptionsRatioProductStatistics")) && core::Module1.gProgFlag == 2;
+    return Command(QStringLiteral("OptionsRatioProductStatistics")) &&
+           core::Module1.gProgFlag == core::kProgTwoVariable;
 }
 
 // What a click may change in the data store, saved so that it can be put back exactly. Only the current
@@ -563,20 +565,21 @@ private slots:
 
     void reports_data()
     {
-        QTest::addColumn<int>("calculator"); // gProgFlag
+        QTest::addColumn<qint64>("calculator"); // gProgFlag
         QTest::addColumn<bool>("printed");
-        QTest::newRow("TextReport, 100 datasets x 100 entries") << 1 << false;
-        QTest::newRow("PrintedReport, 100 datasets x 100 entries") << 1 << true;
-        QTest::newRow("TextReport, 10000 two-variable blocks") << 2 << false;
-        QTest::newRow("PrintedReport, 10000 two-variable blocks") << 2 << true;
+        QTest::newRow("TextReport, 100 datasets x 100 entries") << qint64(core::kProgCombiningMeans) << false;
+        QTest::newRow("PrintedReport, 100 datasets x 100 entries")
+            << qint64(core::kProgCombiningMeans) << true;
+        QTest::newRow("TextReport, 10000 two-variable blocks") << qint64(core::kProgTwoVariable) << false;
+        QTest::newRow("PrintedReport, 10000 two-variable blocks") << qint64(core::kProgTwoVariable) << true;
     }
     void reports()
     {
-        QFETCH(int, calculator);
+        QFETCH(qint64, calculator);
         QFETCH(bool, printed);
         QVERIFY(FillCombining(kDatasets, 0));
         QVERIFY(FillTwoVariable(kCalculations));
-        QVERIFY(calculator == 1 ? ShowCombiningMeans() : ShowTwoVariables());
+        QVERIFY(calculator == core::kProgCombiningMeans ? ShowCombiningMeans() : ShowTwoVariables());
 
         std::size_t size = 0;
         if (printed) {
@@ -592,8 +595,9 @@ private slots:
             }
         }
         // Every entry line or every two-variable line is in it, so it cannot have been cut short.
-        const std::size_t lower =
-            calculator == 1 ? std::size_t(kDatasets * kEntries * 30) : core::Module1.grOutputString.size();
+        const std::size_t lower = calculator == core::kProgCombiningMeans
+                                      ? std::size_t(kDatasets * kEntries * 30)
+                                      : core::Module1.grOutputString.size();
         QVERIFY2(size >= lower, qPrintable(QStringLiteral("report of %1 bytes").arg(size)));
     }
 };

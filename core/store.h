@@ -18,6 +18,10 @@ namespace core {
 
 inline constexpr std::int64_t kMaxIndex = 100;
 
+// The values of DataStore::gProgFlag: the calculator that is active and that the reports describe.
+inline constexpr std::int64_t kProgCombiningMeans = 1;
+inline constexpr std::int64_t kProgTwoVariable = 2;
+
 template <typename T> using Row = std::array<T, kMaxIndex + 1>;
 template <typename T> using Grid = std::array<Row<T>, kMaxIndex + 1>;
 
@@ -44,7 +48,7 @@ struct DataStore
 
     // Shared settings.
     std::int64_t gDecimalPlaces = 0; // 0..4
-    std::int64_t gProgFlag = 0;      // 1 = combining means, 2 = two-variable statistics
+    std::int64_t gProgFlag = 0;      // kProgCombiningMeans or kProgTwoVariable; 0 before the first window
     bool gDataHasBeenEntered = false;
 
     // Two-variable statistics.

@@ -18,7 +18,7 @@ constexpr std::string_view kDatasetRule = "**************************"; // 26 as
 
 bool IsTwoVariable(const core::DataStore &store)
 {
-    return store.gProgFlag == 2;
+    return store.gProgFlag == core::kProgTwoVariable;
 }
 
 // Stored datasets are 1 .. gcDataSetNumber - 1 and entries 1 .. gcNumberInSet[i] - 1; both are capped at

@@ -123,7 +123,7 @@ void CombMeansWindow::Open()
     FocusAndSelectAll(NumberEditField[0]);
 
     auto &store = dataStore();
-    store.gProgFlag = 1;
+    store.gProgFlag = core::kProgCombiningMeans;
     store.gDecimalPlaces = 3;
     core::ResetCombiner(store);
     store.gDataHasBeenEntered = false;

@@ -111,7 +111,7 @@ void RatioStatsWindow::Open()
     FocusAndSelectAll(NumberEditField[0]);
 
     auto &store = dataStore();
-    store.gProgFlag = 2;
+    store.gProgFlag = core::kProgTwoVariable;
     store.grDataSetNumber = 1;
     store.gDataHasBeenEntered = false;
     emit dataChanged();

@@ -206,7 +206,7 @@ void TestAppMenus::enablingAndSwitching()
     RatioStatsWindow *ratio = app()->existingRatioStatsWindow();
     QVERIFY(ratio && ratio->isVisible());
     QVERIFY(!comb->isVisible());
-    QCOMPARE(core::Module1.gProgFlag, 2);
+    QCOMPARE(core::Module1.gProgFlag, core::kProgTwoVariable);
     QVERIFY(!ReportItemsEnabled());
     QTest::keyClick(ratio->NumberEditField[0], Qt::Key_S, Qt::ControlModifier);
     QVERIFY(gDialogs->reportFileDefaults.isEmpty());
@@ -219,7 +219,7 @@ void TestAppMenus::enablingAndSwitching()
     // Back: the combining window exactly as left, the flag kept, the dataset continuing.
     app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
     QVERIFY(comb->isVisible() && !ratio->isVisible());
-    QCOMPARE(core::Module1.gProgFlag, 1);
+    QCOMPARE(core::Module1.gProgFlag, core::kProgCombiningMeans);
     QVERIFY(ReportItemsEnabled());
     QCOMPARE(comb->ListBox1->count(), combRows);
     QCOMPARE(comb->CombEditField[0]->text(), QStringLiteral("10.000"));

@@ -45,7 +45,7 @@ void TestAppStartup::onlyTheCombiningWindowAfterStart()
     QCOMPARE(QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget(),
              window->NumberEditField[0]);
 
-    QCOMPARE(core::Module1.gProgFlag, 1);
+    QCOMPARE(core::Module1.gProgFlag, core::kProgCombiningMeans);
     QCOMPARE(core::Module1.gDecimalPlaces, 3);
     QVERIFY(!core::Module1.gDataHasBeenEntered);
     QVERIFY(!ReportItemsEnabled());
@@ -78,7 +78,7 @@ void TestAppStartup::reportShortcutsDoNothingBeforeData()
 void TestAppStartup::combineMeansBeforeTwoVariableWindowExists()
 {
     App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
-    QCOMPARE(core::Module1.gProgFlag, 1);
+    QCOMPARE(core::Module1.gProgFlag, core::kProgCombiningMeans);
     QVERIFY(!App::instance()->existingRatioStatsWindow());
     CombMeansWindow *window = App::instance()->existingCombMeansWindow();
     QVERIFY(window->isVisible());

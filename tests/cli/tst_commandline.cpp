@@ -352,7 +352,7 @@ void TestCommandLine::reportEqualsSaveAsText()
 
     const auto store = std::make_unique<core::DataStore>();
     core::ResetCombiner(*store);
-    store->gProgFlag = 1;
+    store->gProgFlag = core::kProgCombiningMeans;
     store->gDecimalPlaces = decimals;
     QByteArray input;
     for (const QList<Entry> &dataset : datasets) {

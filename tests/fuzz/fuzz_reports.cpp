@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto &s = *store;
     core::ResetCombiner(s);
     s.gDecimalPlaces = in.byte() % 5;
-    s.gProgFlag = 1 + in.byte() % 2;
+    s.gProgFlag = in.byte() % 2 == 0 ? core::kProgCombiningMeans : core::kProgTwoVariable;
 
     std::size_t storedEntries = 0;
     const int datasets = in.byte() % 101;
@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string printed = reports::PrintedReport(s);
     CheckLines(file.body);
     CheckLines(printed);
-    if (s.gProgFlag == 2) {
+    if (s.gProgFlag == core::kProgTwoVariable) {
         if (file.body != s.grOutputString)
             Broken("the two-variable file body differs from the accumulated text");
         if (printed != "Ratios, products, sums & differences\r\r" + s.grOutputString)

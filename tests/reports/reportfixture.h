@@ -26,7 +26,7 @@ inline void FillCombiner(core::DataStore &s, const QList<Dataset> &stored, const
 {
     s = core::DataStore{};
     core::ResetCombiner(s);
-    s.gProgFlag = 1;
+    s.gProgFlag = core::kProgCombiningMeans;
     s.gDecimalPlaces = 3;
     for (const Dataset &set : stored) {
         for (const Entry &e : set)
@@ -66,7 +66,7 @@ inline const char *const kTwoCalculations = "1 X1= 10\u00B11 (10) : X2= 5\u00B10
 inline void FillTwoVariable(core::DataStore &s, int decimalPlaces)
 {
     s = core::DataStore{};
-    s.gProgFlag = 2;
+    s.gProgFlag = core::kProgTwoVariable;
     s.gDecimalPlaces = decimalPlaces;
     s.grDataSetNumber = 3;
     s.grOutputString = kTwoCalculations;

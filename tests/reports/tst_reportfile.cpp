@@ -320,17 +320,17 @@ void TestReportFile::twoVariableFile()
 
 void TestReportFile::cancelWritesNothing_data()
 {
-    QTest::addColumn<int>("progFlag");
+    QTest::addColumn<qint64>("progFlag");
     QTest::addColumn<QString>("defaultName");
-    QTest::newRow("combining means") << 1 << "Combined Means";
-    QTest::newRow("two-variable statistics") << 2 << "Two variable statistics";
+    QTest::newRow("combining means") << qint64(core::kProgCombiningMeans) << "Combined Means";
+    QTest::newRow("two-variable statistics") << qint64(core::kProgTwoVariable) << "Two variable statistics";
 }
 
 void TestReportFile::cancelWritesNothing()
 {
-    QFETCH(int, progFlag);
+    QFETCH(qint64, progFlag);
     QFETCH(QString, defaultName);
-    if (progFlag == 1)
+    if (progFlag == core::kProgCombiningMeans)
         FillCombiner(*m_store, {kWorkedExample});
     else
         FillTwoVariable(*m_store, 3);

@@ -278,16 +278,16 @@ void TestReportPrint::unreadablePageSetUp()
 
 void TestReportPrint::printedPage_data()
 {
-    QTest::addColumn<int>("progFlag");
-    QTest::newRow("combining means") << 1;
-    QTest::newRow("two-variable statistics") << 2;
+    QTest::addColumn<qint64>("progFlag");
+    QTest::newRow("combining means") << qint64(core::kProgCombiningMeans);
+    QTest::newRow("two-variable statistics") << qint64(core::kProgTwoVariable);
 }
 
 void TestReportPrint::printedPage()
 {
     REQUIRE_PDFTOTEXT(tool);
-    QFETCH(int, progFlag);
-    if (progFlag == 1)
+    QFETCH(qint64, progFlag);
+    if (progFlag == core::kProgCombiningMeans)
         FillCombiner(*m_store, {kWorkedExample, {{-3, 0.5, 120}}}, {{7, 7, 7}});
     else
         FillTwoVariable(*m_store, 1);
@@ -314,23 +314,24 @@ void TestReportPrint::printedPage()
              qPrintable(QString::number(page.words[0].yMin)));
 
     const QStringList expected =
-        progFlag == 1 ? QStringList{"Combining means\u00B1SEM",
-                                    "",
-                                    "Data set  1",
-                                    "Mean1: 10   SEM 1: 1   N 1: 10",
-                                    "Mean2: 12   SEM 2: 2   N 2: 10",
-                                    "Combined mean: 11.00",
-                                    "Combined SEM: 1.11",
-                                    "Combined N: 20",
-                                    "**************************",
-                                    "Data set  2",
-                                    "Mean1: -3   SEM 1: 0.5   N 1: 120",
-                                    "Combined mean: -3.00",
-                                    "Combined SEM: 0.50",
-                                    "Combined N: 120",
-                                    "**************************"}
-                      : QStringList{"Ratios, products, sums & differences", ""} +
-                            QString::fromUtf8(kTwoCalculations).split(u'\r', Qt::SkipEmptyParts);
+        progFlag == core::kProgCombiningMeans
+            ? QStringList{"Combining means\u00B1SEM",
+                          "",
+                          "Data set  1",
+                          "Mean1: 10   SEM 1: 1   N 1: 10",
+                          "Mean2: 12   SEM 2: 2   N 2: 10",
+                          "Combined mean: 11.00",
+                          "Combined SEM: 1.11",
+                          "Combined N: 20",
+                          "**************************",
+                          "Data set  2",
+                          "Mean1: -3   SEM 1: 0.5   N 1: 120",
+                          "Combined mean: -3.00",
+                          "Combined SEM: 0.50",
+                          "Combined N: 120",
+                          "**************************"}
+            : QStringList{"Ratios, products, sums & differences", ""} +
+                  QString::fromUtf8(kTwoCalculations).split(u'\r', Qt::SkipEmptyParts);
     QCOMPARE(PageLines(page, corner, LineSpacing(page)), expected);
 }
 

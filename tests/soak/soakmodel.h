@@ -84,7 +84,7 @@ struct RatioWindowModel
 struct Model
 {
     std::int64_t decimals = 3;
-    std::int64_t progFlag = 1;
+    std::int64_t progFlag = core::kProgCombiningMeans;
     bool dataEntered = false;
 
     std::vector<Dataset> stored;

@@ -271,7 +271,7 @@ void Soak::randomAction()
     } else if (r < 65) {
         clickButton();
     } else if (r < 72) {
-        if (m_model.progFlag == 1)
+        if (m_model.progFlag == core::kProgCombiningMeans)
             clickStore();
         else
             clickButton();
@@ -280,7 +280,8 @@ void Soak::randomAction()
     } else if (r < 86) {
         // Mostly to the other calculator; sometimes the one already in front, which matters most before
         // the two-variable window has ever opened.
-        const std::int64_t other = m_model.progFlag == 1 ? 2 : 1;
+        const std::int64_t other = m_model.progFlag == core::kProgCombiningMeans ? core::kProgTwoVariable
+                                                                                 : core::kProgCombiningMeans;
         switchCalculator(chance(m_model.ratioOpened ? 0.85 : 0.5) ? other : m_model.progFlag);
     } else if (r < 92) {
         saveAsText();
@@ -293,8 +294,8 @@ void Soak::randomAction()
 
 void Soak::fillDatasetStep()
 {
-    if (m_model.progFlag != 1) {
-        switchCalculator(1);
+    if (m_model.progFlag != core::kProgCombiningMeans) {
+        switchCalculator(core::kProgCombiningMeans);
         return;
     }
     const bool full = m_model.current.entries.size() >= std::size_t(core::kMaxIndex);
@@ -320,8 +321,8 @@ void Soak::fillDatasetStep()
 
 void Soak::manyDatasetsStep()
 {
-    if (m_model.progFlag != 1) {
-        switchCalculator(1);
+    if (m_model.progFlag != core::kProgCombiningMeans) {
+        switchCalculator(core::kProgCombiningMeans);
         return;
     }
     if (m_model.stored.size() >= std::size_t(core::kMaxIndex) && m_phaseLeft > 4)
@@ -355,8 +356,8 @@ void Soak::manyDatasetsStep()
 
 void Soak::twoVariableStep()
 {
-    if (m_model.progFlag != 2) {
-        switchCalculator(2);
+    if (m_model.progFlag != core::kProgTwoVariable) {
+        switchCalculator(core::kProgTwoVariable);
         return;
     }
     if (!inputsComplete()) {
@@ -377,7 +378,7 @@ void Soak::twoVariableStep()
 std::vector<Field> Soak::inputFields()
 {
     std::vector<Field> out;
-    if (m_model.progFlag == 1) {
+    if (m_model.progFlag == core::kProgCombiningMeans) {
         for (int k = 0; k < 3; ++k)
             out.push_back({comb()->NumberEditField[k], &m_model.comb.input[k],
                            QStringLiteral("NumberEditField[%1]").arg(k), true, false});
@@ -392,7 +393,7 @@ std::vector<Field> Soak::inputFields()
 std::vector<Field> Soak::activeFields()
 {
     std::vector<Field> out = inputFields();
-    if (m_model.progFlag == 1) {
+    if (m_model.progFlag == core::kProgCombiningMeans) {
         for (int k = 0; k < 3; ++k)
             out.push_back({comb()->CombEditField[k], &m_model.comb.combined[k],
                            QStringLiteral("CombEditField[%1]").arg(k), false, k < 2});
@@ -508,7 +509,7 @@ void Soak::pressReturn()
         names << f.name;
     }
     if (anyControl) {
-        if (m_model.progFlag == 1)
+        if (m_model.progFlag == core::kProgCombiningMeans)
             targets << comb()->PopupMenu1 << comb()->PushButton1 << comb()->ListBox1 << comb()->ListBox2;
         else
             targets << ratio()->PopupMenu1 << ratio()->PushButton1 << ratio()->ListBox1 << ratio()->ListBox2;
@@ -519,7 +520,7 @@ void Soak::pressReturn()
     const bool keypad = chance(0.2);
     describe(QStringLiteral("press %1 in %2")
                  .arg(keypad ? QStringLiteral("keypad Enter") : QStringLiteral("Return"), names[k]));
-    if (m_model.progFlag == 1)
+    if (m_model.progFlag == core::kProgCombiningMeans)
         expectEnter();
     else
         expectCalculate();
@@ -529,7 +530,7 @@ void Soak::pressReturn()
 
 void Soak::clickButton()
 {
-    if (m_model.progFlag == 1) {
+    if (m_model.progFlag == core::kProgCombiningMeans) {
         describe(QStringLiteral("click Enter"));
         expectEnter();
         QTest::mouseClick(comb()->PushButton1, Qt::LeftButton);
@@ -713,7 +714,7 @@ void Soak::takeCalculation()
 
 void Soak::chooseDecimals(std::optional<int> wanted)
 {
-    const bool combining = m_model.progFlag == 1;
+    const bool combining = m_model.progFlag == core::kProgCombiningMeans;
     QComboBox *popup = combining ? comb()->PopupMenu1 : ratio()->PopupMenu1;
     int &shown = combining ? m_model.comb.popup : m_model.ratio.popup;
     if (wanted || chance(0.6)) {
@@ -760,19 +761,20 @@ void Soak::chooseDecimals(std::optional<int> wanted)
 void Soak::switchCalculator(std::int64_t flag)
 {
     Model &m = m_model;
-    describe(flag == 1 ? QStringLiteral("Options > Combine Means±SEM")
-                       : QStringLiteral("Options > Two variable statistics"));
+    describe(flag == core::kProgCombiningMeans ? QStringLiteral("Options > Combine Means±SEM")
+                                               : QStringLiteral("Options > Two variable statistics"));
     m.progFlag = flag;
-    if (flag == 2 && !m.ratioOpened) {
+    if (flag == core::kProgTwoVariable && !m.ratioOpened) {
         // The first time, the window opens: its counter starts at 1 and the entered-data flag is cleared.
         m.ratioOpened = true;
         m.calculationNumber = 1;
         m.dataEntered = false;
     }
     // The calculator shown shows the shared decimal places in its pop-up (row k is k places).
-    (flag == 1 ? m.comb.popup : m.ratio.popup) = int(m.decimals);
+    (flag == core::kProgCombiningMeans ? m.comb.popup : m.ratio.popup) = int(m.decimals);
     ++m_switches;
-    if (App::instance()->runCommand(flag == 1 ? kCombineCommand : kTwoVariableCommand))
+    if (App::instance()->runCommand(flag == core::kProgCombiningMeans ? kCombineCommand
+                                                                      : kTwoVariableCommand))
         Fail(QStringLiteral("a calculator command reported itself consumed"));
 }
 
@@ -827,8 +829,9 @@ void Soak::saveAsText()
     gDialogs->reportFiles << answer;
     if (fileCommand(QStringLiteral("FileSaveasText")).value_or(false))
         Fail(QStringLiteral("Save as text reported itself consumed"));
-    const QString expectedDefault =
-        m_model.progFlag == 2 ? QStringLiteral("Two variable statistics") : QStringLiteral("Combined Means");
+    const QString expectedDefault = m_model.progFlag == core::kProgTwoVariable
+                                        ? QStringLiteral("Two variable statistics")
+                                        : QStringLiteral("Combined Means");
     if (!gDialogs->reportFileDefaults.isEmpty() && gDialogs->reportFileDefaults.last() != expectedDefault)
         Fail(QStringLiteral("the save-file dialog offered %1, expected %2")
                  .arg(Quoted(gDialogs->reportFileDefaults.last()), Quoted(expectedDefault)));
@@ -1085,7 +1088,7 @@ void Soak::verifyWindows()
                  .arg(m.comb.popup));
     list(c->ListBox1, m.comb.list1, QStringLiteral("combining ListBox1"));
     list(c->ListBox2, m.comb.list2, QStringLiteral("combining ListBox2"));
-    if (c->isVisible() != (m.progFlag == 1))
+    if (c->isVisible() != (m.progFlag == core::kProgCombiningMeans))
         Fail(QStringLiteral("the combining-means window is %1")
                  .arg(c->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
 
@@ -1109,7 +1112,7 @@ void Soak::verifyWindows()
                  .arg(m.ratio.popup));
     list(r->ListBox1, m.ratio.list1, QStringLiteral("two-variable ListBox1"));
     list(r->ListBox2, m.ratio.list2, QStringLiteral("two-variable ListBox2"));
-    if (r->isVisible() != (m.progFlag == 2))
+    if (r->isVisible() != (m.progFlag == core::kProgTwoVariable))
         Fail(QStringLiteral("the two-variable window is %1")
                  .arg(r->isVisible() ? QStringLiteral("visible") : QStringLiteral("hidden")));
 }

@@ -193,7 +193,7 @@ void TestCombMeansWindow::openStartsAfresh()
 {
     // Whatever an earlier window left in the store, Open starts afresh; the arrays keep their contents.
     auto &store = *m_store;
-    store.gProgFlag = 2;
+    store.gProgFlag = core::kProgTwoVariable;
     store.gDecimalPlaces = 1;
     store.gcDataSetNumber = 7;
     store.gcDataCounter = 5;
@@ -206,7 +206,7 @@ void TestCombMeansWindow::openStartsAfresh()
     CombMeansWindow window(m_dialogs, *m_store);
     window.Open();
 
-    QCOMPARE(store.gProgFlag, 1);
+    QCOMPARE(store.gProgFlag, core::kProgCombiningMeans);
     QCOMPARE(store.gDecimalPlaces, 3);
     QCOMPARE(store.gcDataSetNumber, 1);
     QCOMPARE(store.gcDataCounter, 1);

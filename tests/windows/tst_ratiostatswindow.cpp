@@ -424,7 +424,7 @@ void TestRatioStatsWindow::returnCalculatesOnce()
 void TestRatioStatsWindow::openStartsAfresh()
 {
     auto &store = *m_store;
-    store.gProgFlag = 1;
+    store.gProgFlag = core::kProgCombiningMeans;
     store.grDataSetNumber = 5;
     store.gDataHasBeenEntered = true;
     store.gDecimalPlaces = 1;
@@ -433,7 +433,7 @@ void TestRatioStatsWindow::openStartsAfresh()
     RatioStatsWindow w(m_dialogs, *m_store);
     w.Open();
 
-    QCOMPARE(store.gProgFlag, 2);
+    QCOMPARE(store.gProgFlag, core::kProgTwoVariable);
     QCOMPARE(store.grDataSetNumber, 1);
     QVERIFY(!store.gDataHasBeenEntered);
     // Untouched: the decimals the other calculator left, the recorded text, and the pop-up's own row.
