@@ -24,11 +24,49 @@
 
 namespace {
 const QString kQuitItem = QStringLiteral("FileQuit");
-const QStringList kReportItems = {QStringLiteral("FileSaveasText"), QStringLiteral("FilePageSetUp"),
-                                  QStringLiteral("FilePrint")};
-const QStringList kEditItems = {QStringLiteral("EditUndo"),  QStringLiteral("EditCut"),
-                                QStringLiteral("EditCopy"),  QStringLiteral("EditPaste"),
-                                QStringLiteral("EditClear"), QStringLiteral("EditSelectAll")};
+
+// The menu commands and the handler each runs (see runCommand).
+struct CommandRow
+{
+    const char *name; // menu item, UTF-8
+    bool (App::*handler)();
+};
+constexpr CommandRow kCommands[] = {
+    {"OptionsCombineMeans\u00B1SEM", &App::OptionsCombineMeansSEM},
+    {"OptionsRatioProductStatistics", &App::OptionsRatioProductStatistics},
+    {"DocumentationCombiningmeans", &App::DocumentationCombiningmeans},
+    {"DocumentationRatiosandproducts", &App::DocumentationRatiosandproducts},
+    {"DocumentationUsingTarvaneX", &App::DocumentationUsingTarvaneX},
+    {"FileAboutTarvane", &App::FileAboutTarvane},
+    {"FilePrint", &App::FilePrint},
+    {"FilePageSetUp", &App::FilePageSetUp},
+    {"FileQuit", &App::FileQuit},
+    {"FileSaveasText", &App::FileSaveasText},
+};
+
+// The Edit commands: what each does to the field it acts on (see runEditCommand).
+struct EditRow
+{
+    const char *name;
+    void (*action)(QLineEdit *field);
+};
+constexpr EditRow kEditCommands[] = {
+    {"EditUndo", [](QLineEdit *field) { field->undo(); }},
+    {"EditCut", [](QLineEdit *field) { field->cut(); }},
+    {"EditCopy", [](QLineEdit *field) { field->copy(); }},
+    {"EditPaste", [](QLineEdit *field) { field->paste(); }},
+    {"EditClear", [](QLineEdit *field) { field->del(); }},
+    {"EditSelectAll", [](QLineEdit *field) { field->selectAll(); }},
+};
+
+const EditRow *FindEditCommand(const QString &name)
+{
+    for (const EditRow &row : kEditCommands) {
+        if (name == QLatin1String(row.name))
+            return &row;
+    }
+    return nullptr;
+}
 
 bool IsMenuMachinery(const QWidget *widget)
 {
@@ -97,10 +135,14 @@ void App::createMenuItems()
             action->setShortcutContext(Qt::ApplicationShortcut);
             action->setMenuRole(row.role);
             action->setEnabled(row.autoEnabled);
+            // The items the menu table does not enable by themselves are the report commands, which only
+            // the enabling rule turns on.
+            if (!row.autoEnabled)
+                m_reportItems.append(action->objectName());
         }
         m_items.insert(action->objectName(), action);
         const QString name = action->objectName();
-        if (kEditItems.contains(name))
+        if (FindEditCommand(name))
             connect(action, &QAction::triggered, this, [this, name] { runEditCommand(name); });
         else if (!action->isSeparator())
             connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
@@ -109,21 +151,9 @@ void App::createMenuItems()
 
 void App::registerHandlers()
 {
-    registerHandler(QStringLiteral("OptionsCombineMeans\u00B1SEM"),
-                    [this] { return OptionsCombineMeansSEM(); });
-    registerHandler(QStringLiteral("OptionsRatioProductStatistics"),
-                    [this] { return OptionsRatioProductStatistics(); });
-    registerHandler(QStringLiteral("DocumentationCombiningmeans"),
-                    [this] { return DocumentationCombiningmeans(); });
-    registerHandler(QStringLiteral("DocumentationRatiosandproducts"),
-                    [this] { return DocumentationRatiosandproducts(); });
-    registerHandler(QStringLiteral("DocumentationUsingTarvaneX"),
-                    [this] { return DocumentationUsingTarvaneX(); });
-    registerHandler(QStringLiteral("FileAboutTarvane"), [this] { return FileAboutTarvane(); });
-    registerHandler(QStringLiteral("FilePrint"), [this] { return FilePrint(); });
-    registerHandler(QStringLiteral("FilePageSetUp"), [this] { return FilePageSetUp(); });
-    registerHandler(QStringLiteral("FileQuit"), [this] { return FileQuit(); });
-    registerHandler(QStringLiteral("FileSaveasText"), [this] { return FileSaveasText(); });
+    for (const CommandRow &row : kCommands)
+        registerHandler(QString::fromUtf8(row.name),
+                        [this, handler = row.handler] { return (this->*handler)(); });
 }
 
 void App::registerHandler(const QString &name, Handler handler)
@@ -157,7 +187,7 @@ void App::EnableMenuItems()
 {
     if (!core::Module1.gDataHasBeenEntered)
         return;
-    for (const QString &name : kReportItems) {
+    for (const QString &name : m_reportItems) {
         if (QAction *item = menuItem(name))
             item->setEnabled(true);
     }
@@ -176,7 +206,7 @@ void App::menuAboutToShow(QWidget *window)
 
 void App::refreshCommandStatesFor(QWidget *window)
 {
-    for (const QString &name : kReportItems) {
+    for (const QString &name : m_reportItems) {
         if (QAction *item = menuItem(name))
             item->setEnabled(false);
     }
@@ -232,18 +262,8 @@ void App::runEditCommand(const QString &name)
     QLineEdit *field = editTarget(activeWindow() ? nullptr : m_menuWindow.data());
     if (!field)
         return;
-    if (name == QLatin1String("EditUndo"))
-        field->undo();
-    else if (name == QLatin1String("EditCut"))
-        field->cut();
-    else if (name == QLatin1String("EditCopy"))
-        field->copy();
-    else if (name == QLatin1String("EditPaste"))
-        field->paste();
-    else if (name == QLatin1String("EditClear"))
-        field->del();
-    else if (name == QLatin1String("EditSelectAll"))
-        field->selectAll();
+    if (const EditRow *command = FindEditCommand(name))
+        command->action(field);
     refreshCommandStates();
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ private:
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
     QHash<QString, Handler> m_handlers;
+    // Save as text, Page SetUp and Print: the menu table's items that are not enabled by themselves.
+    QStringList m_reportItems;
     // Per window, the widget that last had the focus other than a menu or menu bar.
     QHash<const QWidget *, QPointer<QWidget>> m_lastFocus;
     // The window whose menu bar last showed a menu.
