@@ -477,10 +477,8 @@ private slots:
         QVERIFY(FillTwoVariable(kCalculations));
         RatioStatsWindow &window = *TheApp().existingRatioStatsWindow();
         QCOMPARE(window.ListBox2->count(), 1 + 5 * kCalculations);
-        MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2},
-                     {window.EditField9, window.EditField10, window.EditField11, window.EditField12,
-                      window.EditField13, window.EditField14, window.EditField15, window.EditField16,
-                      window.EditField17, window.EditField18, window.EditField19, window.EditField20},
+        const auto results = window.resultFields();
+        MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2}, {results.begin(), results.end()},
                      window.ListBox2);
         QCOMPARE(core::Module1.grDataSetNumber, kCalculations + 1);
     }

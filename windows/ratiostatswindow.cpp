@@ -117,6 +117,12 @@ void RatioStatsWindow::Open()
     emit dataChanged();
 }
 
+std::array<QLineEdit *, 12> RatioStatsWindow::resultFields() const
+{
+    return {EditField9,  EditField10, EditField11, EditField12, EditField13, EditField14,
+            EditField15, EditField16, EditField17, EditField18, EditField19, EditField20};
+}
+
 void RatioStatsWindow::PushButton1_Action()
 {
     // "45,25" would read as 45: refused before anything is read or recorded.
@@ -141,9 +147,7 @@ void RatioStatsWindow::PushButton1_Action()
                                    core::RealFormat::Decimals(store.gDecimalPlaces));
     AppendRows(ListBox1, {FromCore(block.dataLine)});
 
-    const std::array<QLineEdit *, 12> fields = {EditField9,  EditField10, EditField11, EditField12,
-                                                EditField13, EditField14, EditField15, EditField16,
-                                                EditField17, EditField18, EditField19, EditField20};
+    const std::array<QLineEdit *, 12> fields = resultFields();
     for (std::size_t k = 0; k < fields.size(); ++k)
         SetFieldText(fields[k], FromCore(block.results[k]));
 

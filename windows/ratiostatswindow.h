@@ -66,6 +66,10 @@ public:
     QLineEdit *EditField19 = nullptr;
     QLineEdit *EditField20 = nullptr;
 
+    // The twelve result fields in the order the calculation gives them: X/Y, its SD and SEM, then the
+    // same for X*Y, X+Y and X-Y.
+    std::array<QLineEdit *, 12> resultFields() const;
+
 public slots:
     void PushButton1_Action(); // Calculate
     void PopupMenu1_Change();  // decimal places

@@ -35,8 +35,7 @@ const QString kTwoVariableCommand = QStringLiteral("OptionsRatioProductStatistic
 
 std::array<QLineEdit *, 12> ResultFields(RatioStatsWindow *w)
 {
-    return {w->EditField9,  w->EditField10, w->EditField11, w->EditField12, w->EditField13, w->EditField14,
-            w->EditField15, w->EditField16, w->EditField17, w->EditField18, w->EditField19, w->EditField20};
+    return w->resultFields();
 }
 
 // The n fields: NumberEditField 2 of the combining window, 2 and 5 of the two-variable window.

@@ -195,10 +195,7 @@ void TestCalculatorLook::repeatedResultsShowTheirStart()
     const QStringList inputs = {"-12.5", "1.5", "10", "1203.7", "35.25", "12"};
     for (int k = 0; k < 6; ++k)
         ratio->NumberEditField[k]->setText(inputs[k]);
-    const QList<QLineEdit *> results = {ratio->EditField9,  ratio->EditField10, ratio->EditField11,
-                                        ratio->EditField12, ratio->EditField13, ratio->EditField14,
-                                        ratio->EditField15, ratio->EditField16, ratio->EditField17,
-                                        ratio->EditField18, ratio->EditField19, ratio->EditField20};
+    const auto results = ratio->resultFields();
     // The second Calculate sets every field to the text it already holds.
     for (int round = 1; round <= 2; ++round) {
         ratio->PushButton1->click();

@@ -39,9 +39,7 @@ QStringList EntryTexts(const RatioStatsWindow &w)
 QStringList ResultTexts(const RatioStatsWindow &w)
 {
     QStringList texts;
-    for (const QLineEdit *field :
-         {w.EditField9, w.EditField10, w.EditField11, w.EditField12, w.EditField13, w.EditField14,
-          w.EditField15, w.EditField16, w.EditField17, w.EditField18, w.EditField19, w.EditField20})
+    for (const QLineEdit *field : w.resultFields())
         texts << field->text();
     return texts;
 }
