@@ -66,10 +66,8 @@ private slots:
 
     void openStartsAfresh();
     void appearance();
-    void enterRefusesIncompleteInput_data();
-    void enterRefusesIncompleteInput();
-    void enterRefusesMisreadNumbers_data();
-    void enterRefusesMisreadNumbers();
+    void enterRefuses_data();
+    void enterRefuses();
     void storeByAltS();
     void returnPressesEnterOnce_data();
     void returnPressesEnterOnce();
@@ -244,94 +242,76 @@ void TestCombMeansWindow::appearance()
     }
 }
 
-void TestCombMeansWindow::enterRefusesIncompleteInput_data()
+void TestCombMeansWindow::enterRefuses_data()
 {
-    QTest::addColumn<QString>("mean");
-    QTest::addColumn<QString>("sem");
-    QTest::addColumn<QString>("n");
-
-    QTest::newRow("placeholders untouched") << QString() << QString() << QString();
-    QTest::newRow("mean placeholder left") << QString() << "1"
-                                           << "10";
-    QTest::newRow("SEM typed as 0") << "10"
-                                    << "0"
-                                    << "10";
-    QTest::newRow("mean typed as 0.00") << "0.00"
-                                        << "1"
-                                        << "10";
-    QTest::newRow("n emptied") << "10"
-                               << "1"
-                               << "";
-    QTest::newRow("n placeholder with a digit") << "10"
-                                                << "1"
-                                                << "end:5";
-    QTest::newRow("mean pasted as abc5") << "paste:abc5"
-                                         << "1"
-                                         << "10";
-}
-
-void TestCombMeansWindow::enterRefusesIncompleteInput()
-{
-    QFETCH(QString, mean);
-    QFETCH(QString, sem);
-    QFETCH(QString, n);
-
-    fill(m_window->NumberEditField[0], mean);
-    fill(m_window->NumberEditField[1], sem);
-    fill(m_window->NumberEditField[2], n);
-    m_window->NumberEditField[2]->setFocus();
-    QVERIFY(m_dialogs.messages.isEmpty());
-
-    const WindowState before(*m_window, *m_store);
-    QSignalSpy changed(m_window.get(), &CombMeansWindow::dataChanged);
-    QTest::keyClick(m_window->NumberEditField[2], Qt::Key_Return);
-
-    QCOMPARE(m_dialogs.messages, QStringList{kNotAllEntered});
-    verifyUnchanged(before);
-    QCOMPARE(changed.count(), 0);
-}
-
-void TestCombMeansWindow::enterRefusesMisreadNumbers_data()
-{
+    QTest::addColumn<bool>("earlierEntry"); // combined values are on show and must be kept
     QTest::addColumn<QString>("mean");
     QTest::addColumn<QString>("sem");
     QTest::addColumn<QString>("n");
     QTest::addColumn<QString>("message");
 
-    const auto message = [](const char *field, const char *text) {
+    const QString notAll = kNotAllEntered;
+    QTest::newRow("placeholders untouched") << false << QString() << QString() << QString() << notAll;
+    QTest::newRow("mean placeholder left") << false << QString() << "1"
+                                           << "10" << notAll;
+    QTest::newRow("SEM typed as 0") << false << "10"
+                                    << "0"
+                                    << "10" << notAll;
+    QTest::newRow("mean typed as 0.00") << false << "0.00"
+                                        << "1"
+                                        << "10" << notAll;
+    QTest::newRow("n emptied") << false << "10"
+                               << "1"
+                               << "" << notAll;
+    QTest::newRow("n placeholder with a digit") << false << "10"
+                                                << "1"
+                                                << "end:5" << notAll;
+    QTest::newRow("mean pasted as abc5") << false << "paste:abc5"
+                                         << "1"
+                                         << "10" << notAll;
+    QTest::newRow("SEM typed as 0 after an entry") << true << "10"
+                                                   << "0"
+                                                   << "10" << notAll;
+
+    const auto misread = [](const char *field, const char *text) {
         return QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the decimal separator.")
             .arg(QString::fromUtf8(field), QString::fromUtf8(text));
     };
-    QTest::newRow("decimal comma in the mean") << "paste:45,25"
+    QTest::newRow("decimal comma in the mean") << true << "paste:45,25"
                                                << "1"
-                                               << "10" << message("mean", "45,25");
-    QTest::newRow("letters inside the SEM") << "10"
+                                               << "10" << misread("mean", "45,25");
+    QTest::newRow("letters inside the SEM") << true << "10"
                                             << "paste:3.5abc5"
-                                            << "10" << message("SEM", "3.5abc5");
-    QTest::newRow("thousands comma in n") << "10"
+                                            << "10" << misread("SEM", "3.5abc5");
+    QTest::newRow("thousands comma in n") << true << "10"
                                           << "1"
-                                          << "paste:1,350" << message("n", "1,350");
-    QTest::newRow("typed after a number with a space") << "10"
+                                          << "paste:1,350" << misread("n", "1,350");
+    QTest::newRow("typed after a number with a space") << true << "10"
                                                        << "1"
-                                                       << "paste:10 5" << message("n", "10 5");
+                                                       << "paste:10 5" << misread("n", "10 5");
     // One message, for the first field; not "Data not all entered!" for the empty ones.
-    QTest::newRow("comma in the SEM, the others empty") << ""
+    QTest::newRow("comma in the SEM, the others empty") << true << ""
                                                         << "paste:0,5"
-                                                        << "" << message("SEM", "0,5");
-    QTest::newRow("two commas: the mean is named") << "paste:45,25"
+                                                        << "" << misread("SEM", "0,5");
+    QTest::newRow("two commas: the mean is named") << true << "paste:45,25"
                                                    << "1"
-                                                   << "paste:1,350" << message("mean", "45,25");
+                                                   << "paste:1,350" << misread("mean", "45,25");
+    QTest::newRow("decimal comma before any entry") << false << "paste:45,25"
+                                                    << "1"
+                                                    << "10" << misread("mean", "45,25");
 }
 
-void TestCombMeansWindow::enterRefusesMisreadNumbers()
+// A refused Enter shows one message and changes nothing: store, fields, lists, signals.
+void TestCombMeansWindow::enterRefuses()
 {
+    QFETCH(bool, earlierEntry);
     QFETCH(QString, mean);
     QFETCH(QString, sem);
     QFETCH(QString, n);
     QFETCH(QString, message);
 
-    // An earlier entry, so that there are combined values to keep.
-    enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
+    if (earlierEntry)
+        enterEntry(QStringLiteral("12"), QStringLiteral("2"), QStringLiteral("10"));
     fill(m_window->NumberEditField[0], mean);
     fill(m_window->NumberEditField[1], sem);
     fill(m_window->NumberEditField[2], n);

@@ -88,6 +88,9 @@ private slots:
 
 private:
     void enter(const QStringList &texts);
+    // After a refused Calculate: no row, no block beyond the earlier one, no signal, the fields as they were.
+    void verifyNothingRecorded(const QStringList &entries, const QStringList &results,
+                               const QSignalSpy &changed);
 
     ScriptedDialogs m_dialogs;
     std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
@@ -116,6 +119,20 @@ void TestRatioStatsWindow::enter(const QStringList &texts)
         if (!texts[k].isNull())
             TypeOver(m_window->NumberEditField[k], texts[k]);
     }
+}
+
+void TestRatioStatsWindow::verifyNothingRecorded(const QStringList &entries, const QStringList &results,
+                                                 const QSignalSpy &changed)
+{
+    RatioStatsWindow &w = *m_window;
+    QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
+    QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
+    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
+    QCOMPARE(m_store->grDataSetNumber, 1);
+    QVERIFY(!m_store->gDataHasBeenEntered);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(EntryTexts(w), entries);
+    QCOMPARE(ResultTexts(w), results);
 }
 
 void TestRatioStatsWindow::calculate_data()
@@ -229,14 +246,9 @@ void TestRatioStatsWindow::refusesIncompleteInput()
     QTest::keyClick(w.NumberEditField[4], Qt::Key_Return);
 
     QCOMPARE(m_dialogs.messages, QStringList{"Data not all entered!"});
-    QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
-    QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
-    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
-    QCOMPARE(m_store->grDataSetNumber, 1);
-    QVERIFY(!m_store->gDataHasBeenEntered);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(EntryTexts(w), entries);
-    QCOMPARE(ResultTexts(w), results);
+    verifyNothingRecorded(entries, results, changed);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(w.focusWidget(), w.NumberEditField[4]);
 }
 
@@ -281,14 +293,7 @@ void TestRatioStatsWindow::refusesMisreadNumbers()
     QTest::mouseClick(w.PushButton1, Qt::LeftButton);
 
     QCOMPARE(m_dialogs.messages, QStringList{message});
-    QCOMPARE(Rows(w.ListBox1), QStringList{"Entered data"});
-    QCOMPARE(Rows(w.ListBox2), QStringList{"Summary of statistics"});
-    QCOMPARE(Recorded(*m_store), QByteArray("earlier block\r"));
-    QCOMPARE(m_store->grDataSetNumber, 1);
-    QVERIFY(!m_store->gDataHasBeenEntered);
-    QCOMPARE(changed.count(), 0);
-    QCOMPARE(EntryTexts(w), entries);
-    QCOMPARE(ResultTexts(w), results);
+    verifyNothingRecorded(entries, results, changed);
 }
 
 void TestRatioStatsWindow::consecutiveCalculationsAreNumbered()
