@@ -3,8 +3,10 @@
 #include "core/numbertext.h"
 #include "core/store.h"
 #include "ui/appearance.h"
+#include "ui/userdialogs.h"
 #include "ui/windowplacement.h"
 #include "windows/calculatorcontrols.h"
+#include "windows/numbersonlyeditfield.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -94,6 +96,18 @@ void CalculatorWindow::takeDecimalPlaces(const QComboBox *popup)
 void CalculatorWindow::setDecimalPlacesPopup(QComboBox *popup)
 {
     m_decimalPlacesPopup = popup;
+}
+
+bool CalculatorWindow::refuseMisreadNumber(std::span<NumbersOnlyEditField *const> fields,
+                                           std::span<const QString> names)
+{
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        if (const QString message = MisreadNumberMessage(fields[k], names[k]); !message.isEmpty()) {
+            dialogs().showMessage(message);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CalculatorWindow::showEvent(QShowEvent *event)

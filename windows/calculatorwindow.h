@@ -8,6 +8,9 @@
 #include <QMainWindow>
 #include <QSize>
 
+#include <span>
+
+class NumbersOnlyEditField;
 class QComboBox;
 class QPushButton;
 class UserDialogs;
@@ -54,6 +57,11 @@ protected:
     // The window's Decimal places pop-up, which is brought in line with the shared setting whenever the
     // window is shown, since the other calculator may have changed it meanwhile.
     void setDecimalPlacesPopup(QComboBox *popup);
+
+    // Refuses an action whose input fields hold a number followed by other text ("45,25", "1,350"), which
+    // would read as its first number: shows the message for the first such field, named by names[k], and
+    // returns true. Nothing else happens.
+    bool refuseMisreadNumber(std::span<NumbersOnlyEditField *const> fields, std::span<const QString> names);
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

@@ -133,13 +133,8 @@ void CombMeansWindow::Open()
 void CombMeansWindow::PushButton1_Action()
 {
     // "45,25" would read as 45 while the list shows "45,25": refused before anything is read.
-    for (std::size_t k = 0; k < NumberEditField.size(); ++k) {
-        if (const QString message = MisreadNumberMessage(NumberEditField[k], kFieldNames[k]);
-            !message.isEmpty()) {
-            dialogs().showMessage(message);
-            return;
-        }
-    }
+    if (refuseMisreadNumber(NumberEditField, kFieldNames))
+        return;
     std::array<QString, 3> typed;
     std::array<double, 3> values{};
     for (std::size_t k = 0; k < typed.size(); ++k) {

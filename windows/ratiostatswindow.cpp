@@ -126,13 +126,8 @@ std::array<QLineEdit *, 12> RatioStatsWindow::resultFields() const
 void RatioStatsWindow::PushButton1_Action()
 {
     // "45,25" would read as 45: refused before anything is read or recorded.
-    for (std::size_t k = 0; k < NumberEditField.size(); ++k) {
-        if (const QString message = MisreadNumberMessage(NumberEditField[k], m_refusalNames[k]);
-            !message.isEmpty()) {
-            dialogs().showMessage(message);
-            return;
-        }
-    }
+    if (refuseMisreadNumber(NumberEditField, m_refusalNames))
+        return;
     const auto read = [this](std::size_t k) { return ReadNumber(NumberEditField[k]); };
     const core::RatioStatsInput input{read(0), read(1), read(2), read(3), read(4), read(5)};
     if (!core::RatioStatsInputComplete(input)) {
