@@ -2,13 +2,18 @@
 
 #include "cli/commands.h"
 #include "core/version.h"
+#include "tables/textlines.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace cli {
@@ -17,16 +22,47 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-void Print(std::FILE *stream, const QString &text)
+// Writes help or version text; a full disk or a closed pipe is an error, as it is for the results.
+int Print(std::FILE *stream, const QString &text, int status)
 {
     const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    const bool written = std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream) ==
+                             static_cast<std::size_t>(bytes.size()) &&
+                         std::fflush(stream) == 0;
+    if (!written) {
+        std::fprintf(stderr, "tarvane: %s: %s\n", stream == stdout ? "standard output" : "standard error",
+                     std::strerror(errno));
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
+
+// Qt's help names the program by the path it was started with; the usage line names it as it is typed.
+QString HelpText(const QCommandLineParser &parser)
+{
+    QString text = parser.helpText();
+    const QString started = QCoreApplication::arguments().value(0);
+    const QString usage = QStringLiteral("Usage: ");
+    if (text.startsWith(usage + started))
+        text.replace(usage.size(), started.size(), QStringLiteral("tarvane"));
+    return text;
 }
 
 int UsageError(const QString &problem, const QCommandLineParser &parser)
 {
-    Print(stderr, QStringLiteral("tarvane: %1\n\n").arg(problem) + parser.helpText());
-    return kUsageError;
+    return Print(stderr, QStringLiteral("tarvane: %1\n\n").arg(problem) + HelpText(parser), kUsageError);
+}
+
+// Standard input closed by the caller ("<&-"): the next file opened would take its number, and Qt opens
+// some; put /dev/null there and remember, so that "-" says what is wrong.
+bool TakeClosedStandardInput()
+{
+    if (::fcntl(0, F_GETFD) != -1 || errno != EBADF)
+        return false;
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null > 0)
+        ::close(null);
+    return true;
 }
 
 QString CommandsText()
@@ -48,6 +84,7 @@ bool WantsCommandLine(int argc, char **argv)
 
 int RunCommandLine(int argc, char **argv)
 {
+    const bool standardInputClosed = TakeClosedStandardInput();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(core::kVersionText));
@@ -57,7 +94,10 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("Combines means ± SEM and computes two-variable statistics from rows of numbers.\n"
                        "Without arguments, starts the calculator windows.\n\n") +
         CommandsText());
-    const QCommandLineOption helpOption = parser.addHelpOption();
+    // Not addHelpOption(): its --help-all lists Qt's own options, which the command line does not take.
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("Displays help on commandline options."));
+    parser.addOption(helpOption);
     const QCommandLineOption versionOption = parser.addVersionOption();
     // Both commands take the same options; declared before the first pass so that their values are not
     // taken for the command.
@@ -68,8 +108,30 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("format"),
         QStringLiteral("table (default), tsv, or report: the bytes Save as text writes."),
         QStringLiteral("table|tsv|report"), QStringLiteral("table"));
+    const QCommandLineOption columnsOption(
+        QStringLiteral("columns"),
+        QStringLiteral("Which column holds what, by header name or position from 1: mean=NAME,sem=3,n=4 "
+                       "(sd= for SDs; mean_x, n_y ... for two-variable)."),
+        QStringLiteral("KEY=COLUMN,..."));
+    const QCommandLineOption byOption(
+        QStringLiteral("by"), QStringLiteral("The text column that labels the rows; a change of label ends a data set."),
+        QStringLiteral("COLUMN"));
+    const QCommandLineOption headerOption(QStringLiteral("header"),
+                                          QStringLiteral("The first line names the columns."));
+    const QCommandLineOption noHeaderOption(QStringLiteral("no-header"),
+                                            QStringLiteral("The first line is data."));
+    const QCommandLineOption commaOption(QStringLiteral("decimal-comma"),
+                                         QStringLiteral("\",\" is the decimal mark (\".\" may group thousands)."));
+    const QCommandLineOption pointOption(QStringLiteral("decimal-point"),
+                                         QStringLiteral("\".\" is the decimal mark (\",\" may group thousands)."));
     parser.addOption(decimalsOption);
     parser.addOption(formatOption);
+    parser.addOption(columnsOption);
+    parser.addOption(byOption);
+    parser.addOption(headerOption);
+    parser.addOption(noHeaderOption);
+    parser.addOption(commaOption);
+    parser.addOption(pointOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("combine or two-variable"),
                                  QStringLiteral("<combine|two-variable>"));
 
@@ -78,14 +140,10 @@ int RunCommandLine(int argc, char **argv)
     const bool parsed = parser.parse(arguments);
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
-        if (parser.isSet(versionOption)) {
-            Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()));
-            return 0;
-        }
-        if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-            Print(stdout, parser.helpText());
-            return 0;
-        }
+        if (parsed && parser.isSet(versionOption))
+            return Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()), 0);
+        if (parsed && parser.isSet(helpOption))
+            return Print(stdout, HelpText(parser), 0);
         return UsageError(parsed ? QStringLiteral("no command given") : parser.errorText(), parser);
     }
     const QString command = positional.first();
@@ -116,14 +174,10 @@ int RunCommandLine(int argc, char **argv)
 
     if (!parser.parse(arguments))
         return UsageError(parser.errorText(), parser);
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
-        Print(stdout, parser.helpText());
-        return 0;
-    }
-    if (parser.isSet(versionOption)) {
-        Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()));
-        return 0;
-    }
+    if (parser.isSet(helpOption))
+        return Print(stdout, HelpText(parser), 0);
+    if (parser.isSet(versionOption))
+        return Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()), 0);
 
     const QStringList decimalsValues = parser.values(decimalsOption);
     const QString decimals = decimalsValues.isEmpty() ? QStringLiteral("3") : decimalsValues.last();
@@ -149,10 +203,39 @@ int RunCommandLine(int argc, char **argv)
                           parser);
     }
 
+    if (parser.isSet(headerOption) && parser.isSet(noHeaderOption))
+        return UsageError(QStringLiteral("--header and --no-header exclude each other"), parser);
+    if (parser.isSet(headerOption))
+        options.header = tables::HeaderRule::Present;
+    else if (parser.isSet(noHeaderOption))
+        options.header = tables::HeaderRule::Absent;
+    if (parser.isSet(commaOption) && parser.isSet(pointOption))
+        return UsageError(QStringLiteral("--decimal-comma and --decimal-point exclude each other"), parser);
+    if (parser.isSet(commaOption))
+        options.mark = tables::MarkRule::Comma;
+    else if (parser.isSet(pointOption))
+        options.mark = tables::MarkRule::Point;
+    const tables::Layout layout =
+        options.command == Command::Combine ? tables::Layout::Combine : tables::Layout::TwoVariable;
+    for (const QString &value : parser.values(columnsOption)) {
+        std::string error;
+        const auto choices = tables::ParseColumnChoices(value.toStdString(), layout, error);
+        if (!choices)
+            return UsageError(QString::fromStdString(error), parser);
+        options.columns.insert(options.columns.end(), choices->begin(), choices->end());
+    }
+    if (parser.isSet(byOption)) {
+        options.labelColumn = parser.value(byOption).trimmed().toStdString();
+        if (options.labelColumn.empty())
+            return UsageError(QStringLiteral("--by needs a column name or position"), parser);
+    }
+    options.standardInputClosed = standardInputClosed;
+
     const QStringList files = parser.positionalArguments().mid(1);
     for (const QString &file : files)
         options.files.push_back(QFile::encodeName(file).toStdString());
-    return Run(options, stdin, stdout, stderr);
+    tables::DescriptorSource standardInput(0);
+    return Run(options, standardInput, stdout, stderr);
 }
 
 } // namespace cli

@@ -1,18 +1,19 @@
 #include "cli/commands.h"
 
-#include "cli/linereader.h"
-#include "cli/rowreader.h"
 #include "core/combiner.h"
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
 #include "core/twovariableblock.h"
 #include "reports/reporttext.h"
+#include "tables/textlines.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace cli {
 
@@ -26,18 +27,39 @@ struct Stop
     std::string message;
 };
 
-// The quoted text of a field in a message: short, and only printable ASCII.
+// The quoted text of a field in a message: short, without control characters. The text is UTF-8 (the
+// reader refuses anything else), so it is cut only between characters.
 std::string Quoted(std::string_view text)
 {
     constexpr std::size_t kLongest = 40;
     std::string quoted = "\"";
-    for (std::size_t k = 0; k < text.size() && k < kLongest; ++k) {
-        const char c = text[k];
-        quoted += (c >= ' ' && c <= '~') ? c : '?';
+    std::size_t characters = 0;
+    std::size_t k = 0;
+    for (; k < text.size() && characters < kLongest; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+        quoted += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
     }
-    if (text.size() > kLongest)
+    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
+        quoted += text[k++];
+    if (k < text.size())
         quoted += "...";
     return quoted + "\"";
+}
+
+// A label in the output: one line, one cell.
+std::string Cell(std::string_view text)
+{
+    std::string cell(text);
+    std::replace_if(cell.begin(), cell.end(), [](char c) { return c == '\t' || (c >= 0 && c < ' '); }, ' ');
+    return cell;
+}
+
+void Put(std::FILE *out, std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+        throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
 }
 
 // Where the output gathers until the run has succeeded.
@@ -64,72 +86,61 @@ public:
                        std::strerror(errno)};
     }
 
+    // Calls `block` with what was written, in pieces.
+    template <typename Visit> void read(Visit block)
+    {
+        if (m_file == nullptr) {
+            block(std::string_view(m_memory));
+            return;
+        }
+        if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
+            throw Stop{std::string("tarvane: cannot read back the temporary output: ") + std::strerror(errno)};
+        std::array<char, 1 << 16> buffer{};
+        std::size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), m_file)) > 0)
+            block(std::string_view(buffer.data(), got));
+        if (std::ferror(m_file))
+            throw Stop{std::string("tarvane: cannot read back the temporary output: ") + std::strerror(errno)};
+    }
+
     // Calls `line` with every line written, without its "\n".
     template <typename Visit> void replay(Visit line)
     {
-        if (m_file == nullptr) {
-            std::string_view rest = m_memory;
-            while (!rest.empty()) {
-                const std::size_t end = rest.find('\n');
-                line(rest.substr(0, end));
-                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        std::string partial;
+        read([&](std::string_view block) {
+            for (;;) {
+                const std::size_t end = block.find('\n');
+                if (end == std::string_view::npos) {
+                    partial += block;
+                    return;
+                }
+                partial += block.substr(0, end);
+                line(std::string_view(partial));
+                partial.clear();
+                block.remove_prefix(end + 1);
             }
-            return;
-        }
-        rewindFile();
-        LineReader reader(m_file);
-        std::string_view text;
-        while (reader.next(text))
-            line(text);
-        if (reader.failed())
-            throw Stop{std::string("tarvane: cannot read back the temporary output: ") +
-                       std::strerror(errno)};
-    }
-
-    void copyTo(std::FILE *out)
-    {
-        if (m_file == nullptr) {
-            Put(out, m_memory);
-            return;
-        }
-        rewindFile();
-        std::array<char, 1 << 16> block{};
-        std::size_t got = 0;
-        while ((got = std::fread(block.data(), 1, block.size(), m_file)) > 0)
-            Put(out, std::string_view(block.data(), got));
-        if (std::ferror(m_file))
-            throw Stop{std::string("tarvane: cannot read back the temporary output: ") +
-                       std::strerror(errno)};
-    }
-
-    static void Put(std::FILE *out, std::string_view text)
-    {
-        if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
-            throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
+        });
+        if (!partial.empty())
+            line(std::string_view(partial));
     }
 
 private:
-    void rewindFile()
-    {
-        if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
-            throw Stop{std::string("tarvane: cannot read back the temporary output: ") +
-                       std::strerror(errno)};
-    }
-
     std::FILE *m_file;
     std::string m_memory;
 };
 
 // The three output formats over one spool: table rows are kept as tab-separated cells and aligned at the
-// end, when every width is known.
+// end, when every width is known and it is known which of the optional columns (labels, where the SEM
+// came from) have anything to show.
 class Sink
 {
 public:
     struct Column
     {
-        std::string_view table; // heading in the table
-        std::string_view tsv;   // heading in the tab-separated output
+        std::string table; // heading in the table
+        std::string tsv;   // heading in the tab-separated output
         bool leftAligned = false;
+        bool shown = true;
     };
 
     Sink(OutputFormat format, std::vector<Column> columns) : m_format(format), m_columns(std::move(columns))
@@ -137,6 +148,8 @@ public:
         for (const Column &column : m_columns)
             m_widths.push_back(column.table.size());
     }
+
+    Column &column(std::size_t k) { return m_columns[k]; }
 
     // One table row: as many cells as columns, none holding a tab.
     void row(std::span<const std::string> cells)
@@ -154,53 +167,66 @@ public:
 
     void text(std::string_view text) { m_spool.write(text); }
 
-    void finish(std::FILE *out)
+    // `terminal`: the report's carriage returns become line feeds, so that a terminal shows every line
+    // instead of writing each over the last.
+    void finish(std::FILE *out, bool terminal)
     {
-        switch (m_format) {
-        case OutputFormat::Report:
-            m_spool.copyTo(out);
-            break;
-        case OutputFormat::Tsv: {
-            std::string heading;
-            for (const Column &column : m_columns)
-                heading += std::string(heading.empty() ? "" : "\t") + std::string(column.tsv);
-            Spool::Put(out, heading + '\n');
-            m_spool.copyTo(out);
-            break;
-        }
-        case OutputFormat::Table: {
-            std::vector<std::string_view> headings;
-            for (const Column &column : m_columns)
-                headings.push_back(column.table);
-            Spool::Put(out, aligned(headings));
-            m_spool.replay([&](std::string_view line) {
-                std::vector<std::string_view> cells;
-                for (;;) {
-                    const std::size_t tab = line.find('\t');
-                    cells.push_back(line.substr(0, tab));
-                    if (tab == std::string_view::npos)
-                        break;
-                    line.remove_prefix(tab + 1);
+        if (m_format == OutputFormat::Report) {
+            m_spool.read([&](std::string_view block) {
+                if (!terminal) {
+                    Put(out, block);
+                    return;
                 }
-                Spool::Put(out, aligned(cells));
+                std::string shown(block);
+                std::replace(shown.begin(), shown.end(), '\r', '\n');
+                Put(out, shown);
             });
-            break;
+            return;
         }
+        std::vector<std::string_view> headings;
+        for (std::size_t k = 0; k < m_columns.size(); ++k) {
+            headings.push_back(m_format == OutputFormat::Tsv ? m_columns[k].tsv : m_columns[k].table);
+            m_widths[k] = std::max(m_widths[k], m_columns[k].table.size()); // a heading may have changed
         }
+        Put(out, line(headings));
+        std::vector<std::string_view> cells;
+        m_spool.replay([&](std::string_view text) {
+            cells.clear();
+            for (;;) {
+                const std::size_t tab = text.find('\t');
+                cells.push_back(text.substr(0, tab));
+                if (tab == std::string_view::npos)
+                    break;
+                text.remove_prefix(tab + 1);
+            }
+            Put(out, line(cells));
+        });
     }
 
 private:
-    std::string aligned(std::span<const std::string_view> cells) const
+    std::string line(std::span<const std::string_view> cells) const
     {
+        std::size_t last = 0;
+        for (std::size_t k = 0; k < m_columns.size(); ++k) {
+            if (m_columns[k].shown)
+                last = k;
+        }
         std::string line;
+        bool first = true;
         for (std::size_t k = 0; k < cells.size() && k < m_columns.size(); ++k) {
+            if (!m_columns[k].shown)
+                continue;
+            if (!first)
+                line += m_format == OutputFormat::Tsv ? "\t" : "  ";
+            first = false;
+            if (m_format == OutputFormat::Tsv) {
+                line += cells[k];
+                continue;
+            }
             const std::string padding(m_widths[k] - std::min(m_widths[k], cells[k].size()), ' ');
-            const bool last = k + 1 == m_columns.size();
-            if (k > 0)
-                line += "  ";
             if (m_columns[k].leftAligned) {
                 line += cells[k];
-                if (!last)
+                if (k != last)
                     line += padding;
             } else {
                 line += padding;
@@ -216,91 +242,68 @@ private:
     Spool m_spool;
 };
 
-// Reads every input in order and hands each row of numbers to the command.
-class Reader
+// "tarvane: name:line: field 2 ("1,5") " and the cause.
+std::string Message(std::string_view name, const tables::ReadError &error)
 {
-public:
-    Reader(const Options &options, std::FILE *in) : m_options(options), m_in(in) {}
+    std::string message = "tarvane: " + std::string(name);
+    if (error.line() > 0)
+        message += ":" + std::to_string(error.line());
+    message += ": ";
+    if (error.field() > 0) {
+        message += "field " + std::to_string(error.field());
+        message += error.fieldText().empty() && std::string_view(error.what()) != "is empty"
+                       ? std::string(" ")
+                       : " (" + Quoted(error.fieldText()) + ") ";
+    }
+    return message + error.what();
+}
 
-    std::string where() const { return "tarvane: " + m_name + ":" + std::to_string(m_line) + ": "; }
+// Reads every input in order into the sink.
+void ReadAll(const Options &options, tables::ByteSource &standardInput, tables::Layout layout,
+             tables::RowSink &sink, tables::TableFacts &facts)
+{
+    tables::ReadOptions read;
+    read.layout = layout;
+    read.header = options.header;
+    read.mark = options.mark;
+    read.columns = options.columns;
+    read.labelColumn = options.labelColumn;
 
-    // rowRead(values) for each row of `width` numbers; fileEnded() after each input.
-    template <typename RowRead, typename FileEnded>
-    void readAll(std::size_t width, std::string_view expected, RowRead rowRead, FileEnded fileEnded)
-    {
-        std::vector<std::string> files = m_options.files;
-        if (files.empty())
-            files.push_back("-");
-        for (const std::string &file : files) {
-            const bool standardInput = file == "-";
-            m_name = standardInput ? std::string(kStandardInput) : file;
-            m_line = 0;
-            std::FILE *stream = standardInput ? m_in : std::fopen(file.c_str(), "rb");
-            if (stream == nullptr)
-                throw Stop{"tarvane: " + m_name + ": " + std::strerror(errno)};
-            struct Closer
+    std::vector<std::string> files = options.files;
+    if (files.empty())
+        files.push_back("-");
+    for (const std::string &file : files) {
+        const bool standard = file == "-";
+        const std::string name = standard ? std::string(kStandardInput) : file;
+        if (standard && options.standardInputClosed)
+            throw Stop{"tarvane: standard input is closed"};
+        int descriptor = -1;
+        if (!standard) {
+            descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                throw Stop{"tarvane: " + name + ": " + std::strerror(errno)};
+        }
+        struct Closer
+        {
+            int descriptor;
+            ~Closer()
             {
-                std::FILE *stream;
-                bool owned;
-                ~Closer()
-                {
-                    if (owned)
-                        std::fclose(stream);
-                }
-            } closer{stream, !standardInput};
-
-            LineReader reader(stream);
-            bool headerChecked = false;
-            std::string_view line;
-            while (reader.next(line)) {
-                ++m_line;
-                switch (ClassifyLine(line)) {
-                case LineKind::Comment:
-                    continue;
-                case LineKind::Break:
-                    rowRead(nullptr);
-                    continue;
-                case LineKind::Fields:
-                    break;
-                }
-                if (!headerChecked) {
-                    headerChecked = true;
-                    if (IsHeader(line))
-                        continue;
-                }
-                const Row row = ReadRow(line, width);
-                if (row.wrongCount) {
-                    throw Stop{where() + std::to_string(row.fields.count) +
-                               (row.fields.count == 1 ? " field" : " fields") + ", expected " +
-                               std::to_string(width) + ": " + std::string(expected)};
-                }
-                if (!row.ok())
-                    throw Stop{fieldWhere(row.badField, row.badText) + ProblemText(row.problem)};
-                m_fields = row.fields;
-                rowRead(row.values.data());
+                if (descriptor >= 0)
+                    ::close(descriptor);
             }
-            if (reader.failed())
-                throw Stop{"tarvane: " + m_name + ": " + std::strerror(errno)};
-            fileEnded();
+        } closer{descriptor};
+        tables::DescriptorSource fileSource(descriptor);
+        tables::TextLines lines(standard ? standardInput : fileSource);
+        try {
+            const tables::TableFacts read_facts = tables::ReadTable(lines, read, sink);
+            facts.labelled = facts.labelled || read_facts.labelled;
+            facts.fromSd = facts.fromSd || read_facts.fromSd;
+            facts.rows += read_facts.rows;
+        } catch (const tables::ReadError &error) {
+            throw Stop{Message(name, error)};
         }
     }
-
-    // "tarvane: file:line: field 2 ("1,5") " for the field of the row just read.
-    std::string fieldWhere(std::size_t field, std::string_view text) const
-    {
-        return where() + "field " + std::to_string(field) + " (" + Quoted(text) + ") ";
-    }
-    std::string fieldWhere(std::size_t field) const { return fieldWhere(field, m_fields.text[field - 1]); }
-
-    const std::string &name() const { return m_name; }
-
-private:
-    const Options &m_options;
-    std::FILE *m_in;
-    std::string m_name;
-    std::int64_t m_line = 0;
-    Fields m_fields;
-};
+}
 
 core::RealFormat FormatOf(const Options &options)
 {
@@ -317,133 +320,175 @@ std::string NoData(const Options &options)
     return "tarvane: no rows of numbers in any input";
 }
 
-void Combine(const Options &options, std::FILE *in, std::FILE *out)
+// The rows of each dataset, combined when it ends.
+class Combiner : public tables::RowSink
 {
-    const core::RealFormat format = FormatOf(options);
-    Sink sink(options.format, {{"Data set", "dataset"}, {"Mean", "mean"}, {"SEM", "sem"}, {"N", "n"}});
+public:
+    Combiner(const Options &options, Sink &sink) : m_options(options), m_sink(sink), m_format(FormatOf(options)) {}
+
+    void row(const tables::TableRow &row) override
+    {
+        const auto whole = static_cast<std::int64_t>(row.values[2]);
+        if (m_pooled + whole > core::kMaxPooledN)
+            throw row.errorAt(2, "is out of range: the combined N of data set " + core::IntegerText(m_dataset + 1) +
+                                     " would be larger than " + core::IntegerText(core::kMaxPooledN));
+        m_pooled += whole;
+        m_means.push_back(row.values[0]);
+        m_sems.push_back(row.values[1]);
+        m_ns.push_back(whole);
+        m_label = row.label ? Cell(*row.label) : std::string();
+        m_fromSd = row.semFromSd[0];
+    }
+
+    void datasetEnd() override
+    {
+        if (m_means.empty())
+            return;
+        ++m_dataset;
+        const core::Combination combined = core::CombineEntries(m_means, m_sems, m_ns);
+        if (m_options.format == OutputFormat::Report) {
+            m_block.clear();
+            reports::AppendDatasetBlock(m_block, m_dataset, {m_means, m_sems, m_ns, combined}, m_format);
+            m_sink.text(m_block);
+        } else {
+            const std::array<std::string, 6> cells = {core::IntegerText(m_dataset), m_label,
+                                                      m_format(combined.mean),      m_format(combined.sem),
+                                                      core::IntegerText(combined.n), m_fromSd ? "SD" : "SEM"};
+            m_sink.row(cells);
+            (m_fromSd ? m_fromSdCount : m_fromSemCount) += 1;
+        }
+        m_means.clear();
+        m_sems.clear();
+        m_ns.clear();
+        m_pooled = 0;
+    }
+
+    std::int64_t datasets() const { return m_dataset; }
+    bool allFromSd() const { return m_fromSdCount > 0 && m_fromSemCount == 0; }
+    bool someFromSd() const { return m_fromSdCount > 0 && m_fromSemCount > 0; }
+
+private:
+    const Options &m_options;
+    Sink &m_sink;
+    core::RealFormat m_format;
+    std::vector<double> m_means;
+    std::vector<double> m_sems;
+    std::vector<std::int64_t> m_ns;
+    std::int64_t m_pooled = 0;
+    std::int64_t m_dataset = 0;
+    std::string m_label;
+    bool m_fromSd = false;
+    std::int64_t m_fromSdCount = 0;
+    std::int64_t m_fromSemCount = 0;
+    std::string m_block;
+};
+
+void Combine(const Options &options, tables::ByteSource &standardInput, std::FILE *out)
+{
+    Sink sink(options.format, {{"Data set", "dataset"},
+                               {"Label", "label", true},
+                               {"Mean", "mean"},
+                               {"SEM", "sem"},
+                               {"N", "n"},
+                               {"SEM from", "sem_from", true}});
     if (options.format == OutputFormat::Report)
         sink.text(reports::FileHead(reports::kCombinedMeansTitle));
 
-    std::vector<double> means;
-    std::vector<double> sems;
-    std::vector<std::int64_t> ns;
-    std::int64_t pooled = 0;
-    std::int64_t dataset = 0;
-    std::string block;
-
-    const auto closeDataset = [&] {
-        if (means.empty())
-            return;
-        ++dataset;
-        const core::Combination combined = core::CombineEntries(means, sems, ns);
-        if (options.format == OutputFormat::Report) {
-            block.clear();
-            reports::AppendDatasetBlock(block, dataset, {means, sems, ns, combined}, format);
-            sink.text(block);
-        } else {
-            const std::array<std::string, 4> cells = {core::IntegerText(dataset), format(combined.mean),
-                                                      format(combined.sem), core::IntegerText(combined.n)};
-            sink.row(cells);
-        }
-        means.clear();
-        sems.clear();
-        ns.clear();
-        pooled = 0;
-    };
-
-    Reader reader(options, in);
-    reader.readAll(
-        3, "mean, SEM, n",
-        [&](const double *values) {
-            if (values == nullptr) {
-                closeDataset();
-                return;
-            }
-            const double n = values[2];
-            if (n != std::trunc(n))
-                throw Stop{reader.fieldWhere(3) + "is not a whole number, as n must be"};
-            if (n < 1 || n > static_cast<double>(core::kMaxPooledN))
-                throw Stop{reader.fieldWhere(3) + "is out of range: n must be 1 to " +
-                           core::IntegerText(core::kMaxPooledN)};
-            const std::int64_t whole = core::TruncateToInteger(n);
-            if (pooled + whole > core::kMaxPooledN)
-                throw Stop{reader.fieldWhere(3) + "is out of range: the combined N of data set " +
-                           core::IntegerText(dataset + 1) + " would be larger than " +
-                           core::IntegerText(core::kMaxPooledN)};
-            pooled += whole;
-            means.push_back(values[0]);
-            sems.push_back(values[1]);
-            ns.push_back(whole);
-        },
-        closeDataset);
-
-    if (dataset == 0)
+    Combiner combiner(options, sink);
+    tables::TableFacts facts;
+    ReadAll(options, standardInput, tables::Layout::Combine, combiner, facts);
+    if (combiner.datasets() == 0)
         throw Stop{NoData(options)};
-    sink.finish(out);
+    sink.column(1).shown = facts.labelled;
+    if (combiner.allFromSd()) {
+        sink.column(3).table = "SEM from SD";
+        sink.column(3).tsv = "sem_from_sd";
+    }
+    sink.column(5).shown = combiner.someFromSd();
+    sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);
 }
 
-void TwoVariable(const Options &options, std::FILE *in, std::FILE *out)
+class TwoVariableRows : public tables::RowSink
 {
-    const core::RealFormat format = FormatOf(options);
+public:
+    TwoVariableRows(const Options &options, Sink &sink) : m_options(options), m_sink(sink), m_format(FormatOf(options))
+    {}
+
+    void row(const tables::TableRow &row) override
+    {
+        for (std::size_t k = 0; k < 6; ++k) {
+            if (row.values[k] == 0.0)
+                throw row.errorAt(k, "is zero; no value of a two-variable row may be zero");
+        }
+        const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
+                                          row.values[3], row.values[4], row.values[5]};
+        ++m_calculation;
+        const core::TwoVariableBlock block =
+            core::MakeTwoVariableBlock(m_calculation, input, core::CalculateRatioStats(input), m_format);
+        const std::string number = core::IntegerText(m_calculation);
+        const std::string label = row.label ? Cell(*row.label) : std::string();
+        switch (m_options.format) {
+        case OutputFormat::Report:
+            m_sink.text(core::BlockText(block));
+            break;
+        case OutputFormat::Tsv: {
+            std::array<std::string, 14> cells;
+            cells[0] = number;
+            cells[1] = label;
+            std::copy(block.results.begin(), block.results.end(), cells.begin() + 2);
+            m_sink.row(cells);
+            break;
+        }
+        case OutputFormat::Table: {
+            constexpr std::array<const char *, 4> kResults = {"X/Y", "X*Y", "X+Y", "X-Y"};
+            for (std::size_t r = 0; r < kResults.size(); ++r) {
+                const std::array<std::string, 6> cells = {number,
+                                                          label,
+                                                          kResults[r],
+                                                          block.results[3 * r],
+                                                          block.results[3 * r + 1],
+                                                          block.results[3 * r + 2]};
+                m_sink.row(cells);
+            }
+            break;
+        }
+        }
+    }
+
+    void datasetEnd() override {}
+
+    std::int64_t calculations() const { return m_calculation; }
+
+private:
+    const Options &m_options;
+    Sink &m_sink;
+    core::RealFormat m_format;
+    std::int64_t m_calculation = 0;
+};
+
+void TwoVariable(const Options &options, tables::ByteSource &standardInput, std::FILE *out)
+{
     std::vector<Sink::Column> columns;
     if (options.format == OutputFormat::Tsv) {
-        columns = {{"", "calculation"},   {"", "ratio"},      {"", "ratio_sd"},    {"", "ratio_sem"},
-                   {"", "product"},       {"", "product_sd"}, {"", "product_sem"}, {"", "sum"},
-                   {"", "sum_sd"},        {"", "sum_sem"},    {"", "difference"},  {"", "difference_sd"},
-                   {"", "difference_sem"}};
+        columns = {{"", "calculation"}, {"", "label"},         {"", "ratio"},      {"", "ratio_sd"},
+                   {"", "ratio_sem"},   {"", "product"},       {"", "product_sd"}, {"", "product_sem"},
+                   {"", "sum"},         {"", "sum_sd"},        {"", "sum_sem"},    {"", "difference"},
+                   {"", "difference_sd"}, {"", "difference_sem"}};
     } else {
-        columns = {{"Calculation", ""}, {"Result", "", true}, {"Value", ""}, {"SD", ""}, {"SEM", ""}};
+        columns = {{"Calculation", ""}, {"Label", "", true}, {"Result", "", true},
+                   {"Value", ""},       {"SD", ""},          {"SEM", ""}};
     }
     Sink sink(options.format, columns);
     if (options.format == OutputFormat::Report)
         sink.text(reports::FileHead(reports::kTwoVariableTitle));
 
-    std::int64_t calculation = 0;
-    Reader reader(options, in);
-    reader.readAll(
-        6, "mean, SEM and n of X, then of Y",
-        [&](const double *values) {
-            if (values == nullptr)
-                return;
-            for (std::size_t k = 0; k < 6; ++k) {
-                if (values[k] == 0.0)
-                    throw Stop{reader.fieldWhere(k + 1) +
-                               "is zero; no value of a two-variable row may be zero"};
-            }
-            const core::RatioStatsInput input{values[0], values[1], values[2],
-                                              values[3], values[4], values[5]};
-            ++calculation;
-            const core::TwoVariableBlock block =
-                core::MakeTwoVariableBlock(calculation, input, core::CalculateRatioStats(input), format);
-            const std::string number = core::IntegerText(calculation);
-            switch (options.format) {
-            case OutputFormat::Report:
-                sink.text(core::BlockText(block));
-                break;
-            case OutputFormat::Tsv: {
-                std::array<std::string, 13> cells;
-                cells[0] = number;
-                std::copy(block.results.begin(), block.results.end(), cells.begin() + 1);
-                sink.row(cells);
-                break;
-            }
-            case OutputFormat::Table: {
-                constexpr std::array<const char *, 4> kResults = {"X/Y", "X*Y", "X+Y", "X-Y"};
-                for (std::size_t r = 0; r < kResults.size(); ++r) {
-                    const std::array<std::string, 5> cells = {number, kResults[r], block.results[3 * r],
-                                                              block.results[3 * r + 1],
-                                                              block.results[3 * r + 2]};
-                    sink.row(cells);
-                }
-                break;
-            }
-            }
-        },
-        [] {});
-
-    if (calculation == 0)
+    TwoVariableRows rows(options, sink);
+    tables::TableFacts facts;
+    ReadAll(options, standardInput, tables::Layout::TwoVariable, rows, facts);
+    if (rows.calculations() == 0)
         throw Stop{NoData(options)};
-    sink.finish(out);
+    sink.column(1).shown = facts.labelled;
+    sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);
 }
 
 // The GUI toolkit's own options; those in the first list take a value, as "-name value" or "-name=value".
@@ -456,18 +501,22 @@ constexpr std::array<std::string_view, 6> kToolkitFlags = {"reverse", "widgetcou
 
 } // namespace
 
-int Run(const Options &options, std::FILE *in, std::FILE *out, std::FILE *err)
+int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *out, std::FILE *err)
 {
     try {
         if (options.command == Command::Combine)
-            Combine(options, in, out);
+            Combine(options, standardInput, out);
         else
-            TwoVariable(options, in, out);
+            TwoVariable(options, standardInput, out);
         if (std::fflush(out) != 0)
             throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
         return 0;
     } catch (const Stop &stop) {
         std::fprintf(err, "%s\n", stop.message.c_str());
+        return 1;
+    } catch (const tables::ReadError &error) {
+        // Raised by a sink outside the file loop: cannot happen, but must not pass as success.
+        std::fprintf(err, "tarvane: %s\n", error.what());
         return 1;
     }
 }

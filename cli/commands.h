@@ -1,12 +1,14 @@
 #pragma once
 
-// The two commands of the command line, on streams: rows of numbers in, a table, tab-separated values or
-// the saved report's bytes out. The same core as the windows does the arithmetic and the formatting.
-// Plain C++: the argument parsing around it is in commandline.h.
+// The two commands of the command line, on streams: tables in, a table, tab-separated values or the
+// saved report's bytes out. The tables reader (tables/) reads the input; the same core as the windows
+// does the arithmetic and the formatting. Plain C++: the argument parsing around it is in commandline.h.
 //
 // Output is all or nothing: it is gathered in a temporary file (memory when none can be made) and copied
 // to the output only once every input has been read without a fault. Memory grows with the largest
 // dataset, not with the input.
+
+#include "tables/tablereader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace tables {
+class ByteSource;
+}
 
 namespace cli {
 
@@ -27,11 +33,16 @@ struct Options
     std::optional<std::int64_t> decimals = 3; // 0..4; nullopt: the shortest text that reads back
     OutputFormat format = OutputFormat::Table;
     std::vector<std::string> files; // in order; none, or "-", is standard input
+    tables::HeaderRule header = tables::HeaderRule::Detect;
+    tables::MarkRule mark = tables::MarkRule::Detect;
+    std::vector<tables::ColumnChoice> columns;
+    std::string labelColumn;
+    bool standardInputClosed = false;
 };
 
 // Runs the command. Writes the result to `out`, or one line naming file, line and field to `err`.
 // Returns the exit status: 0 on success, 1 when an input cannot be read or holds a row that cannot.
-int Run(const Options &options, std::FILE *in, std::FILE *out, std::FILE *err);
+int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *out, std::FILE *err);
 
 // Whether these arguments (the program's name left out) start the windows: none at all, or only the GUI
 // toolkit's own options such as "-platform offscreen" or "-style=Fusion".

@@ -1,0 +1,101 @@
+#pragma once
+
+// The lines of a text as spreadsheets and statistics programs save it: UTF-8 with or without a byte-order
+// mark, or UTF-16 with one (Excel's "Unicode text"); LF, CRLF or CR-only line ends. What is not such a
+// text (a workbook, a picture, bytes that are not UTF-8) is refused before any of it is read as data.
+// Memory holds one line, and a line longer than kMaxLine stops the reading: endless input never
+// exhausts memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tables {
+
+// Where the bytes come from.
+class ByteSource
+{
+public:
+    virtual ~ByteSource() = default;
+    // Up to `size` bytes into `buffer`: how many, 0 at the end, -1 on an error (errno tells which).
+    virtual std::ptrdiff_t read(char *buffer, std::size_t size) = 0;
+};
+
+// A file descriptor, read with read(2): the first end of input ends it, so typed input ends at the
+// first Ctrl-D.
+class DescriptorSource : public ByteSource
+{
+public:
+    explicit DescriptorSource(int descriptor) : m_descriptor(descriptor) {}
+    std::ptrdiff_t read(char *buffer, std::size_t size) override;
+
+private:
+    int m_descriptor;
+    bool m_ended = false;
+};
+
+// Text already in memory, such as the clipboard's.
+class MemorySource : public ByteSource
+{
+public:
+    explicit MemorySource(std::string_view bytes) : m_rest(bytes) {}
+    std::ptrdiff_t read(char *buffer, std::size_t size) override;
+
+private:
+    std::string_view m_rest;
+};
+
+enum class TextProblem {
+    None,
+    ReadFailed,  // errno() tells why
+    Workbook,    // a zip or OLE file: .xlsx, .ods, .xls
+    NotText,     // a picture, a PDF, control characters or NUL bytes
+    NotUtf8,     // on line lineNumber()
+    NotUtf16,    // an unpaired surrogate, or an odd number of bytes
+    LineTooLong, // line lineNumber() is longer than kMaxLine bytes
+};
+
+class TextLines
+{
+public:
+    static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+
+    explicit TextLines(ByteSource &source);
+
+    // The next line as UTF-8 without its line end; false at the end or on a problem. The view lives
+    // until the next call.
+    bool next(std::string_view &line);
+
+    TextProblem problem() const { return m_problem; }
+    int error() const { return m_error; }
+    // The number of the line last returned, or of the line with the problem.
+    std::int64_t lineNumber() const { return m_line; }
+
+private:
+    enum class Encoding { Utf8, Utf16Le, Utf16Be };
+
+    bool start();
+    bool fill();
+    bool fail(TextProblem problem);
+    bool decodeUtf16();
+    bool checkLine(std::string_view line);
+
+    ByteSource &m_source;
+    Encoding m_encoding = Encoding::Utf8;
+    std::vector<char> m_raw; // UTF-16 bytes not yet decoded
+    std::size_t m_rawEnd = 0;
+    std::vector<char> m_text; // UTF-8: the unfinished line from m_begin, then what is not yet looked at
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    std::int64_t m_line = 0;
+    TextProblem m_problem = TextProblem::None;
+    int m_error = 0;
+    bool m_started = false;
+    bool m_ended = false;
+    bool m_skipLineFeed = false; // the last line ended in CR: a LF right after it belongs to it
+    char16_t m_highSurrogate = 0;
+};
+
+} // namespace tables
