@@ -8,6 +8,8 @@ build_dir=${TARVANE_BUILD_DIR:-$repo_root/build}
 required_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
+    # The tables reader's CSV parser.
+    libcsv-dev
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
     desktop-file-utils appstream lintian man-db

@@ -107,8 +107,10 @@ bool TextLines::fail(TextProblem problem)
 
 bool TextLines::fill()
 {
-    if (m_ended || m_problem != TextProblem::None)
+    if (m_problem != TextProblem::None)
         return false;
+    if (m_ended)
+        return m_pending != TextProblem::None ? fail(m_pending) : false;
     if (m_begin > 0) {
         std::memmove(m_text.data(), m_text.data() + m_begin, m_end - m_begin);
         m_end -= m_begin;
@@ -150,6 +152,15 @@ bool TextLines::fill()
     return decodeUtf16() || m_end > m_begin;
 }
 
+// The lines before a fault in UTF-16 are still given; the fault is reported on the line that holds it.
+bool TextLines::stopDecoding()
+{
+    m_pending = TextProblem::NotUtf16;
+    m_ended = true;
+    m_rawEnd = 0;
+    return true;
+}
+
 bool TextLines::decodeUtf16()
 {
     const bool little = m_encoding == Encoding::Utf16Le;
@@ -161,14 +172,14 @@ bool TextLines::decodeUtf16()
                                      : static_cast<char16_t>((first << 8) | second);
         if (m_highSurrogate != 0) {
             if (unit < 0xDC00 || unit > 0xDFFF)
-                return fail(TextProblem::NotUtf16);
+                return stopDecoding();
             const char32_t code = 0x10000 + ((char32_t(m_highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
             m_highSurrogate = 0;
             AppendUtf8(m_text, m_end, code);
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             m_highSurrogate = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return fail(TextProblem::NotUtf16);
+            return stopDecoding();
         } else {
             AppendUtf8(m_text, m_end, unit);
         }
@@ -211,10 +222,9 @@ bool TextLines::start()
         m_end = 0;
         if (m_text.size() < kBlock / 2 * 3)
             m_text.resize(kBlock / 2 * 3);
-        if (!decodeUtf16())
-            return false;
+        decodeUtf16();
         if (m_ended && (m_rawEnd != 0 || m_highSurrogate != 0))
-            return fail(TextProblem::NotUtf16);
+            m_pending = TextProblem::NotUtf16;
     }
     return true;
 }

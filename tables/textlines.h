@@ -80,6 +80,7 @@ private:
     bool fill();
     bool fail(TextProblem problem);
     bool decodeUtf16();
+    bool stopDecoding();
     bool checkLine(std::string_view line);
 
     ByteSource &m_source;
@@ -91,6 +92,7 @@ private:
     std::size_t m_end = 0;
     std::int64_t m_line = 0;
     TextProblem m_problem = TextProblem::None;
+    TextProblem m_pending = TextProblem::None; // found ahead of the lines not yet given
     int m_error = 0;
     bool m_started = false;
     bool m_ended = false;

@@ -1,195 +1,430 @@
-// Reading rows from spreadsheet exports, without a process: what a line is, how it splits into fields,
-// which texts are numbers, and the line reader on awkward streams. Also which arguments start the windows.
+// The tables reader without a process: the lines of a text in every encoding and line end, the numbers
+// of a field under either decimal mark, and whole tables as R, pandas and spreadsheets write them, read
+// to their rows and dataset ends, or refused with the line, field and message a user sees. Also which
+// arguments start the windows.
 #include "cli/commands.h"
-#include "cli/linereader.h"
-#include "cli/rowreader.h"
+#include "core/numbertext.h"
+#include "tables/numberfield.h"
+#include "tables/tablereader.h"
+#include "tables/textlines.h"
 
 #include <QTest>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(cli::LineKind)
+Q_DECLARE_METATYPE(tables::TextProblem)
+Q_DECLARE_METATYPE(tables::Layout)
 
-class TestRowReader : public QObject
+namespace {
+
+// Rows as "mean sem n" (six values for two variables), "[label]" before them, "sd:" when the SEM came
+// from an SD; "/" for the end of a dataset, once however often it comes.
+class Recorder : public tables::RowSink
+{
+public:
+    void row(const tables::TableRow &row) override
+    {
+        QString text;
+        if (row.label)
+            text += '[' + QString::fromStdString(std::string(*row.label)) + "] ";
+        if (row.semFromSd[0])
+            text += "sd:";
+        QStringList values;
+        for (std::size_t k = 0; k < m_width; ++k)
+            values << QString::fromStdString(core::RealText(row.values[k]));
+        events << text + values.join(' ');
+    }
+    void datasetEnd() override
+    {
+        if (!events.isEmpty() && events.last() != "/")
+            events << "/";
+    }
+
+    std::size_t m_width = 3;
+    QStringList events;
+};
+
+struct Outcome
+{
+    QStringList events;
+    QString error; // "line:field: message", empty when read
+};
+
+Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
+{
+    tables::MemorySource source(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    tables::TextLines lines(source);
+    Recorder recorder;
+    recorder.m_width = options.layout == tables::Layout::Combine ? 3 : 6;
+    Outcome outcome;
+    try {
+        tables::ReadTable(lines, options, recorder);
+    } catch (const tables::ReadError &error) {
+        outcome.error = QStringLiteral("%1:%2: ").arg(error.line()).arg(error.field()) +
+                        (error.field() > 0 ? '"' + QString::fromStdString(error.fieldText()) + "\" " : QString()) +
+                        QString::fromStdString(error.what());
+    }
+    outcome.events = recorder.events;
+    return outcome;
+}
+
+} // namespace
+
+class TestTableReader : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void classifyLine_data();
-    void classifyLine();
-    void splitFields_data();
-    void splitFields();
-    void readNumber_data();
-    void readNumber();
-    void header_data();
-    void header();
-    void lineReader_data();
-    void lineReader();
+    void textLines_data();
+    void textLines();
+    void numbers_data();
+    void numbers();
+    void tables_data();
+    void tables();
+    void longUndecidedStretch();
     void startsWindows_data();
     void startsWindows();
 };
 
-void TestRowReader::classifyLine_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<cli::LineKind>("kind");
-
-    using enum cli::LineKind;
-    QTest::newRow("empty") << QByteArray("") << Break;
-    QTest::newRow("spaces and tabs") << QByteArray(" \t ") << Break;
-    QTest::newRow("blank spreadsheet row, CSV") << QByteArray(",,") << Break;
-    QTest::newRow("blank spreadsheet row, semicolons") << QByteArray(";;;") << Break;
-    QTest::newRow("asterisks, as the window closes a data set")
-        << QByteArray("********************") << Break;
-    QTest::newRow("one asterisk") << QByteArray(" * ") << Break;
-    QTest::newRow("comment") << QByteArray("# mouse 3") << Comment;
-    QTest::newRow("indented comment") << QByteArray("  #") << Comment;
-    QTest::newRow("row") << QByteArray("10,1,10") << Fields;
-    QTest::newRow("asterisks among numbers are a row") << QByteArray("**,1") << Fields;
-}
-
-void TestRowReader::classifyLine()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(cli::LineKind, kind);
-    QCOMPARE(cli::ClassifyLine(line.toStdString()), kind);
-}
-
-void TestRowReader::splitFields_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<QStringList>("fields");
-
-    QTest::newRow("tabs") << QByteArray("10\t1\t10") << QStringList{"10", "1", "10"};
-    QTest::newRow("commas with spaces") << QByteArray(" 10 , 1,10 ") << QStringList{"10", "1", "10"};
-    QTest::newRow("semicolons: commas inside stay")
-        << QByteArray("10;1,5;10") << QStringList{"10", "1,5", "10"};
-    QTest::newRow("tabs win over commas") << QByteArray("1,5\t2") << QStringList{"1,5", "2"};
-    QTest::newRow("runs of spaces") << QByteArray("  10   1    10  ") << QStringList{"10", "1", "10"};
-    QTest::newRow("empty field kept") << QByteArray("10,,10") << QStringList{"10", "", "10"};
-    QTest::newRow("trailing separator") << QByteArray("10,1,10,") << QStringList{"10", "1", "10", ""};
-}
-
-void TestRowReader::splitFields()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(QStringList, fields);
-
-    const std::string text = line.toStdString();
-    const cli::Fields split = cli::SplitFields(text);
-    QStringList found;
-    for (std::size_t k = 0; k < split.count; ++k)
-        found << QString::fromStdString(std::string(split.text[k]));
-    QCOMPARE(found, fields);
-}
-
-void TestRowReader::readNumber_data()
-{
-    QTest::addColumn<QByteArray>("field");
-    QTest::addColumn<QString>("problem"); // empty: a number
-    QTest::addColumn<double>("value");
-
-    QTest::newRow("integer") << QByteArray("10") << QString() << 10.0;
-    QTest::newRow("decimal") << QByteArray("-0.25") << QString() << -0.25;
-    QTest::newRow("plus sign") << QByteArray("+3") << QString() << 3.0;
-    QTest::newRow("leading point") << QByteArray(".5") << QString() << 0.5;
-    QTest::newRow("trailing point") << QByteArray("5.") << QString() << 5.0;
-    QTest::newRow("exponent") << QByteArray("1.5E-3") << QString() << 0.0015;
-    QTest::newRow("nearest double") << QByteArray("0.1") << QString() << 0.1;
-    QTest::newRow("empty") << QByteArray("") << "is empty" << 0.0;
-    QTest::newRow("decimal comma") << QByteArray("1,5") << "decimal comma" << 0.0;
-    QTest::newRow("decimal comma with exponent") << QByteArray("-1,5e2") << "decimal comma" << 0.0;
-    QTest::newRow("thousands and point") << QByteArray("1,000.5") << "is not a number" << 0.0;
-    QTest::newRow("word") << QByteArray("mean") << "is not a number" << 0.0;
-    QTest::newRow("NaN") << QByteArray("NaN") << "is not a number" << 0.0;
-    QTest::newRow("infinity") << QByteArray("-inf") << "is not a number" << 0.0;
-    QTest::newRow("hexadecimal") << QByteArray("0x10") << "is not a number" << 0.0;
-    QTest::newRow("dangling exponent") << QByteArray("1e") << "is not a number" << 0.0;
-    QTest::newRow("two signs") << QByteArray("--1") << "is not a number" << 0.0;
-    QTest::newRow("quoted") << QByteArray("\"10\"") << "is not a number" << 0.0;
-    QTest::newRow("spreadsheet error") << QByteArray("#DIV/0!") << "is not a number" << 0.0;
-    QTest::newRow("beyond a double") << QByteArray("2e308") << "is out of range" << 0.0;
-}
-
-void TestRowReader::readNumber()
-{
-    QFETCH(QByteArray, field);
-    QFETCH(QString, problem);
-    QFETCH(double, value);
-
-    const cli::NumberRead read = cli::ReadNumber(field.toStdString());
-    if (problem.isEmpty()) {
-        QVERIFY(!read.problem);
-        QCOMPARE(read.value, value);
-    } else {
-        QVERIFY(read.problem);
-        QVERIFY2(QString::fromStdString(cli::ProblemText(*read.problem)).contains(problem),
-                 cli::ProblemText(*read.problem).c_str());
-    }
-}
-
-void TestRowReader::header_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<bool>("header");
-
-    QTest::newRow("names") << QByteArray("Mean,SEM,n") << true;
-    QTest::newRow("names with digits") << QByteArray("Mean1\tSEM1\tn1\tMean2\tSEM2\tn2") << true;
-    QTest::newRow("numbers") << QByteArray("10,1,10") << false;
-    QTest::newRow("one number among words is a bad row, not a header") << QByteArray("10,SEM,n") << false;
-}
-
-void TestRowReader::header()
-{
-    QFETCH(QByteArray, line);
-    QFETCH(bool, header);
-    QCOMPARE(cli::IsHeader(line.toStdString()), header);
-}
-
-void TestRowReader::lineReader_data()
+void TestTableReader::textLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<tables::TextProblem>("problem");
+    QTest::addColumn<int>("problemLine");
 
-    QTest::newRow("empty stream") << QByteArray() << QStringList{};
-    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{};
-    QTest::newRow("byte-order mark, CRLF") << QByteArray("\xEF\xBB\xBF"
-                                                         "a\r\nb\r\n")
-                                           << QStringList{"a", "b"};
-    QTest::newRow("a mark after the start stays") << QByteArray("a\n\xEF\xBB\xBF"
-                                                                "b\n")
-                                                  << QStringList{"a", QString::fromLatin1("\xEF\xBB\xBF"
-                                                                                          "b")};
-    QTest::newRow("no final line ending") << QByteArray("a\nb") << QStringList{"a", "b"};
-    QTest::newRow("empty lines") << QByteArray("\n\r\n\n") << QStringList{"", "", ""};
-    QTest::newRow("a lone CR inside a line stays") << QByteArray("a\rb\n") << QStringList{"a\rb"};
-    const QByteArray longLine(300000, 'x');
-    QTest::newRow("a line longer than the read blocks")
-        << QByteArray("1\n" + longLine + "\n2") << QStringList{"1", QString::fromLatin1(longLine), "2"};
+    using enum tables::TextProblem;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << None << 0;
+    QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{} << None << 0;
+    QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF"
+                                                    "a\r\nb\r\n")
+                                      << QStringList{"a", "b"} << None << 0;
+    QTest::newRow("a mark after the start is a character")
+        << QByteArray("a\n\xEF\xBB\xBF"
+                      "b\n")
+        << QStringList{"a", QString::fromUtf8("\xEF\xBB\xBF"
+                                               "b")}
+        << None << 0;
+    QTest::newRow("LF, CRLF and CR-only mixed, no final end")
+        << QByteArray("a\nb\r\nc\rd\r\re") << QStringList{"a", "b", "c", "d", "", "e"} << None << 0;
+    QTest::newRow("empty lines") << QByteArray("\n\r\n\n") << QStringList{"", "", ""} << None << 0;
+    QTest::newRow("UTF-16LE with mark, CRLF, a character beyond the BMP")
+        << QByteArray("\xFF\xFE"
+                      "a\0\t\0\xB1\0\r\0\n\0"
+                      "\x3D\xD8\x00\xDE",
+                      16)
+        << QStringList{QString::fromUtf8("a\t\xC2\xB1"), QString::fromUtf8("\xF0\x9F\x98\x80")} << None << 0;
+    QTest::newRow("UTF-16BE with mark") << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None
+                                        << 0;
+    QTest::newRow("UTF-16 with an odd byte at the end")
+        << QByteArray("\xFF\xFE"
+                      "a\0\n\0b",
+                      7)
+        << QStringList{"a"} << NotUtf16 << 2;
+    QTest::newRow("UTF-16 with a lone surrogate")
+        << QByteArray("\xFF\xFE"
+                      "a\0\n\0\x00\xDC",
+                      8)
+        << QStringList{"a"} << NotUtf16 << 2;
+    QTest::newRow("xlsx or ods: zip") << QByteArray("PK\x03\x04\x14\0\0\0", 8) << QStringList{} << Workbook << 0;
+    QTest::newRow("xls: OLE") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QStringList{} << Workbook << 0;
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << QStringList{} << NotText << 0;
+    QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0;
+    QTest::newRow("NUL bytes on line 2") << QByteArray("1,2,3\n1\0", 8) << QStringList{"1,2,3"} << NotText << 2;
+    QTest::newRow("UTF-16 without a mark") << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 1;
+    QTest::newRow("Latin-1 on line 3") << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
+    QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\n") << QStringList{} << NotUtf8 << 1;
+    const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
+    QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
+                                     << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0;
+    QTest::newRow("a line longer than 1 MiB")
+        << QByteArray("1\n" + longest + "1") << QStringList{"1"} << LineTooLong << 2;
 }
 
-void TestRowReader::lineReader()
+void TestTableReader::textLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
+    QFETCH(tables::TextProblem, problem);
+    QFETCH(int, problemLine);
 
-    std::FILE *stream = std::tmpfile();
-    QVERIFY(stream != nullptr);
-    QCOMPARE(std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream), std::size_t(bytes.size()));
-    std::rewind(stream);
-    cli::LineReader reader(stream);
+    tables::MemorySource source(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    tables::TextLines reader(source);
     QStringList found;
     std::string_view line;
     while (reader.next(line))
-        found << QString::fromLatin1(line.data(), qsizetype(line.size()));
-    QVERIFY(!reader.failed());
-    std::fclose(stream);
+        found << QString::fromUtf8(line.data(), qsizetype(line.size()));
     QCOMPARE(found, lines);
+    QCOMPARE(reader.problem(), problem);
+    if (problem != tables::TextProblem::None && problemLine > 0)
+        QCOMPARE(reader.lineNumber(), problemLine);
 }
 
-void TestRowReader::startsWindows_data()
+void TestTableReader::numbers_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("withPoint");
+    QTest::addColumn<bool>("withComma");
+    QTest::addColumn<bool>("singleGroup");
+    QTest::addColumn<double>("pointValue");
+    QTest::addColumn<double>("commaValue");
+
+    const double none = 0;
+    QTest::newRow("whole") << "12" << true << true << false << 12.0 << 12.0;
+    QTest::newRow("decimal point") << "10.5" << true << false << false << 10.5 << none;
+    QTest::newRow("decimal comma") << "10,5" << false << true << false << none << 10.5;
+    QTest::newRow("three decimals or a thousands group") << "1.234" << true << true << true << 1.234 << 1234.0;
+    QTest::newRow("comma, three digits") << "12,345" << true << true << true << 12345.0 << 12.345;
+    QTest::newRow("leading zero: only a decimal") << "0.123" << true << false << false << 0.123 << none;
+    QTest::newRow("four digits before the group") << "1234.567" << true << false << false << 1234.567 << none;
+    QTest::newRow("two groups") << "1.234.567" << false << true << false << none << 1234567.0;
+    QTest::newRow("grouped, decimal comma") << "-1.234,5" << false << true << false << none << -1234.5;
+    QTest::newRow("grouped, decimal point") << "+1,234.5" << true << false << false << 1234.5 << none;
+    QTest::newRow("exponent with a comma") << "1,5E-03" << false << true << false << none << 0.0015;
+    QTest::newRow("no group in exponent form") << "1.234e5" << true << false << false << 123400.0 << none;
+    QTest::newRow("U+2212 minus sign") << QString::fromUtf8("\xE2\x88\x92"
+                                                            "2.5")
+                                       << true << false << false << -2.5 << none;
+    QTest::newRow("point alone at the end") << "5." << true << false << false << 5.0 << none;
+    QTest::newRow("bad group") << "1,23.5" << false << false << false << none << none;
+    QTest::newRow("NaN") << "NaN" << false << false << false << none << none;
+    QTest::newRow("hexadecimal") << "0x10" << false << false << false << none << none;
+}
+
+void TestTableReader::numbers()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, withPoint);
+    QFETCH(bool, withComma);
+    QFETCH(bool, singleGroup);
+    QFETCH(double, pointValue);
+    QFETCH(double, commaValue);
+
+    const std::string text = field.toStdString();
+    const tables::FieldNumber number = tables::ExamineNumber(text);
+    QCOMPARE(number.withPoint, withPoint);
+    QCOMPARE(number.withComma, withComma);
+    QCOMPARE(number.singleGroup, singleGroup);
+    if (withPoint)
+        QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Point).value, pointValue);
+    if (withComma)
+        QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Comma).value, commaValue);
+}
+
+void TestTableReader::tables_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<tables::Layout>("layout");
+    QTest::addColumn<QString>("option"); // header, no-header, comma, point, columns=…, by=…
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QString>("error");
+
+    const auto combine = tables::Layout::Combine;
+    const auto two = tables::Layout::TwoVariable;
+    const QString none;
+    const QStringList nothing;
+
+    // Fields and quotes.
+    QTest::newRow("quoted numbers") << QByteArray("\"mean\",\"sem\",\"n\"\n\"10.5\",\"1.25\",\"4\"\n") << combine
+                                    << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("a quoted label with separators and doubled quotes")
+        << QByteArray("group,mean,sem,n\n\"a, \"\"b\"\"\",10,1,4\n") << combine << none
+        << QStringList{"[a, \"b\"] 10 1 4", "/"} << none;
+    QTest::newRow("a quote out of place") << QByteArray("10,1\"5,4\n") << combine << none << nothing
+                                          << "1:2: \"\" has a quote out of place or not closed; quote whole "
+                                             "fields only, as \"10.5\"";
+    QTest::newRow("runs of spaces, blank lines, asterisks, comments")
+        << QByteArray("# note\n  10   1   4\n\n\n12 2 4\n*****\n5 1 2") << combine << none
+        << QStringList{"10 1 4", "/", "12 2 4", "/", "5 1 2", "/"} << none;
+    QTest::newRow("trailing empty fields") << QByteArray("mean,sem,n,,\n10,1,4,,\n12,2,4,,\n") << combine << none
+                                           << QStringList{"10 1 4", "12 2 4", "/"} << none;
+    QTest::newRow("a missing last value stays missing")
+        << QByteArray("10,1,4\n12,2,\n") << combine << none << QStringList{"10 1 4"} << "2:3: \"\" is empty";
+    QTest::newRow("separator found once per file") << QByteArray("10;1;4\n12,5;2;4\n") << combine << none
+                                                   << QStringList{"10 1 4", "12.5 2 4", "/"} << none;
+
+    // Headers, names and row names.
+    QTest::newRow("pandas: header of column numbers")
+        << QByteArray("0,1,2\n10.5,1.25,4.0\n") << combine << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("pandas: index and column numbers")
+        << QByteArray(",0,1,2\n0,10.5,1.25,4.0\n1,12,2,9\n") << combine << none
+        << QStringList{"10.5 1.25 4", "12 2 9", "/"} << none;
+    QTest::newRow("0,1,2 then a longer row: data, refused by its count")
+        << QByteArray("0,1,2\n10,1,4,5\n") << combine << none << QStringList{"0 1 2"}
+        << "2:0: 4 fields, expected 3: mean, SEM, n";
+    QTest::newRow("0,1,2 alone") << QByteArray("0,1,2\n") << combine << none << nothing
+                                 << "1:0: could be a header or data: use --header or --no-header";
+    QTest::newRow("1,2,3: header or data") << QByteArray("1,2,3\n10,1,4\n") << combine << none << nothing
+                                           << "1:0: could be a header or data: use --header or --no-header";
+    QTest::newRow("1,2,3 with --header") << QByteArray("1,2,3\n10,1,4\n") << combine << "header"
+                                         << QStringList{"10 1 4", "/"} << none;
+    QTest::newRow("1,2,3 with --no-header") << QByteArray("1,2,3\n10,1,4\n") << combine << "no-header"
+                                            << QStringList{"1 2 3", "10 1 4", "/"} << none;
+    QTest::newRow("a number among many names is data")
+        << QByteArray("a,b,c,d,e,f,g,h,1\n10,1,4\n") << combine << none << nothing
+        << "1:0: 9 fields, expected 3: mean, SEM, n";
+    QTest::newRow("SD column: SEM = SD / sqrt(n)") << QByteArray("Mean,SD,n\n10,2.5,4\n12,3,9\n") << combine << none
+                                                   << QStringList{"sd:10 1.25 4", "sd:12 1 9", "/"} << none;
+    QTest::newRow("reordered, units, other names")
+        << QByteArray("N;Std. Error;Average (mg/l);Weight\n4;1.25;10.5;70\n") << combine << none
+        << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("an SEM column wins over an SD column")
+        << QByteArray("mean,sd,sem,n\n10,2.5,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
+    QTest::newRow("no mean among the names") << QByteArray("Mittelwert,SEM,n\n10,1,4\n") << combine << none
+                                             << nothing
+                                             << "1:0: no mean column among the header's names: Mittelwert, "
+                                                "SEM, n; name it mean, or use --columns mean=NAME";
+    QTest::newRow("--columns by name and position")
+        << QByteArray("Mittelwert;Streuung;Anzahl\n10;2,5;4\n") << combine << "columns=mean=Mittelwert,sd=2,n=3"
+        << QStringList{"sd:10 1.25 4", "/"} << none;
+    QTest::newRow("--columns names a column that is not there")
+        << QByteArray("mean,sem,n\n10,1,4\n") << combine << "columns=mean=Mittel" << nothing
+        << "1:0: --columns names the column \"Mittel\", which is not in the header: mean, sem, n";
+    QTest::newRow("two columns could be the mean") << QByteArray("mean,avg,sem,n\n10,10,1,4\n") << combine << none
+                                                   << nothing
+                                                   << "1:0: two columns could be mean: mean and avg; choose one "
+                                                      "with --columns mean=NAME";
+    QTest::newRow("R write.csv: empty first name, row names")
+        << QByteArray("\"\",\"mean\",\"sem\",\"n\"\n\"1\",10.5,1.25,4\n\"2\",12,2,9\n") << combine << none
+        << QStringList{"10.5 1.25 4", "12 2 9", "/"} << none;
+    QTest::newRow("R write.table: header one name short")
+        << QByteArray("\"mean\" \"sem\" \"n\"\n\"1\" 10.5 1.25 4\n") << combine << none
+        << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("names that say nothing: columns in order")
+        << QByteArray("a,b,c\n10,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
+    QTest::newRow("a row that does not fit the header")
+        << QByteArray("mean,sem,n\n10,1,4\n10,1,4,5\n") << combine << none << QStringList{"10 1 4"}
+        << "3:0: 4 fields, expected 3: mean, sem, n";
+    QTest::newRow("first row does not fit the header") << QByteArray("mean,sem,n\n10,1\n") << combine << none
+                                                       << nothing
+                                                       << "2:0: 2 fields, but the header on line 1 has 3: mean, "
+                                                          "sem, n";
+
+    // Labels.
+    QTest::newRow("label column: a change of label ends the dataset")
+        << QByteArray("group\tmean\tsem\tn\nA\t10\t1\t4\nA\t12\t2\t4\nB\t5\t1\t2\n\nB\t6\t1\t2\n") << combine
+        << none << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "/", "[B] 6 1 2", "/"} << none;
+    QTest::newRow("two text columns") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none
+                                      << nothing
+                                      << "2:0: several columns hold text (group, animal): choose the one that "
+                                         "labels the rows with --by NAME";
+    QTest::newRow("--by chooses") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m2,12,2,4\n") << combine
+                                  << "by=animal" << QStringList{"[m1] 10 1 4", "/", "[m2] 12 2 4", "/"} << none;
+    QTest::newRow("a numeric column not named is ignored")
+        << QByteArray("experiment,mean,sem,n\n1,10,1,4\n2,12,2,4\n") << combine << none
+        << QStringList{"10 1 4", "12 2 4", "/"} << none;
+
+    // The decimal mark.
+    QTest::newRow("R write.csv2: decimal comma") << QByteArray("\"\";\"mean\";\"sem\";\"n\"\n\"1\";10,5;1,25;4\n")
+                                                 << combine << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("German grouping and decimal comma")
+        << QByteArray("mean;sem;n\n1.234,5;5,5;16\n") << combine << none << QStringList{"1234.5 5.5 16", "/"}
+        << none;
+    QTest::newRow("English grouping, quoted") << QByteArray("mean,sem,n\n\"1,234.5\",5.5,16\n") << combine << none
+                                              << QStringList{"1234.5 5.5 16", "/"} << none;
+    QTest::newRow("German grouped integers: refused")
+        << QByteArray("mean;sem;n\n1.234;57;10\n2.345;61;12\n") << combine << none << nothing
+        << "2:1: \"1.234\" could be 1.234 or 1234: use --decimal-comma or --decimal-point";
+    QTest::newRow("German grouped integers, --decimal-comma")
+        << QByteArray("mean;sem;n\n1.234;57;10\n2.345;61;12\n") << combine << "comma"
+        << QStringList{"1234 57 10", "2345 61 12", "/"} << none;
+    QTest::newRow("German grouped integers, --decimal-point")
+        << QByteArray("mean;sem;n\n1.234;57;10\n") << combine << "point" << QStringList{"1.234 57 10", "/"}
+        << none;
+    QTest::newRow("a comma and three digits in a tab file: open")
+        << QByteArray("1,234\t1\t4\n") << combine << none << nothing
+        << "1:1: \"1,234\" could be 1.234 or 1234: use --decimal-comma or --decimal-point";
+    QTest::newRow("a comma and three digits in a semicolon file: decimal")
+        << QByteArray("1,234;1;4\n") << combine << none << QStringList{"1.234 1 4", "/"} << none;
+    QTest::newRow("a point and three digits in a comma file: decimal")
+        << QByteArray("1.234,1,4\n") << combine << none << QStringList{"1.234 1 4", "/"} << none;
+    QTest::newRow("held rows are read once a later row decides")
+        << QByteArray("1.234\t1\t4\n\n2.345\t1\t4\n10,5\t1\t4\n") << combine << none
+        << QStringList{"1234 1 4", "/", "2345 1 4", "10.5 1 4", "/"} << none;
+    QTest::newRow("both marks in one file")
+        << QByteArray("10.5;1;4\n10,5;1;4\n") << combine << none << QStringList{"10.5 1 4"}
+        << "2:1: \"10,5\" has a decimal comma, but \"10.5\" on line 1 has a decimal point: use one decimal mark "
+           "in the whole file";
+    QTest::newRow("a decimal comma against --decimal-point")
+        << QByteArray("10;1,5;4\n") << combine << "point" << nothing
+        << "1:2: \"1,5\" has a decimal comma, but --decimal-point was given";
+
+    // Numbers and n.
+    QTest::newRow("minus sign") << QByteArray("\xE2\x88\x92"
+                                              "5,1,4\n")
+                                << combine << none << QStringList{"-5 1 4", "/"} << none;
+    QTest::newRow("no-break space") << QByteArray("mean;sem;n\n1\xC2\xA0"
+                                                  "234,5;1;4\n")
+                                    << combine << none << nothing
+                                    << QString::fromUtf8("2:1: \"1\xC2\xA0"
+                                                         "234,5\" holds U+00A0 no-break space; a number holds only "
+                                                         "digits, a sign, a decimal mark and an exponent");
+    QTest::newRow("NaN") << QByteArray("NaN,1,4\n") << combine << none << nothing << "1:1: \"NaN\" is not a number";
+    QTest::newRow("n not whole") << QByteArray("10,1,2.5\n") << combine << none << nothing
+                                 << "1:3: \"2.5\" is not a whole number, as n must be";
+    QTest::newRow("two-variable n of -4") << QByteArray("10,1,-4,5,0.5,4\n") << two << none << nothing
+                                          << "1:3: \"-4\" is out of range: n must be 1 or more";
+
+    // Two variables.
+    QTest::newRow("two-variable names with 1 and 2")
+        << QByteArray("Mean1,SEM1,n1,Mean2,SEM2,n2\n10,1,4,5,0.5,4\n") << two << none
+        << QStringList{"10 1 4 5 0.5 4", "/"} << none;
+    QTest::newRow("two-variable names with x and y, reordered, SD")
+        << QByteArray("y_mean,y_sem,y_n,x_mean,x_sd,x_n\n5,0.5,4,10,2,4\n") << two << none
+        << QStringList{"sd:10 1 4 5 0.5 4", "/"} << none;
+}
+
+void TestTableReader::tables()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(tables::Layout, layout);
+    QFETCH(QString, option);
+    QFETCH(QStringList, events);
+    QFETCH(QString, error);
+
+    tables::ReadOptions options;
+    options.layout = layout;
+    if (option == "header")
+        options.header = tables::HeaderRule::Present;
+    else if (option == "no-header")
+        options.header = tables::HeaderRule::Absent;
+    else if (option == "comma")
+        options.mark = tables::MarkRule::Comma;
+    else if (option == "point")
+        options.mark = tables::MarkRule::Point;
+    else if (option.startsWith("by="))
+        options.labelColumn = option.mid(3).toStdString();
+    else if (option.startsWith("columns=")) {
+        std::string problem;
+        const auto choices = tables::ParseColumnChoices(option.mid(8).toStdString(), layout, problem);
+        QVERIFY2(choices.has_value(), problem.c_str());
+        options.columns = *choices;
+    }
+    const Outcome outcome = Read(input, options);
+    QCOMPARE(outcome.error, error);
+    QCOMPARE(outcome.events, events);
+}
+
+// More undecided rows than memory holds for them: they go through a temporary file and come back in order,
+// read with the decimal comma that the last row shows ("1.234" groups thousands there).
+void TestTableReader::longUndecidedStretch()
+{
+    QByteArray input;
+    constexpr int kRows = 120000;
+    for (int k = 0; k < kRows; ++k)
+        input += k == kRows / 2 ? "\n" : "1.234;1;4\n";
+    input += "10,5;1;4\n";
+    const Outcome outcome = Read(input, {});
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.events.size(), kRows + 1 + 1);
+    QCOMPARE(outcome.events.first(), "1234 1 4");
+    QCOMPARE(outcome.events[kRows / 2], "/");
+    QCOMPARE(outcome.events[kRows - 1], "1234 1 4");
+    QCOMPARE(outcome.events[kRows], "10.5 1 4");
+}
+
+void TestTableReader::startsWindows_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("windows");
@@ -205,7 +440,7 @@ void TestRowReader::startsWindows_data()
     QTest::newRow("an unknown command") << QStringList{"data.csv"} << false;
 }
 
-void TestRowReader::startsWindows()
+void TestTableReader::startsWindows()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, windows);
@@ -217,5 +452,5 @@ void TestRowReader::startsWindows()
     QCOMPARE(cli::StartsWindows(views), windows);
 }
 
-QTEST_APPLESS_MAIN(TestRowReader)
-#include "tst_rowreader.moc"
+QTEST_APPLESS_MAIN(TestTableReader)
+#include "tst_tablereader.moc"
