@@ -211,6 +211,11 @@ bool TextLines::start()
         if (StartsWith(bytes, size, magic))
             return fail(TextProblem::NotText);
     }
+    // UTF-16 without a mark, or any binary file: text has no NUL bytes. Looked for in the first block, so
+    // that an endless stream of them is not read up to the line length limit first.
+    if (std::memchr(bytes, '\0', size) != nullptr && !StartsWith(bytes, size, "\xFF\xFE") &&
+        !StartsWith(bytes, size, "\xFE\xFF"))
+        return fail(TextProblem::NotText);
     if (StartsWith(bytes, size, "\xEF\xBB\xBF")) {
         m_begin = 3;
     } else if (StartsWith(bytes, size, "\xFF\xFE") || StartsWith(bytes, size, "\xFE\xFF")) {

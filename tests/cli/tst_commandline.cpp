@@ -26,16 +26,28 @@ struct Result
     int status = -1;
 };
 
-// Runs the program in data/ with the given arguments and standard input, without a display.
-Result RunTarvane(const QStringList &arguments, const QByteArray &input = {})
+// Runs the program in data/ with the given arguments and standard input, without a display; standard
+// output goes to `outputFile` when one is given. The argument --closed-standard-input, taken out here,
+// starts the program with its standard input closed, as "<&-" in a shell does.
+Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QString &outputFile = {})
 {
     QProcess process;
+    if (arguments.removeAll(QStringLiteral("--closed-standard-input")) > 0) {
+        arguments.prepend(QStringLiteral(TARVANE_EXECUTABLE));
+        arguments = QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" <&-")} + arguments;
+        process.setProgram(QStringLiteral("/bin/sh"));
+    } else {
+        process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
+    }
+    process.setArguments(arguments);
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QStringLiteral(TARVANE_FIXTURES));
-    process.start(QStringLiteral(TARVANE_EXECUTABLE), arguments);
+    process.start();
     if (!process.waitForStarted())
         return {};
     process.write(input);
@@ -114,6 +126,9 @@ private slots:
     void output();
     void refusesRow_data();
     void refusesRow();
+    void exports_data();
+    void exports();
+    void reportOnATerminal();
     void refusesUsage_data();
     void refusesUsage();
     void helpAndVersion_data();
@@ -200,7 +215,7 @@ void TestCommandLine::refusesRow_data()
     QTest::newRow("not a number") << QStringList{"combine", "letter-o.tsv"} << QByteArray()
                                   << QByteArray("tarvane: letter-o.tsv:2: field 3 (\"1O\") is not a number");
     QTest::newRow("not a number, after a good file: nothing written")
-        << QStringList{"combine", "worked.tsv", "-"} << QByteArray("1 2 3\n4 x 6\n")
+        << QStringList{"combine", "worked.tsv", "-"} << QByteArray("1 2 4\n4 x 6\n")
         << QByteArray("tarvane: standard input:2: field 2 (\"x\") is not a number");
     QTest::newRow("NaN is not data") << combine << QByteArray("NaN 1 10\n")
                                      << QByteArray(
@@ -208,15 +223,27 @@ void TestCommandLine::refusesRow_data()
     QTest::newRow("too few fields") << combine << QByteArray("10 1 10\n10 1\n")
                                     << QByteArray(
                                            "tarvane: standard input:2: 2 fields, expected 3: mean, SEM, n");
-    QTest::newRow("too many fields") << twoVariable << QByteArray("1,2,3,4,5,6,7\n")
+    QTest::newRow("too many fields") << twoVariable << QByteArray("10,1,4,5,0.5,4,7\n")
                                      << QByteArray(
                                             "tarvane: standard input:1: 7 fields, expected 6: mean, SEM and "
                                             "n of X, then of Y");
     QTest::newRow("empty field") << combine << QByteArray("10,,10\n")
                                  << QByteArray("tarvane: standard input:1: field 2 (\"\") is empty");
-    QTest::newRow("decimal comma") << combine << QByteArray("10;1,5;10\n")
-                                   << QByteArray("tarvane: standard input:1: field 2 (\"1,5\") has a decimal "
-                                                 "comma; use \".\" as the decimal point");
+    QTest::newRow("a decimal comma after a decimal point")
+        << combine << QByteArray("10.5;1;10\n10;1,5;10\n")
+        << QByteArray("tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
+                      "has a decimal point: use one decimal mark in the whole file");
+    QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
+                                    << QByteArray("tarvane: standard input:1: could be a header or data: use "
+                                                  "--header or --no-header");
+    QTest::newRow("n below 1 in a two-variable row")
+        << twoVariable << QByteArray("10,1,-4,5,0.5,4\n")
+        << QByteArray("tarvane: standard input:1: field 3 (\"-4\") is out of range: n must be 1 or more");
+    QTest::newRow("a binary file") << QStringList{"combine", "/dev/zero"} << QByteArray()
+                                   << QByteArray("tarvane: /dev/zero: not a text file");
+    QTest::newRow("closed standard input")
+        << QStringList{"combine", "-", "--closed-standard-input"} << QByteArray()
+        << QByteArray("tarvane: standard input is closed");
     QTest::newRow("beyond a double") << combine << QByteArray("1e999 1 10\n")
                                      << QByteArray(
                                             "tarvane: standard input:1: field 1 (\"1e999\") is out of range");
@@ -271,6 +298,73 @@ void TestCommandLine::refusesRow()
     QCOMPARE(result.out, QByteArray());
 }
 
+// Files as R, pandas, LibreOffice, gnumeric and Excel write them (exports/, made by exports/make-exports):
+// each is read to the same numbers, or refused with a message that names the fix.
+void TestCommandLine::exports_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("expected"); // standard output, or standard error when refused
+
+    // The four rows pooled, and the two groups A and B.
+    const QByteArray pooled = Lines({"dataset\tmean\tsem\tn", "1\t877.972\t67.503\t54"});
+    const QByteArray groups =
+        Lines({"dataset\tlabel\tmean\tsem\tn", "1\tA\t11.712\t0.659\t13", "2\tB\t1152.640\t10.840\t41"});
+    const QByteArray fromSd = Lines({"dataset\tmean\tsem_from_sd\tn", "1\t877.972\t67.503\t54"});
+
+    for (const char *file :
+         {"r-write-csv.csv", "r-write-table.txt", "r-write-csv2.csv", "pandas-index.csv", "pandas-noindex.csv",
+          "pandas-quote-all.csv", "pandas-unnamed.csv", "pandas-unnamed-index.csv", "pandas-decimal-comma.csv",
+          "pandas-reordered.csv", "cr-only.csv", "trailing-empty.csv"})
+        QTest::newRow(file) << QStringList{file} << 0 << pooled;
+    for (const char *file : {"r-write-csv-groups.csv", "pandas-groups.tsv", "lo-en.csv", "lo-de.csv",
+                             "lo-de-grouped.csv", "lo-en-grouped.csv", "gnumeric.csv", "gnumeric-de.csv",
+                             "excel-unicode.txt"})
+        QTest::newRow(file) << QStringList{file} << 0 << groups;
+    QTest::newRow("r-write-csv-sd.csv") << QStringList{"r-write-csv-sd.csv"} << 0 << fromSd;
+    QTest::newRow("lo.xlsx") << QStringList{"lo.xlsx"} << 1
+                             << QByteArray("tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
+                                           "save it as CSV\n");
+    QTest::newRow("lo-de-integers-grouped.csv")
+        << QStringList{"lo-de-integers-grouped.csv"} << 1
+        << QByteArray("tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234: "
+                      "use --decimal-comma or --decimal-point\n");
+    QTest::newRow("lo-de-integers-grouped.csv, --decimal-comma")
+        << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"} << 0
+        << Lines({"dataset\tmean\tsem\tn", "1\t1840.000\t127.550\t22"});
+}
+
+void TestCommandLine::exports()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, expected);
+
+    QStringList full{"combine", "--format", "tsv"};
+    for (const QString &argument : arguments)
+        full << (argument.startsWith("--") ? argument : QStringLiteral("exports/") + argument);
+    const Result result = RunTarvane(full);
+    QCOMPARE(result.status, status);
+    QCOMPARE(status == 0 ? result.out : result.err, expected);
+    QCOMPARE(status == 0 ? result.err : result.out, QByteArray());
+}
+
+// A report written to a terminal shows each line; its carriage returns would draw every line over the last.
+void TestCommandLine::reportOnATerminal()
+{
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral(TARVANE_FIXTURES));
+    // script(1) gives the program a terminal as its standard output.
+    process.start(QStringLiteral("script"),
+                  {"-qec", QStringLiteral("%1 combine --format report two-datasets.csv").arg(TARVANE_EXECUTABLE),
+                   "/dev/null"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray shown = process.readAllStandardOutput();
+    QVERIFY2(shown.contains("Combined mean: 11.000\r\nCombined SEM: 1.112\r\n"), shown.constData());
+    QVERIFY2(!shown.contains(QByteArray("\r") + 'C'), shown.constData());
+}
+
 void TestCommandLine::refusesUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -287,6 +381,12 @@ void TestCommandLine::refusesUsage_data()
                                            "tarvane: --format must be table, tsv or report, not \"csv\"");
     QTest::newRow("unknown option") << QStringList{"combine", "--sort"}
                                     << QByteArray("tarvane: Unknown option 'sort'.");
+    QTest::newRow("Qt's --help-all") << QStringList{"--help-all"} << QByteArray("tarvane: Unknown option 'help-all'.");
+    QTest::newRow("--columns with an unknown key")
+        << QStringList{"combine", "--columns", "average=2,sdev=3"}
+        << QByteArray("tarvane: --columns: \"sdev\" is not mean, sem, sd or n");
+    QTest::newRow("--header and --no-header") << QStringList{"combine", "--header", "--no-header"}
+                                              << QByteArray("tarvane: --header and --no-header exclude each other");
     QTest::newRow("option without its value")
         << QStringList{"combine", "--format"} << QByteArray("tarvane: Missing value after '--format'.");
 }
@@ -310,9 +410,9 @@ void TestCommandLine::helpAndVersion_data()
 
     QTest::newRow("--version") << QStringList{"--version"}
                                << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n");
-    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: ");
-    QTest::newRow("help of a command") << QStringList{"combine", "-h"} << QByteArray("Usage: ");
-    QTest::newRow("--help-all") << QStringList{"--help-all"} << QByteArray("Usage: ");
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: tarvane [options] <combine|");
+    QTest::newRow("help of a command") << QStringList{"combine", "-h"}
+                                       << QByteArray("Usage: tarvane [options] combine [FILE...]");
 }
 
 void TestCommandLine::helpAndVersion()
@@ -324,6 +424,13 @@ void TestCommandLine::helpAndVersion()
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
     QVERIFY2(result.out.startsWith(start), result.out.constData());
+    // Only this program's options: Qt's own (--help-all lists them) are not taken here.
+    QVERIFY(!result.out.contains("help-all"));
+
+    // Help on a full disk is an error too.
+    const Result full = RunTarvane(arguments, {}, QStringLiteral("/dev/full"));
+    QCOMPARE(full.status, 1);
+    QCOMPARE(full.err, QByteArray("tarvane: standard output: No space left on device\n"));
 }
 
 void TestCommandLine::reportEqualsSaveAsText_data()

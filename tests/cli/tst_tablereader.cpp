@@ -131,8 +131,12 @@ void TestTableReader::textLines_data()
     QTest::newRow("xls: OLE") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QStringList{} << Workbook << 0;
     QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << QStringList{} << NotText << 0;
     QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0;
-    QTest::newRow("NUL bytes on line 2") << QByteArray("1,2,3\n1\0", 8) << QStringList{"1,2,3"} << NotText << 2;
-    QTest::newRow("UTF-16 without a mark") << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 1;
+    QTest::newRow("NUL bytes in the first block") << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0;
+    // Past the first block, a NUL is found on its line.
+    QTest::newRow("NUL bytes on line 12001")
+        << QByteArray("1,2,3\n").repeated(12000) + QByteArray("1\0", 2) << QStringList(12000, "1,2,3") << NotText
+        << 12001;
+    QTest::newRow("UTF-16 without a mark") << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 0;
     QTest::newRow("Latin-1 on line 3") << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
     QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\n") << QStringList{} << NotUtf8 << 1;
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
