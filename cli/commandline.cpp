@@ -114,16 +114,19 @@ int RunCommandLine(int argc, char **argv)
                        "(sd= for SDs; mean_x, n_y ... for two-variable)."),
         QStringLiteral("KEY=COLUMN,..."));
     const QCommandLineOption byOption(
-        QStringLiteral("by"), QStringLiteral("The text column that labels the rows; a change of label ends a data set."),
+        QStringLiteral("by"),
+        QStringLiteral("The text column that labels the rows; a change of label ends a data set."),
         QStringLiteral("COLUMN"));
     const QCommandLineOption headerOption(QStringLiteral("header"),
                                           QStringLiteral("The first line names the columns."));
     const QCommandLineOption noHeaderOption(QStringLiteral("no-header"),
                                             QStringLiteral("The first line is data."));
-    const QCommandLineOption commaOption(QStringLiteral("decimal-comma"),
-                                         QStringLiteral("\",\" is the decimal mark (\".\" may group thousands)."));
-    const QCommandLineOption pointOption(QStringLiteral("decimal-point"),
-                                         QStringLiteral("\".\" is the decimal mark (\",\" may group thousands)."));
+    const QCommandLineOption commaOption(
+        QStringLiteral("decimal-comma"),
+        QStringLiteral("\",\" is the decimal mark (\".\" may group thousands)."));
+    const QCommandLineOption pointOption(
+        QStringLiteral("decimal-point"),
+        QStringLiteral("\".\" is the decimal mark (\",\" may group thousands)."));
     parser.addOption(decimalsOption);
     parser.addOption(formatOption);
     parser.addOption(columnsOption);
@@ -141,7 +144,8 @@ int RunCommandLine(int argc, char **argv)
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) {
         if (parsed && parser.isSet(versionOption))
-            return Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()), 0);
+            return Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()),
+                         0);
         if (parsed && parser.isSet(helpOption))
             return Print(stdout, HelpText(parser), 0);
         return UsageError(parsed ? QStringLiteral("no command given") : parser.errorText(), parser);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace cli {
@@ -52,7 +53,8 @@ std::string Quoted(std::string_view text)
 std::string Cell(std::string_view text)
 {
     std::string cell(text);
-    std::replace_if(cell.begin(), cell.end(), [](char c) { return c == '\t' || (c >= 0 && c < ' '); }, ' ');
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return c == '\t' || (c >= 0 && c < ' '); }, ' ');
     return cell;
 }
 
@@ -94,13 +96,15 @@ public:
             return;
         }
         if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
-            throw Stop{std::string("tarvane: cannot read back the temporary output: ") + std::strerror(errno)};
+            throw Stop{std::string("tarvane: cannot read back the temporary output: ") +
+                       std::strerror(errno)};
         std::array<char, 1 << 16> buffer{};
         std::size_t got = 0;
         while ((got = std::fread(buffer.data(), 1, buffer.size(), m_file)) > 0)
             block(std::string_view(buffer.data(), got));
         if (std::ferror(m_file))
-            throw Stop{std::string("tarvane: cannot read back the temporary output: ") + std::strerror(errno)};
+            throw Stop{std::string("tarvane: cannot read back the temporary output: ") +
+                       std::strerror(errno)};
     }
 
     // Calls `line` with every line written, without its "\n".
@@ -324,19 +328,26 @@ std::string NoData(const Options &options)
 class Combiner : public tables::RowSink
 {
 public:
-    Combiner(const Options &options, Sink &sink) : m_options(options), m_sink(sink), m_format(FormatOf(options)) {}
+    Combiner(const Options &options, Sink &sink)
+        : m_options(options), m_sink(sink), m_format(FormatOf(options))
+    {
+    }
 
     void row(const tables::TableRow &row) override
     {
         const auto whole = static_cast<std::int64_t>(row.values[2]);
         if (m_pooled + whole > core::kMaxPooledN)
-            throw row.errorAt(2, "is out of range: the combined N of data set " + core::IntegerText(m_dataset + 1) +
-                                     " would be larger than " + core::IntegerText(core::kMaxPooledN));
+            throw row.errorAt(2, "is out of range: the combined N of data set " +
+                                     core::IntegerText(m_dataset + 1) + " would be larger than " +
+                                     core::IntegerText(core::kMaxPooledN));
         m_pooled += whole;
         m_means.push_back(row.values[0]);
         m_sems.push_back(row.values[1]);
         m_ns.push_back(whole);
-        m_label = row.label ? Cell(*row.label) : std::string();
+        if (row.label)
+            m_label.assign(*row.label);
+        else
+            m_label.clear();
         m_fromSd = row.semFromSd[0];
     }
 
@@ -351,8 +362,8 @@ public:
             reports::AppendDatasetBlock(m_block, m_dataset, {m_means, m_sems, m_ns, combined}, m_format);
             m_sink.text(m_block);
         } else {
-            const std::array<std::string, 6> cells = {core::IntegerText(m_dataset), m_label,
-                                                      m_format(combined.mean),      m_format(combined.sem),
+            const std::array<std::string, 6> cells = {core::IntegerText(m_dataset),  Cell(m_label),
+                                                      m_format(combined.mean),       m_format(combined.sem),
                                                       core::IntegerText(combined.n), m_fromSd ? "SD" : "SEM"};
             m_sink.row(cells);
             (m_fromSd ? m_fromSdCount : m_fromSemCount) += 1;
@@ -411,8 +422,10 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
 class TwoVariableRows : public tables::RowSink
 {
 public:
-    TwoVariableRows(const Options &options, Sink &sink) : m_options(options), m_sink(sink), m_format(FormatOf(options))
-    {}
+    TwoVariableRows(const Options &options, Sink &sink)
+        : m_options(options), m_sink(sink), m_format(FormatOf(options))
+    {
+    }
 
     void row(const tables::TableRow &row) override
     {
@@ -470,9 +483,9 @@ void TwoVariable(const Options &options, tables::ByteSource &standardInput, std:
 {
     std::vector<Sink::Column> columns;
     if (options.format == OutputFormat::Tsv) {
-        columns = {{"", "calculation"}, {"", "label"},         {"", "ratio"},      {"", "ratio_sd"},
-                   {"", "ratio_sem"},   {"", "product"},       {"", "product_sd"}, {"", "product_sem"},
-                   {"", "sum"},         {"", "sum_sd"},        {"", "sum_sem"},    {"", "difference"},
+        columns = {{"", "calculation"},   {"", "label"},         {"", "ratio"},      {"", "ratio_sd"},
+                   {"", "ratio_sem"},     {"", "product"},       {"", "product_sd"}, {"", "product_sem"},
+                   {"", "sum"},           {"", "sum_sd"},        {"", "sum_sem"},    {"", "difference"},
                    {"", "difference_sd"}, {"", "difference_sem"}};
     } else {
         columns = {{"Calculation", ""}, {"Label", "", true}, {"Result", "", true},
@@ -517,6 +530,11 @@ int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *ou
     } catch (const tables::ReadError &error) {
         // Raised by a sink outside the file loop: cannot happen, but must not pass as success.
         std::fprintf(err, "tarvane: %s\n", error.what());
+        return 1;
+    } catch (const std::bad_alloc &) {
+        // Endless input without an empty line is one endless data set: say so rather than abort.
+        std::fprintf(err, "tarvane: out of memory: a data set is too large to keep; end data sets with an "
+                          "empty line\n");
         return 1;
     }
 }

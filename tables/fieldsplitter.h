@@ -47,8 +47,8 @@ private:
 
     csv_parser *m_parser;
     char m_separator = ',';
-    std::string m_text;               // the fields one after another
-    std::vector<std::size_t> m_ends;  // where each ends in m_text
+    std::string m_text;              // the fields one after another
+    std::vector<std::size_t> m_ends; // where each ends in m_text
     std::size_t m_badField = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "tables/numberfield.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -94,14 +95,12 @@ bool ReadsWith(const Parts &parts, char decimal, char group)
     const std::string_view integer = mantissa.substr(0, point);
     const std::string_view fraction =
         point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-    if (fraction.find_first_not_of("0123456789") != std::string_view::npos)
+    if (!std::all_of(fraction.begin(), fraction.end(), IsDigit))
         return false;
     std::size_t digits = fraction.size();
     for (const char c : integer)
         digits += IsDigit(c) ? 1 : 0;
     if (digits == 0)
-        return false;
-    if (integer.find(decimal) != std::string_view::npos)
         return false;
     const bool grouped = integer.find(group) != std::string_view::npos;
     // Exports never group a number in exponent form.
@@ -174,6 +173,35 @@ FieldNumber ExamineNumber(std::string_view field)
         number.kind = FieldNumber::Kind::Empty;
         return number;
     }
+    // The common case in one pass: an ASCII sign, digits, at most one ".", no exponent.
+    {
+        std::size_t k = field[0] == '+' || field[0] == '-' ? 1 : 0;
+        const std::size_t start = k;
+        std::size_t point = std::string_view::npos;
+        for (; k < field.size(); ++k) {
+            if (field[k] == '.' && point == std::string_view::npos)
+                point = k;
+            else if (!IsDigit(field[k]))
+                break;
+        }
+        const std::size_t digits = field.size() - start - (point == std::string_view::npos ? 0 : 1);
+        if (k == field.size() && digits > 0) {
+            number.kind = FieldNumber::Kind::Number;
+            number.withPoint = true;
+            if (point == std::string_view::npos) {
+                number.withComma = true;
+            } else {
+                number.hasMark = true;
+                // "1.234": with a decimal comma, a group of thousands.
+                const std::size_t before = point - start;
+                number.withComma =
+                    before >= 1 && before <= 3 && field[start] != '0' && field.size() - point == 4;
+                number.singleGroup = number.withComma;
+                number.mark = number.withComma ? '.' : 0;
+            }
+            return number;
+        }
+    }
     Parts parts;
     if (!Split(field, parts, number.foreign)) {
         number.kind = number.foreign != 0 ? FieldNumber::Kind::Foreign : FieldNumber::Kind::NotANumber;
@@ -216,8 +244,13 @@ std::string PlainNumberText(std::string_view field, DecimalMark mark)
 
 NumberRead ReadWithMark(std::string_view field, DecimalMark mark)
 {
-    std::string plain = PlainNumberText(field, mark);
-    std::string_view digits = plain;
+    // Most fields are plain already: a decimal point, no grouping, an ASCII sign.
+    const bool plainAlready = mark == DecimalMark::Point && field.find(',') == std::string_view::npos &&
+                              (field.empty() || static_cast<unsigned char>(field[0]) < 0x80);
+    std::string plain;
+    if (!plainAlready)
+        plain = PlainNumberText(field, mark);
+    std::string_view digits = plainAlready ? field : std::string_view(plain);
     if (!digits.empty() && digits.front() == '+')
         digits.remove_prefix(1); // from_chars takes no "+"
     NumberRead read;

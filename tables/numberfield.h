@@ -24,11 +24,11 @@ struct FieldNumber
     };
     Kind kind = Kind::NotANumber;
     char32_t foreign = 0;
-    bool withPoint = false;    // reads as a number with "." as the decimal mark ("," grouping thousands)
-    bool withComma = false;    // reads as a number with "," as the decimal mark ("." grouping thousands)
-    bool hasMark = false;      // holds "." or ","
-    bool singleGroup = false;  // one mark followed by exactly three digits and no exponent: "1.234", "12,345"
-    char mark = 0;             // for singleGroup: that mark
+    bool withPoint = false;   // reads as a number with "." as the decimal mark ("," grouping thousands)
+    bool withComma = false;   // reads as a number with "," as the decimal mark ("." grouping thousands)
+    bool hasMark = false;     // holds "." or ","
+    bool singleGroup = false; // one mark followed by exactly three digits and no exponent: "1.234", "12,345"
+    char mark = 0;            // for singleGroup: that mark
 };
 
 FieldNumber ExamineNumber(std::string_view field);

@@ -41,8 +41,8 @@ bool SameName(std::string_view a, std::string_view b)
 {
     a = TrimSpaces(a);
     b = TrimSpaces(b);
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return Lower(x) == Lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 // Lower case, without the spaces around it or a unit in brackets at its end: "Mean (mg/l)" -> "mean".
@@ -110,8 +110,8 @@ NameMeaning ClassifyName(std::string_view name, Layout layout)
     if (layout == Layout::Combine)
         return {Synonym(normal), 0};
     const auto strip = [](std::string_view base, bool atEnd) {
-        if (!base.empty() && std::string_view(" _.-").find(atEnd ? base.back() : base.front()) !=
-                                 std::string_view::npos) {
+        if (!base.empty() &&
+            std::string_view(" _.-").find(atEnd ? base.back() : base.front()) != std::string_view::npos) {
             if (atEnd)
                 base.remove_suffix(1);
             else
@@ -147,7 +147,9 @@ std::optional<std::size_t> SlotOf(NameMeaning meaning, Layout layout)
         return std::nullopt;
     if ((layout == Layout::Combine) != (meaning.variable == 0))
         return std::nullopt;
-    const std::size_t within = meaning.quantity == Quantity::Mean ? 0 : meaning.quantity == Quantity::N ? 2 : 1;
+    const std::size_t within = meaning.quantity == Quantity::Mean ? 0
+                               : meaning.quantity == Quantity::N  ? 2
+                                                                  : 1;
     return (meaning.variable == 2 ? 3 : 0) + within;
 }
 
@@ -167,7 +169,8 @@ std::string SlotName(std::size_t slot, Layout layout, bool sd)
 
 bool IsPosition(std::string_view text)
 {
-    return !text.empty() && text.size() < 10 && text.find_first_not_of("0123456789") == std::string_view::npos;
+    return !text.empty() && text.size() < 10 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string Joined(const std::vector<std::string> &names)
@@ -211,15 +214,16 @@ public:
         if (m_file == nullptr && m_memory.size() + m_record.size() > kMemoryLimit) {
             m_file = std::tmpfile();
             if (m_file == nullptr || !write(m_memory))
-                throw ReadError(0, 0, {}, std::string("cannot keep rows in a temporary file: ") +
-                                              std::strerror(errno));
+                throw ReadError(0, 0, {},
+                                std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
             m_memory.clear();
             m_memory.shrink_to_fit();
         }
         if (m_file == nullptr) {
             m_memory += m_record;
         } else if (!write(m_record)) {
-            throw ReadError(0, 0, {}, std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
+            throw ReadError(0, 0, {},
+                            std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
         }
     }
 
@@ -282,7 +286,10 @@ public:
 private:
     static constexpr std::size_t kMemoryLimit = std::size_t{4} << 20;
 
-    void appendNumber(std::uint64_t value) { m_record.append(reinterpret_cast<const char *>(&value), sizeof value); }
+    void appendNumber(std::uint64_t value)
+    {
+        m_record.append(reinterpret_cast<const char *>(&value), sizeof value);
+    }
     std::size_t readNumber()
     {
         std::uint64_t value = 0;
@@ -332,9 +339,11 @@ private:
         const std::string_view trimmed = TrimSpaces(text);
         if (!trimmed.empty() && trimmed.front() == '#')
             return;
-        // A blank spreadsheet row exports as ",," or ";;"; a row of asterisks closes a dataset as in the window.
-        if (trimmed.find_first_not_of(" \t,;") == std::string_view::npos ||
-            trimmed.find_first_not_of('*') == std::string_view::npos) {
+        // A blank spreadsheet row exports as ",," or ";;"; a row of asterisks closes a dataset as in the
+        // window.
+        const auto all = [&](auto test) { return std::all_of(trimmed.begin(), trimmed.end(), test); };
+        if (all([](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';'; }) ||
+            all([](char c) { return c == '*'; })) {
             datasetBreak();
             return;
         }
@@ -545,7 +554,8 @@ private:
                     rowNames = 0; // R's write.csv and pandas: an unnamed first column of row names or index
             } else {
                 throw ReadError(m_line, 0, {},
-                                std::to_string(m_split.count()) + (m_split.count() == 1 ? " field" : " fields") +
+                                std::to_string(m_split.count()) +
+                                    (m_split.count() == 1 ? " field" : " fields") +
                                     ", but the header on line " + std::to_string(m_headerLine) + " has " +
                                     std::to_string(m_header.size()) + ": " + Joined(m_header));
             }
@@ -579,7 +589,8 @@ private:
                     throw ReadError(m_headerLine, 0, {},
                                     "two columns could be " + SlotName(*slot, layout, isSd) + ": " +
                                         m_header[*slots[*slot] - offset] + " and " + m_header[h] +
-                                        "; choose one with --columns " + SlotName(*slot, layout, isSd) + "=NAME");
+                                        "; choose one with --columns " + SlotName(*slot, layout, isSd) +
+                                        "=NAME");
                 }
                 slots[*slot] = column;
                 if (*slot % 3 == 1)
@@ -619,8 +630,10 @@ private:
                 throw ReadError(m_line, 0, {},
                                 std::to_string(numbers.size()) + " columns of numbers, expected " +
                                     std::to_string(m_width) + " (" + expectedText() +
-                                    "); the header's names (" + Joined(m_header) + ") say none of them: name them " +
-                                    (layout == Layout::Combine ? "mean, sem, n" : "mean_x, sem_x, n_x, mean_y, sem_y, n_y") +
+                                    "); the header's names (" + Joined(m_header) +
+                                    ") say none of them: name them " +
+                                    (layout == Layout::Combine ? "mean, sem, n"
+                                                               : "mean_x, sem_x, n_x, mean_y, sem_y, n_y") +
                                     ", or use --columns");
             for (std::size_t k = 0; k < m_width; ++k)
                 slots[k] = numbers[k];
@@ -638,7 +651,10 @@ private:
                 if (slots[k])
                     continue;
                 const std::string wanted = SlotName(k, layout, false);
-                const std::string what = k % 3 == 1 ? (layout == Layout::Combine ? "SEM or SD" : wanted + " or " + SlotName(k, layout, true)) : wanted;
+                const std::string what =
+                    k % 3 == 1 ? (layout == Layout::Combine ? "SEM or SD"
+                                                            : wanted + " or " + SlotName(k, layout, true))
+                               : wanted;
                 throw ReadError(m_headerLine, 0, {},
                                 "no " + what + " column among the header's names: " + Joined(m_header) +
                                     "; name it " + wanted + ", or use --columns " + wanted + "=NAME");
@@ -649,7 +665,8 @@ private:
                 if (slots[j] == slots[k])
                     throw ReadError(m_line, 0, {},
                                     "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                        SlotName(j, layout, sd[j / 3]) + " and " + SlotName(k, layout, sd[k / 3]));
+                                        SlotName(j, layout, sd[j / 3]) + " and " +
+                                        SlotName(k, layout, sd[k / 3]));
             }
             if (label == slots[k])
                 throw ReadError(m_line, 0, {},
@@ -741,6 +758,7 @@ private:
             m_texts.push_back(m_split[*m_label]);
 
         bool ambiguous = false;
+        const bool decidedBefore = m_mark.has_value();
         for (std::size_t k = 0; k < m_width; ++k) {
             const std::string_view text = m_texts[k];
             const FieldNumber number = ExamineNumber(text);
@@ -785,7 +803,7 @@ private:
         }
         if (m_mark) {
             // Fields before the one that decided were read before it was known.
-            for (std::size_t k = 0; k < m_width; ++k)
+            for (std::size_t k = 0; k < m_width && !decidedBefore; ++k)
                 checkMark(ExamineNumber(m_texts[k]), m_columns[k] + 1, m_texts[k]);
             if (!m_held_rows.empty())
                 releaseHeld();
@@ -846,7 +864,8 @@ private:
                 throw row.errorAt(n, "is not a whole number, as n must be");
             if (m_options.layout == Layout::Combine) {
                 if (value < 1 || value > static_cast<double>(core::kMaxPooledN))
-                    throw row.errorAt(n, "is out of range: n must be 1 to " + core::IntegerText(core::kMaxPooledN));
+                    throw row.errorAt(n, "is out of range: n must be 1 to " +
+                                             core::IntegerText(core::kMaxPooledN));
             } else if (value < 1) {
                 throw row.errorAt(n, "is out of range: n must be 1 or more");
             }
@@ -873,10 +892,15 @@ private:
             throw ReadError(m_heldLine, 0, {}, "could be a header or data: use --header or --no-header");
         }
         if (!m_held_rows.empty()) {
-            const std::string decimal = PlainNumberText(m_ambiguousText, m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Comma : DecimalMark::Point);
-            const std::string grouped = PlainNumberText(m_ambiguousText, m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Point : DecimalMark::Comma);
+            const std::string decimal = PlainNumberText(
+                m_ambiguousText,
+                m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Comma : DecimalMark::Point);
+            const std::string grouped = PlainNumberText(
+                m_ambiguousText,
+                m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Point : DecimalMark::Comma);
             throw ReadError(m_ambiguousLine, m_ambiguousField, m_ambiguousText,
-                            "could be " + decimal + " or " + grouped + ": use --decimal-comma or --decimal-point");
+                            "could be " + decimal + " or " + grouped +
+                                ": use --decimal-comma or --decimal-point");
         }
         endDataset();
     }
@@ -921,7 +945,7 @@ private:
 } // namespace
 
 std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view text, Layout layout,
-                                                             std::string &error)
+                                                            std::string &error)
 {
     std::vector<ColumnChoice> choices;
     std::array<bool, TableRow::kMaxValues> taken{};
@@ -935,9 +959,10 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
             equals == std::string_view::npos ? std::string_view() : TrimSpaces(item.substr(equals + 1));
         const std::optional<std::size_t> slot = SlotOf(ClassifyName(key, layout), layout);
         if (!slot) {
-            error = "--columns: \"" + std::string(key) + "\" is not " +
-                    (layout == Layout::Combine ? "mean, sem, sd or n"
-                                               : "mean, sem, sd or n of x or y (mean_x, sem_x, n_x, mean_y …)");
+            error =
+                "--columns: \"" + std::string(key) + "\" is not " +
+                (layout == Layout::Combine ? "mean, sem, sd or n"
+                                           : "mean, sem, sd or n of x or y (mean_x, sem_x, n_x, mean_y …)");
             return std::nullopt;
         }
         if (column.empty()) {

@@ -53,7 +53,7 @@ struct ReadOptions
 
 // "mean=Mittelwert,sem=3,n=4" into choices; nullopt and `error` set when it cannot be read.
 std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view text, Layout layout,
-                                                             std::string &error);
+                                                            std::string &error);
 
 // Why reading stops. line 0: the whole text; field 0: the whole line.
 class ReadError : public std::runtime_error
@@ -61,7 +61,8 @@ class ReadError : public std::runtime_error
 public:
     ReadError(std::int64_t line, std::size_t field, std::string_view fieldText, const std::string &what)
         : std::runtime_error(what), m_line(line), m_field(field), m_fieldText(fieldText)
-    {}
+    {
+    }
     std::int64_t line() const { return m_line; }
     std::size_t field() const { return m_field; }
     const std::string &fieldText() const { return m_fieldText; }
@@ -76,10 +77,10 @@ struct TableRow
 {
     static constexpr std::size_t kMaxValues = 6;
 
-    std::array<double, kMaxValues> values{}; // mean, SEM, n (of X, then of Y); n is a whole number >= 1
-    std::array<std::size_t, kMaxValues> fields{};          // the column of each, from 1
-    std::array<std::string_view, kMaxValues> texts{};      // the text of each, as in the line
-    std::array<bool, 2> semFromSd{};                        // the SEM was computed from an SD
+    std::array<double, kMaxValues> values{};      // mean, SEM, n (of X, then of Y); n is a whole number >= 1
+    std::array<std::size_t, kMaxValues> fields{}; // the column of each, from 1
+    std::array<std::string_view, kMaxValues> texts{}; // the text of each, as in the line
+    std::array<bool, 2> semFromSd{};                  // the SEM was computed from an SD
     std::optional<std::string_view> label;
     std::int64_t line = 0;
 
@@ -101,8 +102,8 @@ public:
 
 struct TableFacts
 {
-    bool labelled = false;  // a column labelled the rows
-    bool fromSd = false;    // SEMs were computed from SDs
+    bool labelled = false; // a column labelled the rows
+    bool fromSd = false;   // SEMs were computed from SDs
     std::int64_t rows = 0;
 };
 

@@ -204,10 +204,11 @@ bool TextLines::start()
         return fail(TextProblem::Workbook);
     // Pictures, PDF, compressed files and programs; most would also fail the text checks, but not all
     // on their first line.
-    for (const std::string_view magic : {std::string_view("\x89PNG"), std::string_view("%PDF-"),
-                                         std::string_view("\xFF\xD8\xFF"), std::string_view("GIF8"),
-                                         std::string_view("\x1F\x8B"), std::string_view("\x7F"
-                                                                                         "ELF")}) {
+    for (const std::string_view magic :
+         {std::string_view("\x89PNG"), std::string_view("%PDF-"), std::string_view("\xFF\xD8\xFF"),
+          std::string_view("GIF8"), std::string_view("\x1F\x8B"),
+          std::string_view("\x7F"
+                           "ELF")}) {
         if (StartsWith(bytes, size, magic))
             return fail(TextProblem::NotText);
     }
@@ -271,7 +272,8 @@ bool TextLines::next(std::string_view &line)
     }
     for (std::size_t searched = m_begin;;) {
         const char *data = m_text.data();
-        const char *stop = std::find_if(data + searched, data + m_end, [](char c) { return c == '\n' || c == '\r'; });
+        const char *stop =
+            std::find_if(data + searched, data + m_end, [](char c) { return c == '\n' || c == '\r'; });
         if (stop != data + m_end) {
             const auto at = static_cast<std::size_t>(stop - data);
             line = std::string_view(data + m_begin, at - m_begin);

@@ -129,6 +129,7 @@ private slots:
     void exports_data();
     void exports();
     void reportOnATerminal();
+    void typedInputEndsAtTheFirstCtrlD();
     void refusesUsage_data();
     void refusesUsage();
     void helpAndVersion_data();
@@ -231,8 +232,9 @@ void TestCommandLine::refusesRow_data()
                                  << QByteArray("tarvane: standard input:1: field 2 (\"\") is empty");
     QTest::newRow("a decimal comma after a decimal point")
         << combine << QByteArray("10.5;1;10\n10;1,5;10\n")
-        << QByteArray("tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
-                      "has a decimal point: use one decimal mark in the whole file");
+        << QByteArray(
+               "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
+               "has a decimal point: use one decimal mark in the whole file");
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
                                     << QByteArray("tarvane: standard input:1: could be a header or data: use "
                                                   "--header or --no-header");
@@ -241,9 +243,8 @@ void TestCommandLine::refusesRow_data()
         << QByteArray("tarvane: standard input:1: field 3 (\"-4\") is out of range: n must be 1 or more");
     QTest::newRow("a binary file") << QStringList{"combine", "/dev/zero"} << QByteArray()
                                    << QByteArray("tarvane: /dev/zero: not a text file");
-    QTest::newRow("closed standard input")
-        << QStringList{"combine", "-", "--closed-standard-input"} << QByteArray()
-        << QByteArray("tarvane: standard input is closed");
+    QTest::newRow("closed standard input") << QStringList{"combine", "-", "--closed-standard-input"}
+                                           << QByteArray() << QByteArray("tarvane: standard input is closed");
     QTest::newRow("beyond a double") << combine << QByteArray("1e999 1 10\n")
                                      << QByteArray(
                                             "tarvane: standard input:1: field 1 (\"1e999\") is out of range");
@@ -313,22 +314,24 @@ void TestCommandLine::exports_data()
     const QByteArray fromSd = Lines({"dataset\tmean\tsem_from_sd\tn", "1\t877.972\t67.503\t54"});
 
     for (const char *file :
-         {"r-write-csv.csv", "r-write-table.txt", "r-write-csv2.csv", "pandas-index.csv", "pandas-noindex.csv",
-          "pandas-quote-all.csv", "pandas-unnamed.csv", "pandas-unnamed-index.csv", "pandas-decimal-comma.csv",
-          "pandas-reordered.csv", "cr-only.csv", "trailing-empty.csv"})
+         {"r-write-csv.csv", "r-write-table.txt", "r-write-csv2.csv", "pandas-index.csv",
+          "pandas-noindex.csv", "pandas-quote-all.csv", "pandas-unnamed.csv", "pandas-unnamed-index.csv",
+          "pandas-decimal-comma.csv", "pandas-reordered.csv", "cr-only.csv", "trailing-empty.csv"})
         QTest::newRow(file) << QStringList{file} << 0 << pooled;
-    for (const char *file : {"r-write-csv-groups.csv", "pandas-groups.tsv", "lo-en.csv", "lo-de.csv",
-                             "lo-de-grouped.csv", "lo-en-grouped.csv", "gnumeric.csv", "gnumeric-de.csv",
-                             "excel-unicode.txt"})
+    for (const char *file :
+         {"r-write-csv-groups.csv", "pandas-groups.tsv", "lo-en.csv", "lo-de.csv", "lo-de-grouped.csv",
+          "lo-en-grouped.csv", "gnumeric.csv", "gnumeric-de.csv", "excel-unicode.txt"})
         QTest::newRow(file) << QStringList{file} << 0 << groups;
     QTest::newRow("r-write-csv-sd.csv") << QStringList{"r-write-csv-sd.csv"} << 0 << fromSd;
     QTest::newRow("lo.xlsx") << QStringList{"lo.xlsx"} << 1
-                             << QByteArray("tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
-                                           "save it as CSV\n");
+                             << QByteArray(
+                                    "tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
+                                    "save it as CSV\n");
     QTest::newRow("lo-de-integers-grouped.csv")
         << QStringList{"lo-de-integers-grouped.csv"} << 1
-        << QByteArray("tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234: "
-                      "use --decimal-comma or --decimal-point\n");
+        << QByteArray(
+               "tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234: "
+               "use --decimal-comma or --decimal-point\n");
     QTest::newRow("lo-de-integers-grouped.csv, --decimal-comma")
         << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"} << 0
         << Lines({"dataset\tmean\tsem\tn", "1\t1840.000\t127.550\t22"});
@@ -356,13 +359,34 @@ void TestCommandLine::reportOnATerminal()
     process.setWorkingDirectory(QStringLiteral(TARVANE_FIXTURES));
     // script(1) gives the program a terminal as its standard output.
     process.start(QStringLiteral("script"),
-                  {"-qec", QStringLiteral("%1 combine --format report two-datasets.csv").arg(TARVANE_EXECUTABLE),
+                  {"-qec",
+                   QStringLiteral("%1 combine --format report two-datasets.csv").arg(TARVANE_EXECUTABLE),
                    "/dev/null"});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 0);
     const QByteArray shown = process.readAllStandardOutput();
     QVERIFY2(shown.contains("Combined mean: 11.000\r\nCombined SEM: 1.112\r\n"), shown.constData());
     QVERIFY2(!shown.contains(QByteArray("\r") + 'C'), shown.constData());
+}
+
+// Typed at a terminal, the first Ctrl-D ends the input; what is typed after it is not data.
+void TestCommandLine::typedInputEndsAtTheFirstCtrlD()
+{
+    QProcess process;
+    process.start(QStringLiteral("script"),
+                  {"-qec", QStringLiteral("%1 combine --format tsv").arg(TARVANE_EXECUTABLE), "/dev/null"});
+    QVERIFY(process.waitForStarted());
+    process.write("10 1 4\n\x04");
+    QVERIFY(process.waitForBytesWritten());
+    QTest::qWait(300);
+    process.write("99 1 4\n\x04");
+    process.closeWriteChannel();
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QByteArray shown = process.readAllStandardOutput();
+    QVERIFY2(shown.contains("\n1\t10.000\t1.000\t4\r\n"), shown.constData());
+    QVERIFY2(!shown.contains("\n2\t") && !shown.contains("99.000"), shown.constData());
 }
 
 void TestCommandLine::refusesUsage_data()
@@ -381,12 +405,14 @@ void TestCommandLine::refusesUsage_data()
                                            "tarvane: --format must be table, tsv or report, not \"csv\"");
     QTest::newRow("unknown option") << QStringList{"combine", "--sort"}
                                     << QByteArray("tarvane: Unknown option 'sort'.");
-    QTest::newRow("Qt's --help-all") << QStringList{"--help-all"} << QByteArray("tarvane: Unknown option 'help-all'.");
+    QTest::newRow("Qt's --help-all") << QStringList{"--help-all"}
+                                     << QByteArray("tarvane: Unknown option 'help-all'.");
     QTest::newRow("--columns with an unknown key")
         << QStringList{"combine", "--columns", "average=2,sdev=3"}
         << QByteArray("tarvane: --columns: \"sdev\" is not mean, sem, sd or n");
-    QTest::newRow("--header and --no-header") << QStringList{"combine", "--header", "--no-header"}
-                                              << QByteArray("tarvane: --header and --no-header exclude each other");
+    QTest::newRow("--header and --no-header")
+        << QStringList{"combine", "--header", "--no-header"}
+        << QByteArray("tarvane: --header and --no-header exclude each other");
     QTest::newRow("option without its value")
         << QStringList{"combine", "--format"} << QByteArray("tarvane: Missing value after '--format'.");
 }
@@ -411,8 +437,8 @@ void TestCommandLine::helpAndVersion_data()
     QTest::newRow("--version") << QStringList{"--version"}
                                << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n");
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: tarvane [options] <combine|");
-    QTest::newRow("help of a command") << QStringList{"combine", "-h"}
-                                       << QByteArray("Usage: tarvane [options] combine [FILE...]");
+    QTest::newRow("help of a command")
+        << QStringList{"combine", "-h"} << QByteArray("Usage: tarvane [options] combine [FILE...]");
 }
 
 void TestCommandLine::helpAndVersion()

@@ -61,9 +61,10 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
     try {
         tables::ReadTable(lines, options, recorder);
     } catch (const tables::ReadError &error) {
-        outcome.error = QStringLiteral("%1:%2: ").arg(error.line()).arg(error.field()) +
-                        (error.field() > 0 ? '"' + QString::fromStdString(error.fieldText()) + "\" " : QString()) +
-                        QString::fromStdString(error.what());
+        outcome.error =
+            QStringLiteral("%1:%2: ").arg(error.line()).arg(error.field()) +
+            (error.field() > 0 ? '"' + QString::fromStdString(error.fieldText()) + "\" " : QString()) +
+            QString::fromStdString(error.what());
     }
     outcome.events = recorder.events;
     return outcome;
@@ -104,7 +105,7 @@ void TestTableReader::textLines_data()
         << QByteArray("a\n\xEF\xBB\xBF"
                       "b\n")
         << QStringList{"a", QString::fromUtf8("\xEF\xBB\xBF"
-                                               "b")}
+                                              "b")}
         << None << 0;
     QTest::newRow("LF, CRLF and CR-only mixed, no final end")
         << QByteArray("a\nb\r\nc\rd\r\re") << QStringList{"a", "b", "c", "d", "", "e"} << None << 0;
@@ -115,29 +116,30 @@ void TestTableReader::textLines_data()
                       "\x3D\xD8\x00\xDE",
                       16)
         << QStringList{QString::fromUtf8("a\t\xC2\xB1"), QString::fromUtf8("\xF0\x9F\x98\x80")} << None << 0;
-    QTest::newRow("UTF-16BE with mark") << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None
-                                        << 0;
-    QTest::newRow("UTF-16 with an odd byte at the end")
-        << QByteArray("\xFF\xFE"
-                      "a\0\n\0b",
-                      7)
-        << QStringList{"a"} << NotUtf16 << 2;
-    QTest::newRow("UTF-16 with a lone surrogate")
-        << QByteArray("\xFF\xFE"
-                      "a\0\n\0\x00\xDC",
-                      8)
-        << QStringList{"a"} << NotUtf16 << 2;
-    QTest::newRow("xlsx or ods: zip") << QByteArray("PK\x03\x04\x14\0\0\0", 8) << QStringList{} << Workbook << 0;
-    QTest::newRow("xls: OLE") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QStringList{} << Workbook << 0;
+    QTest::newRow("UTF-16BE with mark")
+        << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None << 0;
+    QTest::newRow("UTF-16 with an odd byte at the end") << QByteArray("\xFF\xFE"
+                                                                      "a\0\n\0b",
+                                                                      7)
+                                                        << QStringList{"a"} << NotUtf16 << 2;
+    QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE"
+                                                                "a\0\n\0\x00\xDC",
+                                                                8)
+                                                  << QStringList{"a"} << NotUtf16 << 2;
+    QTest::newRow("xlsx or ods: zip")
+        << QByteArray("PK\x03\x04\x14\0\0\0", 8) << QStringList{} << Workbook << 0;
+    QTest::newRow("xls: OLE") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QStringList{} << Workbook
+                              << 0;
     QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << QStringList{} << NotText << 0;
     QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0;
-    QTest::newRow("NUL bytes in the first block") << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0;
+    QTest::newRow("NUL bytes in the first block")
+        << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0;
     // Past the first block, a NUL is found on its line.
-    QTest::newRow("NUL bytes on line 12001")
-        << QByteArray("1,2,3\n").repeated(12000) + QByteArray("1\0", 2) << QStringList(12000, "1,2,3") << NotText
-        << 12001;
+    QTest::newRow("NUL bytes on line 12001") << QByteArray("1,2,3\n").repeated(12000) + QByteArray("1\0", 2)
+                                             << QStringList(12000, "1,2,3") << NotText << 12001;
     QTest::newRow("UTF-16 without a mark") << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 0;
-    QTest::newRow("Latin-1 on line 3") << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
+    QTest::newRow("Latin-1 on line 3")
+        << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
     QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\n") << QStringList{} << NotUtf8 << 1;
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
     QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
@@ -178,7 +180,8 @@ void TestTableReader::numbers_data()
     QTest::newRow("whole") << "12" << true << true << false << 12.0 << 12.0;
     QTest::newRow("decimal point") << "10.5" << true << false << false << 10.5 << none;
     QTest::newRow("decimal comma") << "10,5" << false << true << false << none << 10.5;
-    QTest::newRow("three decimals or a thousands group") << "1.234" << true << true << true << 1.234 << 1234.0;
+    QTest::newRow("three decimals or a thousands group")
+        << "1.234" << true << true << true << 1.234 << 1234.0;
     QTest::newRow("comma, three digits") << "12,345" << true << true << true << 12345.0 << 12.345;
     QTest::newRow("leading zero: only a decimal") << "0.123" << true << false << false << 0.123 << none;
     QTest::newRow("four digits before the group") << "1234.567" << true << false << false << 1234.567 << none;
@@ -230,8 +233,8 @@ void TestTableReader::tables_data()
     const QStringList nothing;
 
     // Fields and quotes.
-    QTest::newRow("quoted numbers") << QByteArray("\"mean\",\"sem\",\"n\"\n\"10.5\",\"1.25\",\"4\"\n") << combine
-                                    << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("quoted numbers") << QByteArray("\"mean\",\"sem\",\"n\"\n\"10.5\",\"1.25\",\"4\"\n")
+                                    << combine << none << QStringList{"10.5 1.25 4", "/"} << none;
     QTest::newRow("a quoted label with separators and doubled quotes")
         << QByteArray("group,mean,sem,n\n\"a, \"\"b\"\"\",10,1,4\n") << combine << none
         << QStringList{"[a, \"b\"] 10 1 4", "/"} << none;
@@ -241,8 +244,8 @@ void TestTableReader::tables_data()
     QTest::newRow("runs of spaces, blank lines, asterisks, comments")
         << QByteArray("# note\n  10   1   4\n\n\n12 2 4\n*****\n5 1 2") << combine << none
         << QStringList{"10 1 4", "/", "12 2 4", "/", "5 1 2", "/"} << none;
-    QTest::newRow("trailing empty fields") << QByteArray("mean,sem,n,,\n10,1,4,,\n12,2,4,,\n") << combine << none
-                                           << QStringList{"10 1 4", "12 2 4", "/"} << none;
+    QTest::newRow("trailing empty fields") << QByteArray("mean,sem,n,,\n10,1,4,,\n12,2,4,,\n") << combine
+                                           << none << QStringList{"10 1 4", "12 2 4", "/"} << none;
     QTest::newRow("a missing last value stays missing")
         << QByteArray("10,1,4\n12,2,\n") << combine << none << QStringList{"10 1 4"} << "2:3: \"\" is empty";
     QTest::newRow("separator found once per file") << QByteArray("10;1;4\n12,5;2;4\n") << combine << none
@@ -261,34 +264,35 @@ void TestTableReader::tables_data()
                                  << "1:0: could be a header or data: use --header or --no-header";
     QTest::newRow("1,2,3: header or data") << QByteArray("1,2,3\n10,1,4\n") << combine << none << nothing
                                            << "1:0: could be a header or data: use --header or --no-header";
-    QTest::newRow("1,2,3 with --header") << QByteArray("1,2,3\n10,1,4\n") << combine << "header"
-                                         << QStringList{"10 1 4", "/"} << none;
+    QTest::newRow("1,2,3 with --header")
+        << QByteArray("1,2,3\n10,1,4\n") << combine << "header" << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("1,2,3 with --no-header") << QByteArray("1,2,3\n10,1,4\n") << combine << "no-header"
                                             << QStringList{"1 2 3", "10 1 4", "/"} << none;
     QTest::newRow("a number among many names is data")
         << QByteArray("a,b,c,d,e,f,g,h,1\n10,1,4\n") << combine << none << nothing
         << "1:0: 9 fields, expected 3: mean, SEM, n";
-    QTest::newRow("SD column: SEM = SD / sqrt(n)") << QByteArray("Mean,SD,n\n10,2.5,4\n12,3,9\n") << combine << none
-                                                   << QStringList{"sd:10 1.25 4", "sd:12 1 9", "/"} << none;
+    QTest::newRow("SD column: SEM = SD / sqrt(n)")
+        << QByteArray("Mean,SD,n\n10,2.5,4\n12,3,9\n") << combine << none
+        << QStringList{"sd:10 1.25 4", "sd:12 1 9", "/"} << none;
     QTest::newRow("reordered, units, other names")
         << QByteArray("N;Std. Error;Average (mg/l);Weight\n4;1.25;10.5;70\n") << combine << none
         << QStringList{"10.5 1.25 4", "/"} << none;
     QTest::newRow("an SEM column wins over an SD column")
         << QByteArray("mean,sd,sem,n\n10,2.5,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
-    QTest::newRow("no mean among the names") << QByteArray("Mittelwert,SEM,n\n10,1,4\n") << combine << none
-                                             << nothing
-                                             << "1:0: no mean column among the header's names: Mittelwert, "
-                                                "SEM, n; name it mean, or use --columns mean=NAME";
+    QTest::newRow("no mean among the names")
+        << QByteArray("Mittelwert,SEM,n\n10,1,4\n") << combine << none << nothing
+        << "1:0: no mean column among the header's names: Mittelwert, "
+           "SEM, n; name it mean, or use --columns mean=NAME";
     QTest::newRow("--columns by name and position")
-        << QByteArray("Mittelwert;Streuung;Anzahl\n10;2,5;4\n") << combine << "columns=mean=Mittelwert,sd=2,n=3"
-        << QStringList{"sd:10 1.25 4", "/"} << none;
+        << QByteArray("Mittelwert;Streuung;Anzahl\n10;2,5;4\n") << combine
+        << "columns=mean=Mittelwert,sd=2,n=3" << QStringList{"sd:10 1.25 4", "/"} << none;
     QTest::newRow("--columns names a column that is not there")
         << QByteArray("mean,sem,n\n10,1,4\n") << combine << "columns=mean=Mittel" << nothing
         << "1:0: --columns names the column \"Mittel\", which is not in the header: mean, sem, n";
-    QTest::newRow("two columns could be the mean") << QByteArray("mean,avg,sem,n\n10,10,1,4\n") << combine << none
-                                                   << nothing
-                                                   << "1:0: two columns could be mean: mean and avg; choose one "
-                                                      "with --columns mean=NAME";
+    QTest::newRow("two columns could be the mean")
+        << QByteArray("mean,avg,sem,n\n10,10,1,4\n") << combine << none << nothing
+        << "1:0: two columns could be mean: mean and avg; choose one "
+           "with --columns mean=NAME";
     QTest::newRow("R write.csv: empty first name, row names")
         << QByteArray("\"\",\"mean\",\"sem\",\"n\"\n\"1\",10.5,1.25,4\n\"2\",12,2,9\n") << combine << none
         << QStringList{"10.5 1.25 4", "12 2 9", "/"} << none;
@@ -300,33 +304,35 @@ void TestTableReader::tables_data()
     QTest::newRow("a row that does not fit the header")
         << QByteArray("mean,sem,n\n10,1,4\n10,1,4,5\n") << combine << none << QStringList{"10 1 4"}
         << "3:0: 4 fields, expected 3: mean, sem, n";
-    QTest::newRow("first row does not fit the header") << QByteArray("mean,sem,n\n10,1\n") << combine << none
-                                                       << nothing
-                                                       << "2:0: 2 fields, but the header on line 1 has 3: mean, "
-                                                          "sem, n";
+    QTest::newRow("first row does not fit the header")
+        << QByteArray("mean,sem,n\n10,1\n") << combine << none << nothing
+        << "2:0: 2 fields, but the header on line 1 has 3: mean, "
+           "sem, n";
 
     // Labels.
     QTest::newRow("label column: a change of label ends the dataset")
         << QByteArray("group\tmean\tsem\tn\nA\t10\t1\t4\nA\t12\t2\t4\nB\t5\t1\t2\n\nB\t6\t1\t2\n") << combine
         << none << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "/", "[B] 6 1 2", "/"} << none;
-    QTest::newRow("two text columns") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none
-                                      << nothing
-                                      << "2:0: several columns hold text (group, animal): choose the one that "
-                                         "labels the rows with --by NAME";
-    QTest::newRow("--by chooses") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m2,12,2,4\n") << combine
-                                  << "by=animal" << QStringList{"[m1] 10 1 4", "/", "[m2] 12 2 4", "/"} << none;
+    QTest::newRow("two text columns")
+        << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none << nothing
+        << "2:0: several columns hold text (group, animal): choose the one that "
+           "labels the rows with --by NAME";
+    QTest::newRow("--by chooses") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m2,12,2,4\n")
+                                  << combine << "by=animal"
+                                  << QStringList{"[m1] 10 1 4", "/", "[m2] 12 2 4", "/"} << none;
     QTest::newRow("a numeric column not named is ignored")
         << QByteArray("experiment,mean,sem,n\n1,10,1,4\n2,12,2,4\n") << combine << none
         << QStringList{"10 1 4", "12 2 4", "/"} << none;
 
     // The decimal mark.
-    QTest::newRow("R write.csv2: decimal comma") << QByteArray("\"\";\"mean\";\"sem\";\"n\"\n\"1\";10,5;1,25;4\n")
-                                                 << combine << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("R write.csv2: decimal comma")
+        << QByteArray("\"\";\"mean\";\"sem\";\"n\"\n\"1\";10,5;1,25;4\n") << combine << none
+        << QStringList{"10.5 1.25 4", "/"} << none;
     QTest::newRow("German grouping and decimal comma")
         << QByteArray("mean;sem;n\n1.234,5;5,5;16\n") << combine << none << QStringList{"1234.5 5.5 16", "/"}
         << none;
-    QTest::newRow("English grouping, quoted") << QByteArray("mean,sem,n\n\"1,234.5\",5.5,16\n") << combine << none
-                                              << QStringList{"1234.5 5.5 16", "/"} << none;
+    QTest::newRow("English grouping, quoted") << QByteArray("mean,sem,n\n\"1,234.5\",5.5,16\n") << combine
+                                              << none << QStringList{"1234.5 5.5 16", "/"} << none;
     QTest::newRow("German grouped integers: refused")
         << QByteArray("mean;sem;n\n1.234;57;10\n2.345;61;12\n") << combine << none << nothing
         << "2:1: \"1.234\" could be 1.234 or 1234: use --decimal-comma or --decimal-point";
@@ -348,7 +354,8 @@ void TestTableReader::tables_data()
         << QStringList{"1234 1 4", "/", "2345 1 4", "10.5 1 4", "/"} << none;
     QTest::newRow("both marks in one file")
         << QByteArray("10.5;1;4\n10,5;1;4\n") << combine << none << QStringList{"10.5 1 4"}
-        << "2:1: \"10,5\" has a decimal comma, but \"10.5\" on line 1 has a decimal point: use one decimal mark "
+        << "2:1: \"10,5\" has a decimal comma, but \"10.5\" on line 1 has a decimal point: use one decimal "
+           "mark "
            "in the whole file";
     QTest::newRow("a decimal comma against --decimal-point")
         << QByteArray("10;1,5;4\n") << combine << "point" << nothing
@@ -361,10 +368,12 @@ void TestTableReader::tables_data()
     QTest::newRow("no-break space") << QByteArray("mean;sem;n\n1\xC2\xA0"
                                                   "234,5;1;4\n")
                                     << combine << none << nothing
-                                    << QString::fromUtf8("2:1: \"1\xC2\xA0"
-                                                         "234,5\" holds U+00A0 no-break space; a number holds only "
-                                                         "digits, a sign, a decimal mark and an exponent");
-    QTest::newRow("NaN") << QByteArray("NaN,1,4\n") << combine << none << nothing << "1:1: \"NaN\" is not a number";
+                                    << QString::fromUtf8(
+                                           "2:1: \"1\xC2\xA0"
+                                           "234,5\" holds U+00A0 no-break space; a number holds only "
+                                           "digits, a sign, a decimal mark and an exponent");
+    QTest::newRow("NaN") << QByteArray("NaN,1,4\n") << combine << none << nothing
+                         << "1:1: \"NaN\" is not a number";
     QTest::newRow("n not whole") << QByteArray("10,1,2.5\n") << combine << none << nothing
                                  << "1:3: \"2.5\" is not a whole number, as n must be";
     QTest::newRow("two-variable n of -4") << QByteArray("10,1,-4,5,0.5,4\n") << two << none << nothing

@@ -1,11 +1,13 @@
-// The command line's row reader on arbitrary bytes: nothing crashes, the line reader gives back exactly
-// the lines of the input, and a row it accepts holds the numbers the windows would read from the same
-// fields and reads back the same after being written out again. The whole command runs on the bytes too.
+// The tables reader on arbitrary bytes: nothing crashes, no line given is longer than the limit, and every
+// row it accepts holds finite numbers and n that are whole and at least 1, and reads back as the same
+// numbers after being written out again. The whole command runs on the bytes too. The first byte picks
+// the options.
 #include "cli/commands.h"
-#include "cli/linereader.h"
-#include "cli/rowreader.h"
 #include "core/numbertext.h"
+#include "tables/tablereader.h"
+#include "tables/textlines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,91 +29,109 @@ bool SameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The lines as the reader should give them: split at "\n", one "\r" before it dropped, a leading mark
-// dropped, no empty piece after a final "\n".
-std::vector<std::string> ExpectedLines(std::string_view text)
+class Collector : public tables::RowSink
 {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-    std::vector<std::string> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string line(text.substr(0, end));
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+public:
+    explicit Collector(std::size_t width) : m_width(width) {}
+    void row(const tables::TableRow &row) override
+    {
+        for (std::size_t k = 0; k < m_width; ++k) {
+            if (!std::isfinite(row.values[k]))
+                Broken("an accepted value is not finite");
+            rows.push_back(row.values[k]);
+        }
+        for (std::size_t n = 2; n < m_width; n += 3) {
+            if (row.values[n] < 1 || row.values[n] != std::trunc(row.values[n]))
+                Broken("an accepted n is not a whole number from 1");
+        }
+        for (std::size_t k = 0; k < m_width / 3; ++k) {
+            if (row.semFromSd[k])
+                sd = true;
+        }
     }
-    return lines;
-}
+    void datasetEnd() override {}
 
-void CheckRow(std::string_view line, std::size_t width)
+    std::size_t m_width;
+    std::vector<double> rows;
+    bool sd = false;
+};
+
+tables::ReadOptions OptionsFrom(std::uint8_t byte)
 {
-    const cli::Row row = cli::ReadRow(line, width);
-    if (!row.ok())
-        return;
-    std::string written;
-    for (std::size_t k = 0; k < width; ++k) {
-        const double window = core::NumberFromText(row.fields.text[k]);
-        if (!SameBits(row.values[k], window))
-            Broken("an accepted field reads differently in the windows");
-        written += (k ? "\t" : "") + core::RealText(row.values[k]);
-    }
-    const cli::Row again = cli::ReadRow(written, width);
-    if (!again.ok())
-        Broken("an accepted row, written out, is refused");
-    for (std::size_t k = 0; k < width; ++k) {
-        if (!SameBits(again.values[k], row.values[k]))
-            Broken("an accepted row, written out, reads back different numbers");
-    }
+    tables::ReadOptions options;
+    options.layout = byte & 1 ? tables::Layout::TwoVariable : tables::Layout::Combine;
+    options.header = static_cast<tables::HeaderRule>((byte >> 1) % 3);
+    options.mark = static_cast<tables::MarkRule>((byte >> 3) % 3);
+    return options;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char *>(data), size);
-
-    std::FILE *stream = fmemopen(const_cast<std::uint8_t *>(data), size, "rb");
-    if (size > 0 && stream == nullptr)
+    if (size == 0)
         return 0;
-    std::vector<std::string> lines;
-    if (stream != nullptr) {
-        cli::LineReader reader(stream);
+    const std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
+
+    {
+        tables::MemorySource source(text);
+        tables::TextLines lines(source);
         std::string_view line;
-        while (reader.next(line))
-            lines.emplace_back(line);
-        std::fclose(stream);
-    }
-    if (lines != ExpectedLines(text))
-        Broken("the line reader does not give back the input's lines");
-
-    for (const std::string &line : lines) {
-        cli::ClassifyLine(line);
-        cli::IsHeader(line);
-        CheckRow(line, 3);
-        CheckRow(line, 6);
-    }
-
-    // The whole command, on the bytes as standard input; the first byte picks command, format, decimals.
-    if (size > 0) {
-        std::FILE *in = fmemopen(const_cast<std::uint8_t *>(data + 1), size - 1, "rb");
-        std::FILE *sink = std::fopen("/dev/null", "wb");
-        if (in != nullptr && sink != nullptr) {
-            cli::Options options;
-            options.command = data[0] & 1 ? cli::Command::TwoVariable : cli::Command::Combine;
-            options.format = static_cast<cli::OutputFormat>((data[0] >> 1) % 3);
-            const int decimals = (data[0] >> 3) % 6;
-            if (decimals < 5)
-                options.decimals = decimals;
-            else
-                options.decimals.reset();
-            cli::Run(options, in, sink, sink);
+        while (lines.next(line)) {
+            if (line.size() > tables::TextLines::kMaxLine)
+                Broken("a line longer than the limit was given");
         }
-        if (in != nullptr)
-            std::fclose(in);
-        if (sink != nullptr)
-            std::fclose(sink);
+    }
+
+    const tables::ReadOptions options = OptionsFrom(data[0]);
+    Collector collector(options.layout == tables::Layout::Combine ? 3 : 6);
+    bool read = false;
+    try {
+        tables::MemorySource source(text);
+        tables::TextLines lines(source);
+        tables::ReadTable(lines, options, collector);
+        read = true;
+    } catch (const tables::ReadError &) {
+    }
+    if (read && !collector.rows.empty() && !collector.sd) {
+        // Written out as plain rows, the accepted numbers read back the same.
+        std::string written;
+        for (std::size_t k = 0; k < collector.rows.size(); ++k) {
+            written += core::RealText(collector.rows[k]);
+            written += (k + 1) % collector.m_width == 0 ? '\n' : '\t';
+        }
+        tables::ReadOptions plain;
+        plain.layout = options.layout;
+        plain.header = tables::HeaderRule::Absent;
+        plain.mark = tables::MarkRule::Point;
+        Collector again(collector.m_width);
+        tables::MemorySource source(written);
+        tables::TextLines lines(source);
+        try {
+            tables::ReadTable(lines, plain, again);
+        } catch (const tables::ReadError &) {
+            Broken("accepted rows, written out, are refused");
+        }
+        if (again.rows.size() != collector.rows.size())
+            Broken("accepted rows, written out, read back as another number of rows");
+        for (std::size_t k = 0; k < again.rows.size(); ++k) {
+            if (!SameBits(again.rows[k], collector.rows[k]))
+                Broken("accepted rows, written out, read back different numbers");
+        }
+    }
+
+    // The whole command on the same bytes as standard input.
+    std::FILE *sink = std::fopen("/dev/null", "wb");
+    if (sink != nullptr) {
+        cli::Options command;
+        command.command =
+            options.layout == tables::Layout::Combine ? cli::Command::Combine : cli::Command::TwoVariable;
+        command.header = options.header;
+        command.mark = options.mark;
+        command.format = static_cast<cli::OutputFormat>((data[0] >> 5) % 3);
+        tables::MemorySource source(text);
+        cli::Run(command, source, sink, sink);
+        std::fclose(sink);
     }
     return 0;
 }
