@@ -453,23 +453,18 @@ private:
         const std::int64_t line = m_line;
         const std::size_t breaks = m_heldBreaks;
         m_heldBreaks = 0;
+        m_line = m_heldLine;
         if (count == m_held.size()) {
-            const std::int64_t here = m_line;
-            m_line = m_heldLine;
             setHeader(m_held);
-            m_line = here;
         } else {
-            // Data after all: read it as the first row, then this line.
-            std::vector<std::string> held = std::move(m_held);
-            const std::string current(m_split.count() ? std::string() : std::string());
-            std::vector<std::string> now = currentFields();
+            // Data after all: the held line is the first row, then come the empty lines and this line.
+            const std::vector<std::string> now = currentFields();
             m_stage = Stage::Rows;
-            m_line = m_heldLine;
-            reSplit(held);
+            reSplit(m_held);
             dataRow();
-            m_line = line;
             reSplit(now);
         }
+        m_line = line;
         for (std::size_t k = 0; k < breaks; ++k)
             datasetBreak();
         m_stage = Stage::Rows;
