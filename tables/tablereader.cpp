@@ -748,7 +748,7 @@ private:
 
         m_texts.clear();
         for (std::size_t k = 0; k < m_width; ++k)
-            m_texts.push_back(m_split[m_columns[k]]);
+            m_texts.push_back(TrimSpaces(m_split[m_columns[k]])); // spaces inside quotes, as in " 10.5"
         if (m_label)
             m_texts.push_back(m_split[*m_label]);
 

@@ -233,8 +233,9 @@ void TestTableReader::tables_data()
     const QStringList nothing;
 
     // Fields and quotes.
-    QTest::newRow("quoted numbers") << QByteArray("\"mean\",\"sem\",\"n\"\n\"10.5\",\"1.25\",\"4\"\n")
-                                    << combine << none << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("quoted numbers, spaces inside the quotes")
+        << QByteArray("\"mean\",\"sem\",\"n\"\n\" 10.5\",\"1.25 \",\"4\"\n") << combine << none
+        << QStringList{"10.5 1.25 4", "/"} << none;
     QTest::newRow("a quoted label with separators and doubled quotes")
         << QByteArray("group,mean,sem,n\n\"a, \"\"b\"\"\",10,1,4\n") << combine << none
         << QStringList{"[a, \"b\"] 10 1 4", "/"} << none;
@@ -260,6 +261,8 @@ void TestTableReader::tables_data()
     QTest::newRow("0,1,2 then a longer row: data, refused by its count")
         << QByteArray("0,1,2\n10,1,4,5\n") << combine << none << QStringList{"0 1 2"}
         << "2:0: 4 fields, expected 3: mean, SEM, n";
+    QTest::newRow("0,1,2, an empty line, rows of three: a header")
+        << QByteArray("0,1,2\n\n10,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("0,1,2 alone") << QByteArray("0,1,2\n") << combine << none << nothing
                                  << "1:0: could be a header or data: use --header or --no-header";
     QTest::newRow("1,2,3: header or data") << QByteArray("1,2,3\n10,1,4\n") << combine << none << nothing
