@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QMimeData>
 
 #include <type_traits>
+#include <vector>
 
 namespace {
 const QString kQuitItem = QStringLiteral("FileQuit");
@@ -272,6 +274,15 @@ bool App::eventFilter(QObject *watched, QEvent *event)
     // Qt offers a shortcut to the focus object first: the last moment before it acts on the shortcut.
     if (event->type() == QEvent::ShortcutOverride)
         refreshCommandStates();
+    // Alt or F10 gives the menu bar the keyboard with MenuBarFocusReason, and a text field drops its
+    // selection for that reason; the Edit commands chosen from the keyboard must act on that selection, as
+    // they do when the menu is opened with the mouse (PopupFocusReason, which keeps it).
+    if (event->type() == QEvent::FocusOut && qobject_cast<QLineEdit *>(watched) &&
+        static_cast<QFocusEvent *>(event)->reason() == Qt::MenuBarFocusReason) {
+        QFocusEvent keepSelection(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &keepSelection);
+        return true;
+    }
     return QApplication::eventFilter(watched, event);
 }
 
@@ -285,6 +296,8 @@ template <typename W> W *App::obtainWindow(QPointer<W> &slot)
         slot->setMenuBar(new MenuBar1(*this)); // menus live in each calculator window here
 #endif
         connect(slot, &CalculatorWindow::dataChanged, this, &App::refreshCommandStates);
+        constexpr std::size_t calculator = std::is_same_v<W, CombMeansWindow> ? 0 : 1;
+        connect(slot, &CalculatorWindow::dataEntered, this, [this] { m_unsaved[calculator] = true; });
         connect(slot, &CalculatorWindow::closeRequested, this, [this] { runCommand(kQuitItem); });
     } else {
         slot = new W;
@@ -400,18 +413,45 @@ bool App::FilePageSetUp()
 
 bool App::FileQuit()
 {
-    if (!core::Module1.gDataHasBeenEntered)
+    // Either calculator may hold unsaved data, also when the other one is active.
+    if (!core::Module1.gDataHasBeenEntered && !m_unsaved[0] && !m_unsaved[1])
         return false;
     switch (m_dialogs->askToSaveBeforeQuit()) {
     case UserDialogs::SaveChoice::Save:
-        // Quit only once the report is really written; a cancelled or failed save keeps the data.
-        return !SaveTextFile();
+        // Quit only once every report is really written; a cancelled or failed save keeps the data.
+        return !saveBeforeQuit();
     case UserDialogs::SaveChoice::DontSave:
         return false;
     case UserDialogs::SaveChoice::Cancel:
         return true;
     }
     return false;
+}
+
+bool App::saveBeforeQuit()
+{
+    std::vector<std::int64_t> calculators;
+    for (const std::int64_t calculator : {core::kProgCombiningMeans, core::kProgTwoVariable}) {
+        if (hasUnsavedData(calculator))
+            calculators.push_back(calculator);
+    }
+    if (calculators.empty())
+        calculators.push_back(core::Module1.gProgFlag);
+    for (const std::int64_t calculator : calculators) {
+        // The report follows the store's active calculator; a copy names the one to save, so the active
+        // calculator stays as it is whatever the answers.
+        auto store = std::make_unique<core::DataStore>(core::Module1);
+        store->gProgFlag = calculator;
+        if (!::SaveTextFile(*m_dialogs, *store))
+            return false;
+        m_unsaved[calculator == core::kProgCombiningMeans ? 0 : 1] = false;
+    }
+    return true;
+}
+
+bool App::hasUnsavedData(std::int64_t calculator) const
+{
+    return m_unsaved[calculator == core::kProgCombiningMeans ? 0 : 1];
 }
 
 bool App::FileSaveasText()
@@ -422,7 +462,10 @@ bool App::FileSaveasText()
 
 bool App::SaveTextFile()
 {
-    return ::SaveTextFile(*m_dialogs, core::Module1);
+    const bool saved = ::SaveTextFile(*m_dialogs, core::Module1);
+    if (saved)
+        m_unsaved[core::Module1.gProgFlag == core::kProgCombiningMeans ? 0 : 1] = false;
+    return saved;
 }
 
 void App::PrintFile()

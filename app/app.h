@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -97,6 +99,9 @@ public:
 
     // Writes the active calculator's report to a file the user names; true when the file was written.
     bool SaveTextFile();
+    // Whether the calculator (core::kProgCombiningMeans or core::kProgTwoVariable) holds data entered since
+    // its report was last saved.
+    bool hasUnsavedData(std::int64_t calculator) const;
     void PrintFile();
 
     // The confirmed page settings, in the program's own encoding; empty until the first Page SetUp.
@@ -119,6 +124,9 @@ private:
     void noteFocus(QWidget *now);
     // The one-instance rule for every window class; calculators also get the menu bar and their signals.
     template <typename W> W *obtainWindow(QPointer<W> &slot);
+    // Saves the report of each calculator with unsaved data, in turn (the active one when none has); false
+    // as soon as one is not written.
+    bool saveBeforeQuit();
 
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
@@ -130,6 +138,9 @@ private:
     // The window whose menu bar last showed a menu.
     QPointer<QWidget> m_menuWindow;
     std::function<void()> m_quit;
+    // Per calculator (combining, two-variable): data entered since its report was last saved. Kept apart
+    // from the data store's one "data entered" flag, which opening the two-variable window clears.
+    std::array<bool, 2> m_unsaved{};
     QPointer<CombMeansWindow> m_combMeansWindow;
     QPointer<RatioStatsWindow> m_ratioStatsWindow;
     QPointer<AboutWindow> m_aboutWindow;

@@ -539,6 +539,24 @@ int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *ou
     }
 }
 
+std::string MissingDisplayMessage(std::span<const std::string_view> arguments, const char *display,
+                                  const char *waylandDisplay, const char *platform)
+{
+#if defined(__APPLE__) || defined(_WIN32)
+    return {};
+#endif
+    const auto set = [](const char *value) { return value != nullptr && *value != '\0'; };
+    if (set(display) || set(waylandDisplay) || set(platform))
+        return {};
+    for (const std::string_view argument : arguments) {
+        if (argument == "-platform" || argument == "--platform" || argument.starts_with("-platform=") ||
+            argument.starts_with("--platform="))
+            return {};
+    }
+    return "tarvane: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); for files, "
+           "use tarvane combine or tarvane two-variable (see tarvane --help)";
+}
+
 bool StartsWindows(std::span<const std::string_view> arguments)
 {
     for (std::size_t k = 0; k < arguments.size(); ++k) {

@@ -32,6 +32,9 @@ public:
 signals:
     // After every action that changed the data store, so the menu enabling can follow.
     void dataChanged();
+    // After the user's own data changed: an entry, a Store, a calculation (not opening or a new setting),
+    // so the application knows what a Quit would lose.
+    void dataEntered();
     // The window system asked to close the window; the window itself stays open (the application quits).
     void closeRequested();
 

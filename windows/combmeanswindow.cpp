@@ -165,14 +165,15 @@ void CombMeansWindow::PushButton1_Action()
     // The inputs keep their texts, so a value that repeats need not be typed again.
     FocusAndSelectAll(NumberEditField[0]);
     emit dataChanged();
+    emit dataEntered();
 }
 
 void CombMeansWindow::BevelButton2_Action()
 {
-    // The result fields show placeholders until the dataset's first entry, so an empty dataset is refused
-    // here; so is a typed combined N, or a value shown at the current decimals, that reads as 0.
-    if (std::any_of(CombEditField.begin(), CombEditField.end(),
-                    [](const QLineEdit *field) { return ReadNumber(field) == 0.0; })) {
+    // Refused only when nothing was entered: the N field shows its placeholder until the dataset's first
+    // entry, and its typed N may be cleared or 0. A combined mean or SEM shown as 0 at the chosen decimals
+    // (0.0000 for 3.3e-05) is a value, and the dataset is stored.
+    if (ReadNumber(CombEditField[2]) == 0.0) {
         dialogs().showMessage(kNotAllEntered);
         return;
     }
@@ -195,6 +196,7 @@ void CombMeansWindow::BevelButton2_Action()
     FocusAndSelectAll(NumberEditField[0]);
     AppendRow(ListBox1, QString(20, QLatin1Char('*')));
     emit dataChanged();
+    emit dataEntered();
 }
 
 void CombMeansWindow::PopupMenu1_Change()

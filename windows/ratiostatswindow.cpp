@@ -159,6 +159,7 @@ void RatioStatsWindow::PushButton1_Action()
     FocusAndSelectAll(NumberEditField[0]);
 
     emit dataChanged();
+    emit dataEntered();
 }
 
 void RatioStatsWindow::PopupMenu1_Change()

@@ -162,8 +162,8 @@ void TestAppKeyboard::editMenuFollowsTheWindowsField_data()
     QTest::newRow("clicked") << "click" << all << "7";
     QTest::newRow("slid over from File") << "slide" << all << "7";
     QTest::newRow("Alt+E") << "mnemonic" << all << "7";
-    // The menu bar takes the keyboard from the field, which drops its selection, as Qt's fields do.
-    QTest::newRow("Alt, then E") << "alt then e" << QStringList{"EditPaste", "EditSelectAll"} << "12.57";
+    // The menu bar takes the keyboard from the field, which keeps its selection for the Edit commands.
+    QTest::newRow("Alt, then E") << "alt then e" << all << "7";
     QTest::newRow("arrow key from File") << "arrow" << all << "7";
 }
 

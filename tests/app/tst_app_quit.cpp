@@ -89,8 +89,9 @@ void TestAppQuit::quit_data()
     QTest::addColumn<int>("messages");
 
     const std::optional<QString> none;
-    QTest::newRow("no data: quits without asking")
-        << false << QList<SaveChoice>{} << none << true << false << 0;
+    // The flag alone no longer decides: the entries above were never saved.
+    QTest::newRow("flag cleared, entries unsaved: still asks")
+        << false << QList<SaveChoice>{SaveChoice::Cancel} << none << false << false << 0;
     QTest::newRow("Cancel: keeps running")
         << true << QList<SaveChoice>{SaveChoice::Cancel} << none << false << false << 0;
     QTest::newRow("Don't Save: quits, nothing written")

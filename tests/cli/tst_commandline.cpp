@@ -243,6 +243,10 @@ void TestCommandLine::refusesRow_data()
         << QByteArray("tarvane: standard input:1: field 3 (\"-4\") is out of range: n must be 1 or more");
     QTest::newRow("a binary file") << QStringList{"combine", "/dev/zero"} << QByteArray()
                                    << QByteArray("tarvane: /dev/zero: not a text file");
+    QTest::newRow("no display for the windows")
+        << QStringList{} << QByteArray()
+        << QByteArray("tarvane: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); for "
+                      "files, use tarvane combine or tarvane two-variable (see tarvane --help)");
     QTest::newRow("closed standard input") << QStringList{"combine", "-", "--closed-standard-input"}
                                            << QByteArray() << QByteArray("tarvane: standard input is closed");
     QTest::newRow("beyond a double") << combine << QByteArray("1e999 1 10\n")

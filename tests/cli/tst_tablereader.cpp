@@ -86,6 +86,8 @@ private slots:
     void longUndecidedStretch();
     void startsWindows_data();
     void startsWindows();
+    void missingDisplay_data();
+    void missingDisplay();
 };
 
 void TestTableReader::textLines_data()
@@ -466,6 +468,46 @@ void TestTableReader::startsWindows()
         texts.push_back(argument.toStdString());
     const std::vector<std::string_view> views(texts.begin(), texts.end());
     QCOMPARE(cli::StartsWindows(views), windows);
+}
+
+void TestTableReader::missingDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("refused");
+
+    const QString unset; // null: not in the environment
+    QTest::newRow("nothing set") << QStringList{} << unset << unset << unset << true;
+    QTest::newRow("DISPLAY set empty") << QStringList{} << "" << unset << unset << true;
+    QTest::newRow("X display") << QStringList{} << ":0" << unset << unset << false;
+    QTest::newRow("Wayland") << QStringList{} << unset << "wayland-0" << unset << false;
+    QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << unset << unset << "offscreen" << false;
+    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << unset << unset << unset << false;
+    QTest::newRow("--platform=") << QStringList{"--platform=vnc"} << unset << unset << unset << false;
+}
+
+void TestTableReader::missingDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(QString, platform);
+    QFETCH(bool, refused);
+
+    std::vector<std::string> texts;
+    for (const QString &argument : arguments)
+        texts.push_back(argument.toStdString());
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const auto value = [](const QString &text, std::string &kept) {
+        kept = text.toStdString();
+        return text.isNull() ? nullptr : kept.c_str();
+    };
+    std::string d, w, p;
+    const std::string message =
+        cli::MissingDisplayMessage(views, value(display, d), value(wayland, w), value(platform, p));
+    QCOMPARE(!message.empty(), refused);
 }
 
 QTEST_APPLESS_MAIN(TestTableReader)

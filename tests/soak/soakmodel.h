@@ -86,6 +86,8 @@ struct Model
     std::int64_t decimals = 3;
     std::int64_t progFlag = core::kProgCombiningMeans;
     bool dataEntered = false;
+    // Per calculator (combining, two-variable): data entered since its report was last saved.
+    std::array<bool, 2> unsaved{};
 
     std::vector<Dataset> stored;
     Dataset current; // the open dataset

@@ -178,7 +178,7 @@ void Soak::run()
         --m_phaseLeft;
         *m_before = core::Module1;
         m_expectedMessages.clear();
-        m_fileToCheck.reset();
+        m_filesToCheck.clear();
         m_refusal = false;
         m_entryAccepted = false;
         m_calculation.reset();
@@ -597,6 +597,7 @@ void Soak::expectEnter()
         (v[1] * v[1] * static_cast<double>(n - 1) + v[0] * v[0]) * static_cast<double>(n) + m.sigmaSem;
     m.current.n = m.sigmaN;
     m.dataEntered = true;
+    m.unsaved[0] = true;
     m_entryAccepted = true;
     ++m_entries;
 
@@ -610,8 +611,9 @@ void Soak::expectEnter()
 void Soak::expectStore()
 {
     Model &m = m_model;
-    const bool shown =
-        Read(m.comb.combined[0]) != 0.0 && Read(m.comb.combined[1]) != 0.0 && Read(m.comb.combined[2]) != 0.0;
+    // Only an N that reads as 0 (its placeholder, or a typed 0 or nothing) refuses; a mean or SEM shown as 0
+    // at the chosen decimals is stored.
+    const bool shown = Read(m.comb.combined[2]) != 0.0;
     if (!shown || m.current.entries.empty()) {
         expectMessage(ExpectedMessage::Kind::Exact, kNotAllEntered);
         m_refusal = true;
@@ -619,6 +621,7 @@ void Soak::expectStore()
         return;
     }
     m.stored.push_back(m.current);
+    m.unsaved[0] = true;
     m.current = Dataset{};
     m.sigmaN = 0;
     m.sigmaMean = 0.0;
@@ -709,6 +712,7 @@ void Soak::takeCalculation()
     }
     ++m.calculationNumber;
     m.dataEntered = true;
+    m.unsaved[1] = true;
 }
 
 void Soak::chooseDecimals(std::optional<int> wanted)
@@ -777,9 +781,12 @@ void Soak::switchCalculator(std::int64_t flag)
         Fail(QStringLiteral("a calculator command reported itself consumed"));
 }
 
-void Soak::expectReportFile(const QString &path)
+void Soak::expectReportFile(const QString &path, std::int64_t calculator)
 {
-    m_fileToCheck = {path, ExpectedReportFile(m_model)};
+    Model m = m_model;
+    if (calculator != 0)
+        m.progFlag = calculator;
+    m_filesToCheck.emplace_back(path, ExpectedReportFile(m));
 }
 
 std::optional<bool> Soak::fileCommand(const QString &name)
@@ -816,6 +823,7 @@ void Soak::saveAsText()
         // A few names, so that saves also replace earlier files.
         answer = QDir(m_folder).filePath(QStringLiteral("report %1").arg(pick(3)));
         expectReportFile(*answer);
+        m_model.unsaved[m_model.progFlag == core::kProgCombiningMeans ? 0 : 1] = false;
         ++m_saves;
     } else if (r < 9) {
         answer = QDir(m_folder).filePath(QStringLiteral("no such folder/report"));
@@ -838,7 +846,8 @@ void Soak::saveAsText()
 
 void Soak::quit()
 {
-    if (!m_model.dataEntered) {
+    Model &m = m_model;
+    if (!m.dataEntered && !m.unsaved[0] && !m.unsaved[1]) {
         // Nothing to save: Quit asks nothing and quits (here: the quit function only counts).
         describe(QStringLiteral("File > Quit with no data entered"));
         ++m_quitsExpected;
@@ -861,13 +870,25 @@ void Soak::quit()
         if (fileCommand(QStringLiteral("FileQuit")).value_or(false))
             Fail(QStringLiteral("Quit answered Don't Save was consumed"));
     } else {
-        const QString path = QDir(m_folder).filePath(QStringLiteral("quit report"));
-        describe(QStringLiteral("File > Quit, answered Save, file \"quit report\""));
+        // Each calculator with unsaved data in turn, the active one when neither has any.
+        std::vector<std::int64_t> calculators;
+        for (const std::int64_t calculator : {core::kProgCombiningMeans, core::kProgTwoVariable}) {
+            if (m.unsaved[calculator == core::kProgCombiningMeans ? 0 : 1])
+                calculators.push_back(calculator);
+        }
+        if (calculators.empty())
+            calculators.push_back(m.progFlag);
+        describe(QStringLiteral("File > Quit, answered Save, %1 report(s) to \"quit report N\"")
+                     .arg(calculators.size()));
         gDialogs->saveChoices << UserDialogs::SaveChoice::Save;
-        gDialogs->reportFiles << path;
-        ++m_fileDialogsExpected;
+        for (const std::int64_t calculator : calculators) {
+            const QString path = QDir(m_folder).filePath(QStringLiteral("quit report %1").arg(calculator));
+            gDialogs->reportFiles << path;
+            ++m_fileDialogsExpected;
+            expectReportFile(path, calculator);
+            m.unsaved[calculator == core::kProgCombiningMeans ? 0 : 1] = false;
+        }
         ++m_quitsExpected;
-        expectReportFile(path);
         if (fileCommand(QStringLiteral("FileQuit")).value_or(false))
             Fail(QStringLiteral("Quit answered Save was consumed although the file was written"));
     }
@@ -932,8 +953,7 @@ void Soak::verify()
                  .arg(gQuitRequests)
                  .arg(m_quitsExpected));
 
-    if (m_fileToCheck) {
-        const auto &[path, expected] = *m_fileToCheck;
+    for (const auto &[path, expected] : m_filesToCheck) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             Fail(QStringLiteral("the saved report %1 cannot be read back: %2").arg(path, file.errorString()));

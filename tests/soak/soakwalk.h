@@ -116,7 +116,8 @@ private:
     // calculation in the model as shown.
     void takeCalculation();
     void expectMessage(ExpectedMessage::Kind kind, const QString &text = {});
-    void expectReportFile(const QString &path);
+    // The report of `calculator` (the active one when 0) is written to path.
+    void expectReportFile(const QString &path, std::int64_t calculator = 0);
 
     // After every action.
     void verify();
@@ -154,8 +155,8 @@ private:
     int m_quitsExpected = 0;
     int m_saveQuestionsExpected = 0;
     qsizetype m_fileDialogsExpected = 0;
-    std::optional<std::pair<QString, QByteArray>> m_fileToCheck; // path and expected bytes
-    bool m_refusal = false;                                      // the action must leave the store as it was
+    std::vector<std::pair<QString, QByteArray>> m_filesToCheck; // path and expected bytes
+    bool m_refusal = false;                                     // the action must leave the store as it was
     bool m_entryAccepted = false; // the action added an entry to the open dataset
     // The two-variable calculation the action should make: its inputs as read and the reference results.
     struct Calculation

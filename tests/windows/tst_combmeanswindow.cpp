@@ -75,6 +75,7 @@ private slots:
     void storeClosesDataset();
     void storeReadsResultFields_data();
     void storeReadsResultFields();
+    void storeSmallValues();
     void decimalsApplyToNextEntry_data();
     void decimalsApplyToNextEntry();
     void entryReadsTypedText_data();
@@ -455,8 +456,9 @@ void TestCombMeansWindow::storeReadsResultFields_data()
     QTest::newRow("emptied N is refused") << 3 << "1"
                                           << ""
                                           << "";
-    QTest::newRow("SEM shown as 0 is refused") << 0 << "0.2" << QString() << "";
-    QTest::newRow("SEM shown as 0.0 is refused") << 1 << "0.04" << QString() << "";
+    // A value shown as 0 at the chosen decimals is still a value: refusing it would lose the dataset.
+    QTest::newRow("SEM shown as 0 is stored") << 0 << "0.2" << QString() << "1   10 ± 0  n = 10";
+    QTest::newRow("SEM shown as 0.0 is stored") << 1 << "0.04" << QString() << "1   10.0 ± 0.0  n = 10";
     QTest::newRow("SEM shown as 0.1 is stored") << 1 << "0.05" << QString() << "1   10.0 ± 0.1  n = 10";
 }
 
@@ -485,6 +487,21 @@ void TestCombMeansWindow::storeReadsResultFields()
         QCOMPARE(Rows(m_window->ListBox2).last(), row);
         QCOMPARE(m_store->gcDataSetNumber, 2);
     }
+}
+
+// Small values, as concentrations have them: mean and SEM both show as 0 at four decimals, and the dataset
+// is stored all the same, with what the fields show.
+void TestCombMeansWindow::storeSmallValues()
+{
+    chooseDecimals(4);
+    enterEntry(QStringLiteral("0.0031934903675073963"), QStringLiteral("0.000033275809221457356"),
+               QStringLiteral("17"));
+    QCOMPARE(Texts(m_window->CombEditField), (QStringList{"0.0032", "0.0000", "17"}));
+    clickStore();
+    QVERIFY(m_dialogs.messages.isEmpty());
+    QCOMPARE(Rows(m_window->ListBox2).last(), QStringLiteral("1   0.0032 ± 0.0000  n = 17"));
+    QCOMPARE(m_store->gcDataSetNumber, 2);
+    QCOMPARE(m_store->gcSemData[1][1], 3.3275809221457356e-05);
 }
 
 void TestCombMeansWindow::decimalsApplyToNextEntry_data()
