@@ -10,6 +10,7 @@
 #include "reports/reportcommands.h"
 #include "windows/calculatorwindow.h"
 #include "windows/combmeanswindow.h"
+#include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 
 #include <QAction>
@@ -56,7 +57,14 @@ constexpr EditRow kEditCommands[] = {
     {"EditUndo", [](QLineEdit *field) { field->undo(); }},
     {"EditCut", [](QLineEdit *field) { field->cut(); }},
     {"EditCopy", [](QLineEdit *field) { field->copy(); }},
-    {"EditPaste", [](QLineEdit *field) { field->paste(); }},
+    // An entry field takes a copied table as rows; other fields paste as Qt's do.
+    {"EditPaste",
+     [](QLineEdit *field) {
+         if (auto *entry = qobject_cast<NumbersOnlyEditField *>(field))
+             entry->pasteText();
+         else
+             field->paste();
+     }},
     {"EditClear", [](QLineEdit *field) { field->del(); }},
     {"EditSelectAll", [](QLineEdit *field) { field->selectAll(); }},
 };

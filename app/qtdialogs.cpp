@@ -52,6 +52,18 @@ std::optional<QString> QtDialogs::chooseReportFile(const QString &defaultName)
     return path;
 }
 
+bool QtDialogs::confirmTable(const QString &question, const QString &accept)
+{
+    QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton *yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
 bool QtDialogs::runPageSetupDialog(QPrinter &printer)
 {
     QPageSetupDialog dialog(&printer, nullptr);

@@ -9,6 +9,7 @@ public:
     void showMessage(const QString &text) override;
     SaveChoice askToSaveBeforeQuit() override;
     std::optional<QString> chooseReportFile(const QString &defaultName) override;
+    bool confirmTable(const QString &question, const QString &accept) override;
     bool runPageSetupDialog(QPrinter &printer) override;
     bool runPrintDialog(QPrinter &printer) override;
 };

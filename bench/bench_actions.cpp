@@ -76,6 +76,11 @@ public:
         qWarning("unexpected save-file dialog");
         return std::nullopt;
     }
+    bool confirmTable(const QString &question, const QString &) override
+    {
+        qWarning("unexpected table question: %s", qPrintable(question));
+        return false;
+    }
     bool runPageSetupDialog(QPrinter &) override
     {
         qWarning("unexpected page-setup dialog");

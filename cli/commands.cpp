@@ -351,7 +351,7 @@ public:
         m_fromSd = row.semFromSd[0];
     }
 
-    void datasetEnd() override
+    void datasetEnd(tables::DatasetEnd) override
     {
         if (m_means.empty())
             return;
@@ -468,7 +468,7 @@ public:
         }
     }
 
-    void datasetEnd() override {}
+    void datasetEnd(tables::DatasetEnd) override {}
 
     std::int64_t calculations() const { return m_calculation; }
 

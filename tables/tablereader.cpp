@@ -499,13 +499,13 @@ private:
             m_held_rows.add(m_line, {});
             return;
         }
-        endDataset();
+        endDataset(DatasetEnd::Break);
     }
 
-    void endDataset()
+    void endDataset(DatasetEnd why)
     {
         m_lastLabel.reset();
-        m_sink.datasetEnd();
+        m_sink.datasetEnd(why);
     }
 
     // The data column of a --columns or --by choice.
@@ -831,7 +831,7 @@ private:
         m_held_rows.replay([&](std::int64_t heldLine, const std::vector<std::string_view> &texts) {
             m_line = heldLine;
             if (texts.empty())
-                endDataset();
+                endDataset(DatasetEnd::Break);
             else
                 emit(heldLine, texts);
         });
@@ -844,6 +844,7 @@ private:
         const DecimalMark mark = m_mark.value_or(DecimalMark::Point);
         TableRow row;
         row.line = line;
+        row.mark = mark;
         for (std::size_t k = 0; k < m_width; ++k) {
             row.texts[k] = texts[k];
             row.fields[k] = m_columns[k] + 1;
@@ -872,7 +873,7 @@ private:
         if (m_label) {
             const std::string_view label = TrimSpaces(texts[m_width]);
             if (m_lastLabel && *m_lastLabel != label)
-                endDataset();
+                endDataset(DatasetEnd::Label);
             m_lastLabel = std::string(label);
             row.label = label;
         }
@@ -897,7 +898,7 @@ private:
                             "could be " + decimal + " or " + grouped +
                                 ": use --decimal-comma or --decimal-point");
         }
-        endDataset();
+        endDataset(DatasetEnd::EndOfText);
     }
 
     TextLines &m_lines;

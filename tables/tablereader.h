@@ -83,6 +83,7 @@ struct TableRow
     std::array<bool, 2> semFromSd{};                  // the SEM was computed from an SD
     std::optional<std::string_view> label;
     std::int64_t line = 0;
+    DecimalMark mark = DecimalMark::Point; // how the texts were read
 
     // The ReadError for value k of this row.
     ReadError errorAt(std::size_t k, const std::string &what) const
@@ -91,13 +92,20 @@ struct TableRow
     }
 };
 
+// Why a dataset ends.
+enum class DatasetEnd {
+    Break,     // an empty line, a blank spreadsheet row or a row of asterisks
+    Label,     // the next row has another label
+    EndOfText, // the end of the file or of the pasted text
+};
+
 class RowSink
 {
 public:
     virtual ~RowSink() = default;
     virtual void row(const TableRow &row) = 0;
-    // A dataset ends: an empty line, a change of label, the end of the text. May come more than once.
-    virtual void datasetEnd() = 0;
+    // A dataset ends. May come more than once in a row.
+    virtual void datasetEnd(DatasetEnd why) = 0;
 };
 
 struct TableFacts

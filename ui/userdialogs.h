@@ -22,6 +22,9 @@ public:
     virtual SaveChoice askToSaveBeforeQuit() = 0;
     // The save-file dialog, starting from defaultName with no filter; nothing when cancelled.
     virtual std::optional<QString> chooseReportFile(const QString &defaultName) = 0;
+    // Before a pasted or dropped table is entered: the question ("Enter 12 rows as entries of data set 3?")
+    // with `accept` ("Enter", "Calculate") as the default button and Cancel; true for `accept`.
+    virtual bool confirmTable(const QString &question, const QString &accept) = 0;
     // Qt's page-setup and print dialogs for the printer; true when the user confirmed.
     virtual bool runPageSetupDialog(QPrinter &printer) = 0;
     virtual bool runPrintDialog(QPrinter &printer) = 0;

@@ -10,7 +10,13 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QPushButton>
 
@@ -22,6 +28,23 @@ constexpr int kPlacementWidth = 400;
 constexpr int kPlacementHeight = 300;
 
 const QColor kBackground(255, 237, 152);
+
+// A dropped file larger than this is not a table a window could take (100 datasets of 100 entries).
+constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
+
+// The local text table a drag carries, or an empty string.
+QString DroppedTable(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1)
+        return {};
+    const QUrl url = mime->urls().first();
+    if (!url.isLocalFile())
+        return {};
+    const QString suffix = QFileInfo(url.toLocalFile()).suffix().toLower();
+    if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") && suffix != QLatin1String("txt"))
+        return {};
+    return url.toLocalFile();
+}
 
 Qt::WindowFlags FrameFlags(CalculatorWindow::Frame frame)
 {
@@ -52,6 +75,78 @@ CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, core::DataStore &store,
     // Every control is placed on the area, so they all take its type; the menu bar keeps the desktop's.
     area->setFont(CalculatorFont());
     setCentralWidget(area);
+}
+
+void CalculatorWindow::acceptTables()
+{
+    setAcceptDrops(true);
+    for (NumbersOnlyEditField *field : findChildren<NumbersOnlyEditField *>()) {
+        connect(field, &NumbersOnlyEditField::tablePasted, this,
+                [this](const QString &text) { enterTable(text.toUtf8()); });
+    }
+    // A field would take a dropped file's name as text; the window takes the file instead.
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->installEventFilter(this);
+}
+
+void CalculatorWindow::enterTable(const QByteArray &bytes, const QString &source)
+{
+    const TablePlan plan = PlanTable(bytes, tableTarget(), m_store, source);
+    if (!plan.refusal.isEmpty()) {
+        m_dialogs.showMessage(plan.refusal);
+        return;
+    }
+    const QString accept = tableTarget() == TableTarget::Combining ? QStringLiteral("Enter")
+                                                                   : QStringLiteral("Calculate");
+    if (!m_dialogs.confirmTable(plan.question, accept))
+        return;
+    for (const TableStep &step : plan.steps)
+        enterTableStep(step);
+}
+
+bool CalculatorWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (!DroppedTable(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!DroppedTable(drop->mimeData()).isEmpty()) {
+            dropEvent(drop);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CalculatorWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!DroppedTable(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CalculatorWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = DroppedTable(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    const QString name = QFileInfo(path).fileName();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_dialogs.showMessage(QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, file.errorString()));
+        return;
+    }
+    if (file.size() > kLargestDroppedFile) {
+        m_dialogs.showMessage(QStringLiteral("\u201C%1\u201D is too large for a calculator window; "
+                                             "tarvane combine reads it on the command line.")
+                                  .arg(name));
+        return;
+    }
+    enterTable(file.read(kLargestDroppedFile), name);
 }
 
 QWidget *CalculatorWindow::content() const

@@ -5,6 +5,8 @@
 // a default button that Return presses, and a close button that never closes. The calculators keep no
 // data of their own; they tell the application through dataChanged() whenever the data store changed.
 
+#include "windows/tablepaste.h"
+
 #include <QMainWindow>
 #include <QSize>
 
@@ -28,6 +30,10 @@ public:
         Resizable, // with a full-screen button; the controls keep their places whatever the size
         FixedSize,
     };
+
+    // A table pasted into one of the window's entry fields, or read from a dropped file: refused whole with
+    // one message, or entered row by row through the window's own actions once the user agrees.
+    void enterTable(const QByteArray &bytes, const QString &source = {});
 
 signals:
     // After every action that changed the data store, so the menu enabling can follow.
@@ -66,6 +72,17 @@ protected:
     // returns true. Nothing else happens.
     bool refuseMisreadNumber(std::span<NumbersOnlyEditField *const> fields, std::span<const QString> names);
 
+    // Called at the end of a calculator's constructor: its entry fields hand pasted tables to enterTable(),
+    // and files dropped anywhere on the window, fields included, are read as tables.
+    void acceptTables();
+    virtual TableTarget tableTarget() const = 0;
+    // One step of an agreed table, done as the user would: fill the entry fields, press Enter, Store or
+    // Calculate.
+    virtual void enterTableStep(const TableStep &step) = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -31,22 +31,6 @@ const QString kNPlaceholder = QStringLiteral("n");
 const std::array<QString, 3> kFieldNames = {QStringLiteral("mean"), QStringLiteral("SEM"),
                                             QStringLiteral("n")};
 
-QString RefusalText(core::EntryCheck check)
-{
-    switch (check) {
-    case core::EntryCheck::Accepted:
-        break;
-    case core::EntryCheck::DatasetFull:
-        return QStringLiteral("This data set already holds 100 entries. Press Store before entering more.");
-    case core::EntryCheck::StoreFull:
-        return QStringLiteral(
-            "100 data sets are stored, which is the most Tarvane can hold. Save your data as text.");
-    case core::EntryCheck::NTooLarge:
-        return QStringLiteral("The combined n of this data set would be too large.");
-    }
-    return {};
-}
-
 } // namespace
 
 CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, QWidget *parent)
@@ -115,6 +99,7 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     connect(BevelButton2, &QPushButton::clicked, this, &CombMeansWindow::BevelButton2_Action);
     // Only a choice by the user, not the row selected above.
     connect(PopupMenu1, &QComboBox::textActivated, this, &CombMeansWindow::PopupMenu1_Change);
+    acceptTables();
 }
 
 void CombMeansWindow::Open()
@@ -148,7 +133,7 @@ void CombMeansWindow::PushButton1_Action()
     }
     const std::int64_t n = core::TruncateToInteger(values[2]);
     if (const auto check = core::CheckEntry(dataStore(), n); check != core::EntryCheck::Accepted) {
-        dialogs().showMessage(RefusalText(check));
+        dialogs().showMessage(EntryRefusalText(check));
         return;
     }
 
@@ -197,6 +182,22 @@ void CombMeansWindow::BevelButton2_Action()
     AppendRow(ListBox1, QString(20, QLatin1Char('*')));
     emit dataChanged();
     emit dataEntered();
+}
+
+TableTarget CombMeansWindow::tableTarget() const
+{
+    return TableTarget::Combining;
+}
+
+void CombMeansWindow::enterTableStep(const TableStep &step)
+{
+    if (step.kind == TableStep::Kind::Store) {
+        BevelButton2_Action();
+        return;
+    }
+    for (std::size_t k = 0; k < NumberEditField.size(); ++k)
+        NumberEditField[k]->setText(step.texts.value(qsizetype(k)));
+    PushButton1_Action();
 }
 
 void CombMeansWindow::PopupMenu1_Change()

@@ -50,4 +50,8 @@ public slots:
     void PushButton1_Action();
     void BevelButton2_Action();
     void PopupMenu1_Change();
+
+protected:
+    TableTarget tableTarget() const override;
+    void enterTableStep(const TableStep &step) override;
 };

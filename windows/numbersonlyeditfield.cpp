@@ -3,8 +3,16 @@
 #include "core/entryrule.h"
 #include "ui/userdialogs.h"
 
+#include "windows/tablepaste.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
 
 NumbersOnlyEditField::NumbersOnlyEditField(const QString &initialText, UserDialogs &dialogs, QWidget *parent)
     : QLineEdit(initialText, parent), m_dialogs(dialogs)
@@ -19,8 +27,38 @@ void NumbersOnlyEditField::enterEvent(QEnterEvent *event)
     QLineEdit::enterEvent(event);
 }
 
+void NumbersOnlyEditField::pasteText()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString text = clipboard ? clipboard->text() : QString();
+    if (!isReadOnly() && IsTableText(text)) {
+        emit tablePasted(text);
+        return;
+    }
+    paste();
+}
+
+void NumbersOnlyEditField::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Qt's own menu, with its Paste going the way Ctrl+V goes.
+    QPointer<QMenu> menu = createStandardContextMenu();
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste")) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &NumbersOnlyEditField::pasteText);
+        }
+    }
+    menu->exec(event->globalPos());
+    delete menu;
+}
+
 void NumbersOnlyEditField::keyPressEvent(QKeyEvent *event)
 {
+    if (event == QKeySequence::Paste) {
+        pasteText();
+        event->accept();
+        return;
+    }
     // Only keys that would type a character are held back; Alt or Meta with the arrows, Backspace and the
     // like keep their editing meaning (word moves on macOS, for one).
     const bool commandModifier = (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;

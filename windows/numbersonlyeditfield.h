@@ -15,7 +15,16 @@ class NumbersOnlyEditField : public QLineEdit
 public:
     NumbersOnlyEditField(const QString &initialText, UserDialogs &dialogs, QWidget *parent = nullptr);
 
+    // Paste, from the keyboard, the Edit menu or the field's context menu: a table (several fields or
+    // lines, as a spreadsheet copies them) goes to the window through tablePasted(); anything else is
+    // pasted into the field under the numbers-only rule.
+    void pasteText();
+
+signals:
+    void tablePasted(const QString &text);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -103,6 +103,7 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     connect(PushButton1, &QPushButton::clicked, this, &RatioStatsWindow::PushButton1_Action);
     // textActivated: only a choice by the user, never the selection made above.
     connect(PopupMenu1, &QComboBox::textActivated, this, &RatioStatsWindow::PopupMenu1_Change);
+    acceptTables();
 }
 
 void RatioStatsWindow::Open()
@@ -160,6 +161,18 @@ void RatioStatsWindow::PushButton1_Action()
 
     emit dataChanged();
     emit dataEntered();
+}
+
+TableTarget RatioStatsWindow::tableTarget() const
+{
+    return TableTarget::TwoVariable;
+}
+
+void RatioStatsWindow::enterTableStep(const TableStep &step)
+{
+    for (std::size_t k = 0; k < NumberEditField.size(); ++k)
+        NumberEditField[k]->setText(step.texts.value(qsizetype(k)));
+    PushButton1_Action();
 }
 
 void RatioStatsWindow::PopupMenu1_Change()

@@ -74,6 +74,10 @@ public slots:
     void PushButton1_Action(); // Calculate
     void PopupMenu1_Change();  // decimal places
 
+protected:
+    TableTarget tableTarget() const override;
+    void enterTableStep(const TableStep &step) override;
+
 private:
     std::array<QString, 6> m_refusalNames; // "mean of X" ... "n of Y", in field order
 };

@@ -35,7 +35,7 @@ public:
             values << QString::fromStdString(core::RealText(row.values[k]));
         events << text + values.join(' ');
     }
-    void datasetEnd() override
+    void datasetEnd(tables::DatasetEnd) override
     {
         if (!events.isEmpty() && events.last() != "/")
             events << "/";

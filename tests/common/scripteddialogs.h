@@ -22,6 +22,8 @@ struct ScriptedDialogs final : UserDialogs
     int saveQuestions = 0;                     // how often the Quit question was asked
     QList<std::optional<QString>> reportFiles; // answers to the save-file dialog (nullopt = Cancel)
     QStringList reportFileDefaults;            // default names the save-file dialog was given
+    QStringList tableQuestions;                // every table question asked, in order
+    QList<bool> tableAnswers;                  // answers to them: true = Enter (or Calculate)
     QList<bool> pageSetupAnswers;              // page-setup dialog: true = OK
     QList<bool> printAnswers;                  // print dialog: true = Print
     // Called with the printer when a dialog is answered OK, to change settings as a user would.
@@ -52,6 +54,16 @@ struct ScriptedDialogs final : UserDialogs
             return std::nullopt;
         }
         return reportFiles.takeFirst();
+    }
+
+    bool confirmTable(const QString &question, const QString &) override
+    {
+        tableQuestions << question;
+        if (tableAnswers.isEmpty()) {
+            qWarning("unexpected table question");
+            return false;
+        }
+        return tableAnswers.takeFirst();
     }
 
     bool runPageSetupDialog(QPrinter &printer) override

@@ -18,6 +18,7 @@ struct CountingDialogs final : UserDialogs
     void showMessage(const QString &) override { ++messages; }
     SaveChoice askToSaveBeforeQuit() override { return SaveChoice::Cancel; }
     std::optional<QString> chooseReportFile(const QString &) override { return std::nullopt; }
+    bool confirmTable(const QString &, const QString &) override { return false; }
     bool runPageSetupDialog(QPrinter &) override { return false; }
     bool runPrintDialog(QPrinter &) override { return false; }
 };

@@ -49,7 +49,7 @@ public:
                 sd = true;
         }
     }
-    void datasetEnd() override {}
+    void datasetEnd(tables::DatasetEnd) override {}
 
     std::size_t m_width;
     std::vector<double> rows;

@@ -150,6 +150,10 @@ struct ChangeThenCancelDialogs final : UserDialogs
     {
         return scripted.chooseReportFile(name);
     }
+    bool confirmTable(const QString &question, const QString &accept) override
+    {
+        return scripted.confirmTable(question, accept);
+    }
     bool runPageSetupDialog(QPrinter &printer) override
     {
         const bool ok = scripted.runPageSetupDialog(printer);
