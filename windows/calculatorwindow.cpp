@@ -16,8 +16,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace {
@@ -96,8 +96,8 @@ void CalculatorWindow::enterTable(const QByteArray &bytes, const QString &source
         m_dialogs.showMessage(plan.refusal);
         return;
     }
-    const QString accept = tableTarget() == TableTarget::Combining ? QStringLiteral("Enter")
-                                                                   : QStringLiteral("Calculate");
+    const QString accept =
+        tableTarget() == TableTarget::Combining ? QStringLiteral("Enter") : QStringLiteral("Calculate");
     if (!m_dialogs.confirmTable(plan.question, accept))
         return;
     for (const TableStep &step : plan.steps)
@@ -137,7 +137,8 @@ void CalculatorWindow::dropEvent(QDropEvent *event)
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.showMessage(QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, file.errorString()));
+        m_dialogs.showMessage(
+            QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, file.errorString()));
         return;
     }
     if (file.size() > kLargestDroppedFile) {

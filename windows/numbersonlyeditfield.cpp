@@ -38,16 +38,25 @@ void NumbersOnlyEditField::pasteText()
     paste();
 }
 
-void NumbersOnlyEditField::contextMenuEvent(QContextMenuEvent *event)
+QMenu *NumbersOnlyEditField::createContextMenu()
 {
-    // Qt's own menu, with its Paste going the way Ctrl+V goes.
-    QPointer<QMenu> menu = createStandardContextMenu();
+    QMenu *menu = createStandardContextMenu();
+    // Qt 6.4 names none of the menu's actions; Paste is the one with QLineEdit's own "&Paste" caption.
+    const QString paste = QLineEdit::tr("&Paste");
     for (QAction *action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().section(QLatin1Char('\t'), 0, 0) == paste) {
             disconnect(action, &QAction::triggered, nullptr, nullptr);
             connect(action, &QAction::triggered, this, &NumbersOnlyEditField::pasteText);
         }
     }
+    return menu;
+}
+
+void NumbersOnlyEditField::contextMenuEvent(QContextMenuEvent *event)
+{
+    // Qt's own menu, with its Paste going the way Ctrl+V goes.
+    QPointer<QMenu> menu = createContextMenu();
     menu->exec(event->globalPos());
     delete menu;
 }

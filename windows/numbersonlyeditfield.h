@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+class QMenu;
 class UserDialogs;
 
 // The entry field of both calculators. A change that leaves anything but a digit, "." or a carriage return
@@ -19,6 +20,8 @@ public:
     // lines, as a spreadsheet copies them) goes to the window through tablePasted(); anything else is
     // pasted into the field under the numbers-only rule.
     void pasteText();
+    // Qt's context menu for the field, its Paste going through pasteText(); the caller owns it.
+    QMenu *createContextMenu();
 
 signals:
     void tablePasted(const QString &text);

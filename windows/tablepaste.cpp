@@ -94,8 +94,8 @@ QString Where(std::int64_t line, std::size_t field, const QString &text)
 
 QString Refusal(const QString &source, const QString &where, const QString &what)
 {
-    const QString subject = source.isEmpty() ? QStringLiteral("The pasted table")
-                                              : QStringLiteral("\u201C%1\u201D").arg(source);
+    const QString subject =
+        source.isEmpty() ? QStringLiteral("The pasted table") : QStringLiteral("\u201C%1\u201D").arg(source);
     QString text = subject + QStringLiteral(" cannot be entered: ") + where + what;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
@@ -124,8 +124,8 @@ bool IsTableText(const QString &text)
         bool grouped = true;
         for (std::size_t k = 1; k < splitter.count() && grouped; ++k) {
             const std::string_view field = splitter[k];
-            grouped = field.size() == 3 && std::all_of(field.begin(), field.end(),
-                                                        [](char c) { return c >= '0' && c <= '9'; });
+            grouped = field.size() == 3 &&
+                      std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
         }
         if (grouped)
             return false;
@@ -164,9 +164,9 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
         tables::TextLines lines(input);
         tables::ReadTable(lines, options, collector);
     } catch (const tables::ReadError &error) {
-        plan.refusal = Refusal(source,
-                               Where(error.line(), error.field(), QString::fromStdString(error.fieldText())),
-                               WindowAdvice(QString::fromStdString(error.what())));
+        plan.refusal =
+            Refusal(source, Where(error.line(), error.field(), QString::fromStdString(error.fieldText())),
+                    WindowAdvice(QString::fromStdString(error.what())));
         return plan;
     }
 
@@ -231,12 +231,14 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
         return plan;
     }
     if (!combining)
-        plan.question = rows == 1 ? QStringLiteral("Calculate 1 row?") : QStringLiteral("Calculate %1 rows?").arg(rows);
+        plan.question =
+            rows == 1 ? QStringLiteral("Calculate 1 row?") : QStringLiteral("Calculate %1 rows?").arg(rows);
     else if (datasets > 1)
         plan.question = QStringLiteral("Enter %1 rows as %2 data sets?").arg(rows).arg(datasets);
     else if (rows == 1)
         plan.question = QStringLiteral("Enter 1 row as an entry of data set %1?").arg(firstDataset);
     else
-        plan.question = QStringLiteral("Enter %1 rows as entries of data set %2?").arg(rows).arg(firstDataset);
+        plan.question =
+            QStringLiteral("Enter %1 rows as entries of data set %2?").arg(rows).arg(firstDataset);
     return plan;
 }

@@ -1,0 +1,332 @@
+// Tables pasted into the calculator windows, as spreadsheets put them on the clipboard, and files dropped
+// on them: one question, then the rows end up exactly as if they had been typed one by one (stores, lists,
+// fields and report text compared with a second window that was typed into); or one message and nothing
+// changed.
+#include "common/calculators.h"
+#include "common/scripteddialogs.h"
+#include "common/storediff.h"
+#include "common/widgettext.h"
+#include "core/store.h"
+#include "reports/reporttext.h"
+#include "windows/combmeanswindow.h"
+#include "windows/numbersonlyeditfield.h"
+#include "windows/ratiostatswindow.h"
+#include "windows/recordlist.h"
+#include "windows/tablepaste.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+// Rows typed into a window before or instead of the paste; {"store"} presses Store.
+using Rows_ = QList<QStringList>;
+
+struct Calculator
+{
+    ScriptedDialogs dialogs;
+    std::unique_ptr<core::DataStore> store = std::make_unique<core::DataStore>();
+    std::unique_ptr<CalculatorWindow> window;
+
+    explicit Calculator(const QString &which)
+    {
+        window = MakeCalculator(which, dialogs, *store, false);
+        OpenCalculator(*window);
+        window->show();
+    }
+
+    std::array<NumbersOnlyEditField *, 6> fields() const
+    {
+        std::array<NumbersOnlyEditField *, 6> out{};
+        if (auto *c = qobject_cast<CombMeansWindow *>(window.get()))
+            std::copy(c->NumberEditField.begin(), c->NumberEditField.end(), out.begin());
+        else
+            out = static_cast<RatioStatsWindow *>(window.get())->NumberEditField;
+        return out;
+    }
+
+    void type(const Rows_ &rows)
+    {
+        for (const QStringList &row : rows) {
+            if (row == QStringList{"store"}) {
+                static_cast<CombMeansWindow *>(window.get())->BevelButton2->click();
+                continue;
+            }
+            for (int k = 0; k < row.size(); ++k)
+                TypeOver(fields()[std::size_t(k)], row[k]);
+            QTest::keyClick(fields()[0], Qt::Key_Return);
+        }
+    }
+
+    // Everything a user sees or saves: lists, fields and the report's text.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const RecordList *list : window->findChildren<RecordList *>())
+            out << Rows(list);
+        for (const QLineEdit *field : window->findChildren<QLineEdit *>())
+            out << field->text();
+        const reports::ReportText report = reports::TextReport(*store);
+        out << QString::fromStdString(report.title + "\n" + report.body);
+        return out;
+    }
+};
+
+void Paste(NumbersOnlyEditField *field, const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+} // namespace
+
+class TestTablePaste : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void paste_data();
+    void paste();
+    void oneNumberPastesIntoTheField();
+    void contextMenuPasteTakesTables();
+    void droppedFiles_data();
+    void droppedFiles();
+};
+
+void TestTablePaste::init()
+{
+    QTest::failOnWarning(QRegularExpression("^unexpected"));
+}
+
+void TestTablePaste::paste_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<Rows_>("before");  // typed into both windows first
+    QTest::addColumn<QString>("table"); // the clipboard's text
+    QTest::addColumn<bool>("answer");   // to the question, if it is asked
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<Rows_>("typed"); // what the paste must equal when entered
+
+    const QString none;
+    const Rows_ nothing;
+    const Rows_ worked = {{"10", "1", "10"}, {"12", "2", "10"}};
+    QTest::newRow("LibreOffice: header, tabs, LF")
+        << "combining" << nothing << "mean\tsem\tn\n10\t1\t10\n12\t2\t10\n"
+        << true << "Enter 2 rows as entries of data set 1?" << none << worked;
+    QTest::newRow("Excel: CRLF, no header, after an earlier entry")
+        << "combining" << Rows_{{"5", "1", "4"}} << "10\t1\t10\r\n12\t2\t10\r\n"
+        << true << "Enter 2 rows as entries of data set 1?" << none << worked;
+    QTest::newRow("German decimal commas, gnumeric quotes, reordered columns")
+        << "combining" << nothing << "n\tMittelwert\tsem\n4\t\"10,5\"\t\"1,25\"\n9\t12,25\t0,75\n"
+        << false << none
+        << "The pasted table cannot be entered: line 1 no mean column among the header's names: n, "
+           "Mittelwert, "
+           "sem; name it mean."
+        << nothing;
+    QTest::newRow("German decimal commas, quoted")
+        << "combining" << nothing << "n\tmean\tsem\n4\t\"10,5\"\t\"1,25\"\n9\t12,25\t0,75\n"
+        << true << "Enter 2 rows as entries of data set 1?" << none
+        << Rows_{{"10.5", "1.25", "4"}, {"12.25", "0.75", "9"}};
+    QTest::newRow("two data sets: the empty line stores the first")
+        << "combining" << nothing << "10\t1\t10\n12\t2\t10\n\n5.5\t0.25\t8\n"
+        << true << "Enter 3 rows as 2 data sets?" << none
+        << Rows_{worked[0], worked[1], {"store"}, {"5.5", "0.25", "8"}};
+    QTest::newRow("a label column: a new label stores the data set")
+        << "combining" << nothing << "group\tmean\tsem\tn\nA\t10\t1\t10\nA\t12\t2\t10\nB\t5.5\t0.25\t8\n"
+        << true << "Enter 3 rows as 2 data sets?" << none
+        << Rows_{worked[0], worked[1], {"store"}, {"5.5", "0.25", "8"}};
+    QTest::newRow("SD column") << "combining" << nothing << "mean\tsd\tn\n10\t2\t4\n"
+                               << true << "Enter 1 row as an entry of data set 1?" << none
+                               << Rows_{{"10", "1", "4"}};
+    QTest::newRow("Cancel: nothing entered")
+        << "combining" << worked << "10\t1\t10\n12\t2\t10\n"
+        << false << "Enter 2 rows as entries of data set 1?" << none << nothing;
+    QTest::newRow("a field that is not a number: refused whole")
+        << "combining" << nothing << "10\t1\t10\n12\tx\t10\n"
+        << false << none
+        << "The pasted table cannot be entered: line 2, field 2 (\u201Cx\u201D) is not a number." << nothing;
+    QTest::newRow("a SEM of 0: refused whole") << "combining" << nothing << "10\t1\t10\n12\t0\t10\n"
+                                               << false << none
+                                               << "The pasted table cannot be entered: line 2, field 2 "
+                                                  "(\u201C0\u201D) is zero, which the calculator "
+                                                  "takes as not entered (Data not all entered!)."
+                                               << nothing;
+    QString hundredOne;
+    for (int k = 0; k < 101; ++k)
+        hundredOne += "10\t1\t4\n";
+    QTest::newRow("101 entries for one data set: refused whole")
+        << "combining" << nothing << hundredOne << false << none
+        << "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This data set "
+           "already "
+           "holds 100 entries. Press Store before entering more."
+        << nothing;
+    QTest::newRow("header or data: advice for a window")
+        << "combining" << nothing << "1\t2\t3\n10\t1\t10\n"
+        << false << none
+        << "The pasted table cannot be entered: line 1 could be a header or data: give the table a header "
+           "line "
+           "with the column names."
+        << nothing;
+
+    const Rows_ calculations = {{"10", "1", "4", "5", "0.5", "4"}, {"12.5", "1.2", "6", "2.5", "0.3", "8"}};
+    QTest::newRow("two-variable: two rows")
+        << "two-variable" << nothing << "10\t1\t4\t5\t0.5\t4\r\n12.5\t1.2\t6\t2.5\t0.3\t8\r\n"
+        << true << "Calculate 2 rows?" << none << calculations;
+    QTest::newRow("two-variable: names with x and y, after a calculation")
+        << "two-variable" << Rows_{calculations[0]}
+        << "mean_y\tsem_y\tn_y\tmean_x\tsem_x\tn_x\n2.5\t0.3\t8\t12.5\t1.2\t6\n"
+        << true << "Calculate 1 row?" << none << Rows_{calculations[1]};
+    QTest::newRow("two-variable: a zero, refused whole")
+        << "two-variable" << nothing << "10\t1\t4\t5\t0.5\t4\n12.5\t1.2\t6\t0\t0.3\t8\n"
+        << false << none
+        << "The pasted table cannot be entered: line 2, field 4 (\u201C0\u201D) is zero; no value of a "
+           "two-variable "
+           "row may be zero."
+        << nothing;
+}
+
+void TestTablePaste::paste()
+{
+    QFETCH(QString, window);
+    QFETCH(Rows_, before);
+    QFETCH(QString, table);
+    QFETCH(bool, answer);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
+    QFETCH(Rows_, typed);
+
+    Calculator pasted(window);
+    Calculator reference(window);
+    pasted.type(before);
+    reference.type(before);
+    const auto storeBefore = std::make_unique<core::DataStore>(*pasted.store);
+    const QStringList shownBefore = pasted.shown();
+
+    if (!question.isEmpty())
+        pasted.dialogs.tableAnswers << answer;
+    Paste(pasted.fields()[0], table);
+
+    QCOMPARE(pasted.dialogs.tableQuestions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(pasted.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!answer) {
+        QCOMPARE(FirstStoreDifference(*pasted.store, *storeBefore), QString());
+        QCOMPARE(pasted.shown(), shownBefore);
+        return;
+    }
+    reference.type(typed);
+    QCOMPARE(reference.dialogs.messages, QStringList());
+    QCOMPARE(FirstStoreDifference(*pasted.store, *reference.store), QString());
+    QCOMPARE(pasted.shown(), reference.shown());
+}
+
+// A single number is pasted into the field, under the field's own rules, as before.
+void TestTablePaste::oneNumberPastesIntoTheField()
+{
+    Calculator c("combining");
+    for (const QString &text :
+         {QStringLiteral("12.5"), QStringLiteral("45,25"), QStringLiteral("1,234,567")}) {
+        NumbersOnlyEditField *field = c.fields()[1];
+        field->clear();
+        Paste(field, text);
+        QCOMPARE(field->text(), text);
+    }
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QCOMPARE(IsTableText(QStringLiteral("10,1,10")), true);
+    QCOMPARE(IsTableText(QStringLiteral("10 1 10\n")), true);
+    QCOMPARE(IsTableText(QStringLiteral("10\t1")), true);
+}
+
+// The field's context menu is Qt's own, and its Paste takes tables as Ctrl+V does.
+void TestTablePaste::contextMenuPasteTakesTables()
+{
+    Calculator c("combining");
+    const std::unique_ptr<QMenu> menu(c.fields()[0]->createContextMenu());
+    QAction *paste = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text().startsWith(QLatin1String("&Paste")))
+            paste = action;
+    }
+    QVERIFY2(paste, "Qt's context menu has no Paste");
+    QGuiApplication::clipboard()->setText(QStringLiteral("10\t1\t10\n12\t2\t10\n"));
+    c.dialogs.tableAnswers << false;
+    paste->trigger();
+    QCOMPARE(c.dialogs.tableQuestions, QStringList{"Enter 2 rows as entries of data set 1?"});
+    QCOMPARE(c.fields()[0]->text(), QStringLiteral("Mean")); // the table did not go into the field
+}
+
+void TestTablePaste::droppedFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("onField"); // dropped on the mean field rather than the window's background
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("message");
+
+    const QString none;
+    QTest::newRow("CSV on the window") << "groups.csv" << QByteArray("mean,sem,n\n10,1,10\n12,2,10\n")
+                                       << false << "Enter 2 rows as entries of data set 1?" << none;
+    QTest::newRow("UTF-16 text on a field") << "excel.txt"
+                                            << QByteArray("\xFF\xFE"
+                                                          "1\0000\0\t\0"
+                                                          "1\0\t\0"
+                                                          "4\0\r\0\n\0",
+                                                          18)
+                                            << true << "Enter 1 row as an entry of data set 1?" << none;
+    QTest::newRow("a workbook named .csv")
+        << "book.csv" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << false << none
+        << "\u201Cbook.csv\u201D cannot be entered: this is a spreadsheet workbook, not text: save it as "
+           "CSV.";
+    QTest::newRow("a picture: ignored")
+        << "plot.png" << QByteArray("\x89PNG\r\n\x1A\n") << false << none << none;
+}
+
+void TestTablePaste::droppedFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, onField);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Calculator c("combining");
+    const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
+    const QString fieldBefore = c.fields()[0]->text();
+    c.dialogs.tableAnswers << false;
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(file.fileName())});
+    mime.setText(QUrl::fromLocalFile(file.fileName()).toString());
+    QWidget *target = onField ? static_cast<QWidget *>(c.fields()[0]) : c.window->centralWidget();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onField ? target : c.window.get(), &enter);
+    QCOMPARE(enter.isAccepted(), name.endsWith(".csv") || name.endsWith(".txt"));
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(onField ? target : c.window.get(), &drop);
+
+    QCOMPARE(c.dialogs.tableQuestions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(c.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(c.fields()[0]->text(), fieldBefore); // never the file's name
+    QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
+    c.dialogs.tableAnswers.clear();
+}
+
+QTEST_MAIN(TestTablePaste)
+#include "tst_tablepaste.moc"
