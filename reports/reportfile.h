@@ -13,3 +13,15 @@
 // without being opened. Returns an empty string on success, otherwise the reason as a sentence for the
 // user.
 QString WriteReportFile(const QString &path, const reports::ReportText &report);
+
+// Where a save stopped.
+enum class SaveStep {
+    CreateBesideNew,      // making the file, where no file of that name exists yet
+    CreateBesideExisting, // making the new file that is to replace an existing one
+    Write,                // writing the new file or putting it in place
+};
+
+// Why a save failed, as a sentence for the user, from the step and the errno it left; qtReason (the file's
+// errorString()) where no better words exist. A non-empty folder is named in the sentences about the
+// folder: the one the file goes into when the chosen name is a link to another folder.
+QString SaveFailureReason(SaveStep step, int error, const QString &folder, const QString &qtReason);
