@@ -23,8 +23,8 @@ bool WriteAll(QFileDevice &file, const reports::ReportText &report)
     return file.flush();
 }
 
-// The file a save really writes: the chosen name with its symbolic links followed, as QSaveFile follows
-// them (at most 128), so that a message names the folder that refused, not the link's.
+// The file a save really writes: the chosen name with its symbolic links followed as QSaveFile follows
+// them (up to 127 in a row), so that a message names the folder that refused, not the link's.
 QFileInfo FinalTarget(const QString &path)
 {
     QFileInfo info(path);

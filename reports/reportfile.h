@@ -10,8 +10,8 @@
 // The text goes to a new file next to the target that replaces it only once everything is written, so a
 // failed save leaves an existing file byte for byte as it was; where no new file can be made there, the
 // save fails. Only a regular file or a new name is written: a folder, pipe, device or socket is refused
-// without being opened. Returns an empty string on success, otherwise the reason as a sentence for the
-// user.
+// without being opened. A link is followed to its file, whose folder takes the new file and is named when
+// it refuses. Returns an empty string on success, otherwise the reason as a sentence for the user.
 QString WriteReportFile(const QString &path, const reports::ReportText &report);
 
 // Where a save stopped.
