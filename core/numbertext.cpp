@@ -255,4 +255,40 @@ NumberTextKind ClassifyNumberText(std::string_view text)
     return NumberTextKind::WholeNumber;
 }
 
+CommaKind ClassifyCommas(std::string_view text)
+{
+    const auto hasCommaBeforeDigit = [](std::string_view part) {
+        for (std::size_t k = 0; k + 1 < part.size(); ++k) {
+            if (part[k] == ',' && IsDigit(part[k + 1]))
+                return true;
+        }
+        return false;
+    };
+
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t'))
+        ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        ++pos;
+    const std::size_t lead = pos;
+    while (pos < text.size() && IsDigit(text[pos]))
+        ++pos;
+    const std::size_t leadDigits = pos - lead;
+
+    // Grouped numbers start with 1 to 3 digits, not with 0 ("0,500" is a decimal comma), and every comma
+    // is followed by exactly three digits.
+    std::size_t groups = 0;
+    if (leadDigits >= 1 && leadDigits <= 3 && text[lead] != '0') {
+        while (pos + 4 <= text.size() && text[pos] == ',' && IsDigit(text[pos + 1]) &&
+               IsDigit(text[pos + 2]) && IsDigit(text[pos + 3]) &&
+               (pos + 4 == text.size() || !IsDigit(text[pos + 4]))) {
+            pos += 4;
+            ++groups;
+        }
+    }
+    if (groups > 0 && !hasCommaBeforeDigit(text.substr(pos)))
+        return CommaKind::ThousandsGroups;
+    return hasCommaBeforeDigit(text) ? CommaKind::DecimalComma : CommaKind::None;
+}
+
 } // namespace core

@@ -50,4 +50,14 @@ enum class NumberTextKind {
 };
 NumberTextKind ClassifyNumberText(std::string_view text);
 
+// What the commas of a typed text stand for, so that the advice given on a refused text, when followed,
+// cannot turn it into a different number.
+enum class CommaKind {
+    None,            // no comma followed by a digit: "3.5abc", "10 5", "1.2.3"
+    ThousandsGroups, // commas that group thousands after 1 to 3 leading digits: "1,000", "12,345,678",
+                     // "1,000.5"
+    DecimalComma,    // any other comma followed by a digit: "45,25", "1,5", "0,500", "1234,567", "1.234,5"
+};
+CommaKind ClassifyCommas(std::string_view text);
+
 } // namespace core

@@ -5,6 +5,7 @@
 #include <QMarginsF>
 #include <QPageSize>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QStringList>
 
 #include <array>
@@ -97,6 +98,18 @@ std::optional<QMarginsF> ReadMargins(const QString &text)
     return QMarginsF(values[0], values[1], values[2], values[3]);
 }
 
+// The size the dialogs show and confirm in place of a custom one: the first of their list, which is the
+// printer's own list for a real printer and every named size, Letter first, for PDF.
+QPageSize DialogStandIn(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty()) {
+        const QList<QPageSize> sizes = QPrinterInfo::printerInfo(printer.printerName()).supportedPageSizes();
+        if (!sizes.isEmpty())
+            return sizes.constFirst();
+    }
+    return QPageSize(QPageSize::PageSizeId(0));
+}
+
 } // namespace
 
 QString EncodePageLayout(const QPageLayout &layout)
@@ -140,4 +153,15 @@ void ApplyPageSetUp(QPrinter &printer, const QString &pageSetUp)
 {
     if (const auto layout = DecodePageLayout(pageSetUp))
         printer.setPageLayout(*layout);
+}
+
+void RestoreCustomPageSize(QPrinter &printer, const QPageSize &kept)
+{
+    if (!kept.isValid() || kept.id() != QPageSize::Custom)
+        return;
+    QPageLayout layout = printer.pageLayout();
+    if (!layout.pageSize().isEquivalentTo(DialogStandIn(printer)))
+        return; // the user chose a size
+    layout.setPageSize(kept);
+    printer.setPageLayout(layout);
 }

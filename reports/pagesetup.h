@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QPageSize;
 class QPrinter;
 
 QString EncodePageLayout(const QPageLayout &layout);
@@ -19,3 +20,9 @@ std::optional<QPageLayout> DecodePageLayout(const QString &text);
 // Gives the printer the layout that pageSetUp holds; an empty or unreadable text leaves the printer at the
 // platform's defaults.
 void ApplyPageSetUp(QPrinter &printer, const QString &pageSetUp);
+
+// Qt 6.4's page-setup and print dialogs have no entry for a paper size without a standard name: they open on
+// the first size they list (Letter, or the printer's own first size) and give the printer that size on OK.
+// When the printer comes back from a dialog with that stand-in in place of the kept custom size, the user
+// did not choose it, and the kept size goes back in; orientation and margins stay as confirmed.
+void RestoreCustomPageSize(QPrinter &printer, const QPageSize &kept);

@@ -10,6 +10,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageRanges>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QString>
@@ -57,16 +58,21 @@ void RunPageSetUp(UserDialogs &dialogs, QString &pageSetUp)
 {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPageSetUp(printer, pageSetUp);
-    if (dialogs.runPageSetupDialog(printer))
+    const QPageSize kept = printer.pageLayout().pageSize();
+    if (dialogs.runPageSetupDialog(printer)) {
+        RestoreCustomPageSize(printer, kept);
         pageSetUp = EncodePageLayout(printer.pageLayout());
+    }
 }
 
 void PrintFile(UserDialogs &dialogs, const core::DataStore &store, const QString &pageSetUp)
 {
     QPrinter printer(QPrinter::HighResolution);
     ApplyPageSetUp(printer, pageSetUp);
+    const QPageSize kept = printer.pageLayout().pageSize();
     if (!dialogs.runPrintDialog(printer))
         return;
+    RestoreCustomPageSize(printer, kept);
     const QString text = QString::fromStdString(reports::PrintedReport(store));
     const int pageCount = int(PrintedPages(printer, text).size());
     if (PagesToPrint(printer, pageCount).isEmpty()) {

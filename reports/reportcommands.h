@@ -18,13 +18,14 @@ class UserDialogs;
 bool SaveTextFile(UserDialogs &dialogs, const core::DataStore &store);
 
 // Runs the page-setup dialog, starting from the layout pageSetUp holds (the platform's defaults when it is
-// empty or unreadable). On OK, pageSetUp becomes the confirmed layout; on Cancel it keeps its value.
+// empty or unreadable). On OK, pageSetUp becomes the confirmed layout, keeping a paper size without a
+// standard name that the user left alone (RestoreCustomPageSize); on Cancel it keeps its value.
 void RunPageSetUp(UserDialogs &dialogs, QString &pageSetUp);
 
 // Runs the print dialog, starting from the layout pageSetUp holds, and on OK prints the printed report of
 // the active calculator, only the pages chosen in the dialog when a page range was chosen. A printer that
-// cannot be started, or a range that holds none of the report's pages, is reported. Changes in the print
-// dialog are not kept.
+// cannot be started, or a range that holds none of the report's pages, is reported. A paper size without a
+// standard name that the user left alone is printed as kept. Changes in the print dialog are not kept.
 void PrintFile(UserDialogs &dialogs, const core::DataStore &store, const QString &pageSetUp);
 
 // The text (lines separated by CR) laid out on the printer's pages in a monospaced font at the printer's

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <string_view>
@@ -22,15 +23,32 @@ bool WriteAll(QFileDevice &file, const reports::ReportText &report)
     return file.flush();
 }
 
-// Why a file operation failed, in words for the user, from the errno it left; Qt's own text where there
-// is no better one.
-QString Reason(int error, const QFileDevice &file, bool creatingInFolder)
+// The file a save really writes: the chosen name with its symbolic links followed as QSaveFile follows
+// them (up to 127 in a row), so that a message names the folder that refused, not the link's.
+QFileInfo FinalTarget(const QString &path)
 {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 127 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? QFileInfo(path) : info;
+}
+
+} // namespace
+
+QString SaveFailureReason(SaveStep step, int error, const QString &folder, const QString &qtReason)
+{
+    const QString theFolder = folder.isEmpty()
+                                  ? QStringLiteral("the folder")
+                                  : QStringLiteral("the folder \"%1\"").arg(QDir::toNativeSeparators(folder));
     switch (error) {
     case EACCES:
     case EPERM:
-        if (creatingInFolder)
-            return QStringLiteral("the folder does not allow new files.");
+        if (step == SaveStep::CreateBesideExisting)
+            return theFolder +
+                   QStringLiteral(" does not allow new files, and the existing file is only replaced "
+                                  "by a complete new file written next to it.");
+        if (step == SaveStep::CreateBesideNew)
+            return theFolder + QStringLiteral(" does not allow new files.");
         return QStringLiteral("permission was denied.");
     case ENOSPC:
         return QStringLiteral("the disk is full.");
@@ -48,31 +66,35 @@ QString Reason(int error, const QFileDevice &file, bool creatingInFolder)
         return QStringLiteral("the file name is too long.");
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("the folder does not exist.");
+        return theFolder + QStringLiteral(" does not exist.");
     default:
         break;
     }
-    const QString qtReason = file.errorString();
     if (qtReason.isEmpty() || qtReason == QLatin1String("Unknown error"))
         return QStringLiteral("the file could not be written.");
     return qtReason + u'.';
 }
 
-} // namespace
-
 QString WriteReportFile(const QString &path, const reports::ReportText &report)
 {
     // Only a regular file or a new one: opening a pipe nobody reads would block for ever, and a device or
     // socket is no place for a report.
-    const QFileInfo target(path);
-    if (target.isDir())
+    const QFileInfo chosen(path);
+    if (chosen.isDir())
         return QStringLiteral("that is a folder, not a file.");
-    if (target.exists() && !target.isFile())
+    if (chosen.exists() && !chosen.isFile())
         return QStringLiteral(
             "that is not an ordinary file but a pipe, device or socket; nothing was written.");
+
+    // Through a link, the new file is made in the folder of the file linked to, and that folder is named:
+    // "the folder" would read as the link's own.
+    const QFileInfo target = FinalTarget(path);
     const QFileInfo folder(target.absolutePath());
+    const QString namedFolder = QDir::cleanPath(folder.filePath()) == QDir::cleanPath(chosen.absolutePath())
+                                    ? QString()
+                                    : folder.filePath();
     if (!folder.exists())
-        return QStringLiteral("the folder does not exist.");
+        return SaveFailureReason(SaveStep::CreateBesideNew, ENOENT, namedFolder, QString());
     if (!folder.isDir())
         return QStringLiteral("\"%1\" is not a folder.").arg(QDir::toNativeSeparators(folder.filePath()));
 
@@ -82,30 +104,31 @@ QString WriteReportFile(const QString &path, const reports::ReportText &report)
     const bool replacing = target.exists();
     const QString unchanged =
         replacing ? QStringLiteral(" The existing file was left unchanged.") : QString();
-    if (replacing && !target.isWritable())
+    if (replacing && !target.isWritable()) {
+        // A file on a read-only disk looks write-protected too, but changing its permissions would not help.
+        if (QStorageInfo(folder.absoluteFilePath()).isReadOnly())
+            return SaveFailureReason(SaveStep::Write, EROFS, namedFolder, QString()) + unchanged;
         return QStringLiteral("the file is write-protected.") + unchanged;
+    }
 
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int error = errno;
-        if (replacing && (error == EACCES || error == EPERM))
-            return QStringLiteral(
-                       "the folder does not allow new files, and the existing file is only replaced "
-                       "by a complete new file written next to it.") +
-                   unchanged;
-        return Reason(error, file, true) + unchanged;
+        return SaveFailureReason(replacing ? SaveStep::CreateBesideExisting : SaveStep::CreateBesideNew,
+                                 error, namedFolder, file.errorString()) +
+               unchanged;
     }
     errno = 0;
     if (!WriteAll(file, report)) {
-        const QString reason = Reason(errno, file, false);
+        const QString reason = SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString());
         file.cancelWriting(); // commit() now discards the temporary file
         file.commit();
         return reason + unchanged;
     }
     errno = 0;
     if (!file.commit())
-        return Reason(errno, file, false) + unchanged;
+        return SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString()) + unchanged;
     return {};
 }

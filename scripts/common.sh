@@ -4,18 +4,27 @@
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TARVANE_BUILD_DIR:-$repo_root/build}
 
-# Debian packages the build and the test suite need.
-required_packages=(
-    cmake g++ make pkg-config
+# Debian packages that building and running the program need; scripts/run installs only these.
+program_packages=(
+    cmake g++ make
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # The tables reader's CSV parser.
     libcsv-dev
-    clang libclang-rt-14-dev llvm
-    poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
-    desktop-file-utils appstream lintian man-db
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
     fonts-dejavu-core fonts-dejavu-extra
 )
+
+# Debian packages the build and the test suite need: the program's, and the tools of the tests.
+required_packages=(
+    "${program_packages[@]}"
+    pkg-config
+    clang libclang-rt-14-dev llvm
+    poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
+    desktop-file-utils appstream lintian man-db
+)
+
+# With apt_log set, apt-get's output goes to that file instead of the terminal.
+apt_log=
 
 install_missing_packages() {
     local missing=() pkg
@@ -28,6 +37,18 @@ install_missing_packages() {
     echo "Installing: ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    if [ -n "$apt_log" ]; then
+        {
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+                "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+                    "${missing[@]}"
+        } >>"$apt_log" 2>&1 || {
+            echo "Installing failed; the whole log is $apt_log. Its end:" >&2
+            tail -n 20 "$apt_log" >&2
+            return 1
+        }
+        return 0
+    fi
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
@@ -35,9 +56,37 @@ install_missing_packages() {
 # With target names, builds only those (scripts/run needs the program alone); without, builds everything.
 configure_and_build() {
     if [ ! -f "$build_dir/CMakeCache.txt" ]; then
-        cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        cmake -S "$repo_root" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return
     fi
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     cmake --build "$build_dir" -j2 "${targets[@]}"
+}
+
+# As configure_and_build, with the whole output added to the file $1 only. One line shows the progress,
+# kept up to date with the build's percentage on a terminal; a failure names the file and shows its end.
+configure_and_build_quietly() {
+    local log=$1
+    shift
+    if ! configure_and_build "$@" 2>&1 | tee -a "$log" | show_build_progress "$*"; then
+        echo >&2
+        echo "The build failed; the whole log is $log. Its end:" >&2
+        tail -n 20 "$log" >&2
+        return 1
+    fi
+    echo " done"
+}
+
+# Reads a build's output and shows "Building <what> ... 45%", rewritten in place on a terminal.
+show_build_progress() {
+    local line
+    printf 'Building %s ...' "$1"
+    [ -t 1 ] || {
+        cat >/dev/null
+        return 0
+    }
+    while IFS= read -r line; do
+        [[ $line =~ ^\[\ *([0-9]+)%\] ]] && printf '\rBuilding %s ... %3d%%' "$1" "${BASH_REMATCH[1]}"
+    done
+    printf '\rBuilding %s ...     \rBuilding %s ...' "$1" "$1"
 }

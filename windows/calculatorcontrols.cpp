@@ -139,8 +139,20 @@ QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName)
     const QString text = field->text();
     if (core::ClassifyNumberText(text.toStdString()) != core::NumberTextKind::NumberThenOther)
         return {};
-    return QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the decimal separator.")
-        .arg(fieldName, text);
+    // The advice must not change the number when followed: "1,000" told to use a point would become 1.000.
+    QString advice;
+    switch (core::ClassifyCommas(text.toStdString())) {
+    case core::CommaKind::DecimalComma:
+        advice = QStringLiteral("Use a point as the decimal separator.");
+        break;
+    case core::CommaKind::ThousandsGroups:
+        advice = QStringLiteral("Type it without thousands separators.");
+        break;
+    case core::CommaKind::None:
+        advice = QStringLiteral("Type only the number.");
+        break;
+    }
+    return QStringLiteral("The %1 \u201C%2\u201D is not a number. %3").arg(fieldName, text, advice);
 }
 
 QString FromCore(const std::string &text)

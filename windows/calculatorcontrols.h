@@ -68,7 +68,9 @@ double ReadNumber(const QLineEdit *field);
 
 // The message that refuses a field whose text begins with a number and goes on with something that is not
 // part of it ("45,25", "1,350", "3.5abc"), which would otherwise read as its first number; fieldName as in
-// "The mean “45,25” is not a number.". Empty when the field holds a number or no number at all.
+// "The mean “45,25” is not a number.", followed by advice that fits what the text holds: a point for a
+// decimal comma, no thousands separators for "1,350", only the number for "3.5abc". Empty when the field
+// holds a number or no number at all.
 QString MisreadNumberMessage(const QLineEdit *field, const QString &fieldName);
 
 QString FromCore(const std::string &text);

@@ -1,11 +1,23 @@
 // The real Qt dialogs behind the seam: shown, read and answered as a person would.
 #include "app/qtdialogs.h"
+#include "reports/pagesetup.h"
+#include "reports/reportcommands.h"
+#include "reports/reportfixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +60,30 @@ void AnswerNextBox(const QString &caption, SeenBox &seen)
         box->reject();
     });
 }
+// Once a modal dialog of type T is up, lets `act` do what the user does in it, then presses OK.
+template <typename T> void AcceptNextDialog(std::function<void(T *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(10, [act] { AcceptNextDialog<T>(act); });
+            return;
+        }
+        act(dialog);
+        dialog->accept();
+    });
+}
+
+// The paper of the first page of a PDF that Qt wrote, in points: its /MediaBox.
+QSizeF PdfPaper(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression box(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])");
+    const auto match = box.match(QString::fromLatin1(file.readAll()));
+    return match.hasMatch() ? QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QSizeF();
+}
 } // namespace
 
 class TestQtDialogs : public QObject
@@ -58,6 +94,8 @@ private slots:
     void messageBox();
     void quitQuestion_data();
     void quitQuestion();
+    void customPageSizeThroughQtDialogs_data();
+    void customPageSizeThroughQtDialogs();
 };
 
 void TestQtDialogs::messageBox()
@@ -94,6 +132,51 @@ void TestQtDialogs::quitQuestion()
     QCOMPARE(seen.defaultButton, QStringLiteral("Save"));
     seen.buttons.sort();
     QCOMPARE(seen.buttons, (QStringList{"Cancel", "Don't Save", "Save"}));
+}
+
+void TestQtDialogs::customPageSizeThroughQtDialogs_data()
+{
+    // choice: the paper picked in the page-setup dialog's list; empty leaves it alone.
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QSizeF>("paper"); // points, of the confirmed setup and of the printed page
+    QTest::newRow("left alone") << QString() << QSizeF(500, 700);
+    QTest::newRow("A4 chosen") << "A4" << QPageSize(QPageSize::A4).size(QPageSize::Point);
+}
+
+// Qt's own page-setup and print dialogs open a paper size without a standard name on Letter and confirm
+// that; the size the user left alone comes through both, and a size chosen in the dialog is kept.
+void TestQtDialogs::customPageSizeThroughQtDialogs()
+{
+    QFETCH(QString, choice);
+    QFETCH(QSizeF, paper);
+    QtDialogs dialogs;
+    QString pageSetUp =
+        EncodePageLayout(QPageLayout(QPageSize(QSizeF(500, 700), QPageSize::Point), QPageLayout::Portrait,
+                                     QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+    QString shown;
+    AcceptNextDialog<QPageSetupDialog>([&](QPageSetupDialog *dialog) {
+        auto *sizes = dialog->findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+        QVERIFY(sizes);
+        shown = sizes->currentText();
+        if (!choice.isEmpty())
+            sizes->setCurrentIndex(sizes->findText(choice, Qt::MatchStartsWith));
+    });
+    RunPageSetUp(dialogs, pageSetUp);
+    QVERIFY(!shown.isEmpty()); // the dialog was answered
+    const auto confirmed = DecodePageLayout(pageSetUp);
+    QVERIFY2(confirmed && confirmed->pageSize().size(QPageSize::Point) == paper, qPrintable(pageSetUp));
+
+    const QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    auto store = reportfixture::OpenedCombinerStore();
+    reportfixture::FillCombiner(*store, {{{10, 1, 10}}});
+    AcceptNextDialog<QPrintDialog>([&](QPrintDialog *dialog) {
+        auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        file->setText(pdf);
+    });
+    PrintFile(dialogs, *store, pageSetUp);
+    QCOMPARE(PdfPaper(pdf), paper);
 }
 
 QTEST_MAIN(TestQtDialogs)

@@ -43,6 +43,8 @@ private slots:
     void numberFromText();
     void classifyNumberText_data();
     void classifyNumberText();
+    void classifyCommas_data();
+    void classifyCommas();
     void realTextReadsBackExactly();
     void formatDecimalReadsBackWithinHalfADecimal();
     void numberFromTextOnArbitraryBytes();
@@ -244,6 +246,46 @@ void TestNumberText::classifyNumberText()
     QFETCH(QString, text);
     QFETCH(int, kind);
     QCOMPARE(int(core::ClassifyNumberText(text.toStdString())), kind);
+}
+
+void TestNumberText::classifyCommas_data()
+{
+    using Kind = core::CommaKind;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    const auto row = [](const char *name, const char *text, Kind kind) {
+        QTest::newRow(name) << QString::fromUtf8(text) << int(kind);
+    };
+    row("one group", "1,000", Kind::ThousandsGroups);
+    row("three digits before the group", "350,000", Kind::ThousandsGroups);
+    row("two groups", "12,345,678", Kind::ThousandsGroups);
+    row("groups then decimals", "1,000.5", Kind::ThousandsGroups);
+    row("groups then letters", "1,000abc", Kind::ThousandsGroups);
+    row("signed and spaced", " -1,000", Kind::ThousandsGroups);
+    row("comma then one digit", "1,5", Kind::DecimalComma);
+    row("comma then two digits", "45,25", Kind::DecimalComma);
+    row("comma then four digits", "1,2345", Kind::DecimalComma);
+    row("four digits before three", "1234,567", Kind::DecimalComma);
+    row("zero before three digits", "0,500", Kind::DecimalComma);
+    row("group then a short one", "1,000,5", Kind::DecimalComma);
+    row("group then a long one", "1,000,0000", Kind::DecimalComma);
+    row("points group, comma decimal", "1.234,5", Kind::DecimalComma);
+    row("decimals then three after a comma", "1.5,000", Kind::DecimalComma);
+    row("comma after letters", "3x,5", Kind::DecimalComma);
+    row("group then a decimal comma after letters", "1,000 2,5", Kind::DecimalComma);
+    row("letters", "3.5abc", Kind::None);
+    row("second point", "1.2.3", Kind::None);
+    row("two numbers", "10 5", Kind::None);
+    row("comma before no digit", "5,x5", Kind::None);
+    row("plain number", "12.5", Kind::None);
+}
+
+// The advice on a refused text rests on this: a point for a decimal comma, no separators for groups.
+void TestNumberText::classifyCommas()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QCOMPARE(int(core::ClassifyCommas(text.toStdString())), kind);
 }
 
 void TestNumberText::realTextReadsBackExactly()

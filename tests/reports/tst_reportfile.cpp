@@ -2,6 +2,7 @@
 // file cannot be written.
 #include "common/storediff.h"
 #include "reports/reportcommands.h"
+#include "reports/reportfile.h"
 #include "reports/reportfixture.h"
 
 #include "common/scripteddialogs.h"
@@ -16,10 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <pwd.h>
@@ -78,6 +79,7 @@ enum class Obstacle {
     FolderReadOnly,     // the folder takes no new files (as an ordinary user)
     FileWriteProtected, // the existing file is read-only (as an ordinary user)
     FullDisk,           // "disk" is a 16 KiB filesystem, filled up before the save
+    ReadOnlyDisk,       // "disk" is a small filesystem mounted read-only after the existing file was made
 };
 
 #ifdef Q_OS_UNIX
@@ -129,6 +131,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Obstacle)
+Q_DECLARE_METATYPE(SaveStep)
 
 class TestReportFile : public QObject
 {
@@ -146,6 +149,8 @@ private slots:
     void replacesExistingFile();
     void failureKeepsExistingFile_data();
     void failureKeepsExistingFile();
+    void saveFailureReason_data();
+    void saveFailureReason();
     void refusesWhatIsNotARegularFile_data();
     void refusesWhatIsNotARegularFile();
 
@@ -380,59 +385,110 @@ void TestReportFile::failureKeepsExistingFile_data()
     // target: where the user saves, relative to a fresh folder unless absolute. existing: a file made
     // beforehand (relative), which must come out byte for byte unchanged. reason: what the message says
     // after "The report could not be saved to "<target>": ".
+    // linkTo: when not empty, target is made a symbolic link to it (relative to the fresh folder).
     QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("linkTo");
     QTest::addColumn<QString>("existing");
     QTest::addColumn<Obstacle>("obstacle");
     QTest::addColumn<QString>("reason");
     const QString unchanged = " The existing file was left unchanged.";
     QTest::newRow("folder does not exist") << "missing/Combined Means"
+                                           << ""
                                            << "" << Obstacle::None << "the folder does not exist.";
     QTest::newRow("folder is a regular file")
         << "plain/Combined Means"
+        << ""
         << "plain" << Obstacle::None << "\"<folder>/plain\" is not a folder.";
+#ifdef Q_OS_UNIX
+    // Through a link the file is made in the linked file's folder, which the message names.
+    QTest::newRow("link into a folder that does not exist")
+        << "link to report"
+        << "missing/Combined Means"
+        << "" << Obstacle::None << "the folder \"<folder>/missing\" does not exist.";
+    QTest::newRow("link into a regular file")
+        << "link to report"
+        << "plain/Combined Means"
+        << "plain" << Obstacle::None << "\"<folder>/plain\" is not a folder.";
+#endif
 #ifdef Q_OS_UNIX
     QTest::newRow("write stops part-way, existing file kept")
         << "Combined Means"
+        << ""
         << "Combined Means" << Obstacle::FileSizeLimit
         << "the file would be larger than the system allows." + unchanged;
     QTest::newRow("write stops part-way, new file")
         << "new report"
+        << ""
         << "Combined Means" << Obstacle::FileSizeLimit << "the file would be larger than the system allows.";
     QTest::newRow("folder without write permission, existing file kept")
         << "Combined Means"
+        << ""
         << "Combined Means" << Obstacle::FolderReadOnly
         << "the folder does not allow new files, and the existing file is only replaced by a complete new "
            "file written next to it." +
                unchanged;
     QTest::newRow("folder without write permission, new file")
         << "new report"
+        << ""
         << "Combined Means" << Obstacle::FolderReadOnly << "the folder does not allow new files.";
     QTest::newRow("write-protected file")
         << "Combined Means"
+        << ""
         << "Combined Means" << Obstacle::FileWriteProtected << "the file is write-protected." + unchanged;
+    QTest::newRow("link into a folder without write permission, existing file kept")
+        << "link to report"
+        << "locked/Combined Means"
+        << "locked/Combined Means" << Obstacle::FolderReadOnly
+        << "the folder \"<folder>/locked\" does not allow new files, and the existing file is only replaced "
+           "by a complete new file written next to it." +
+               unchanged;
+    QTest::newRow("link into a folder without write permission, new file")
+        << "link to report"
+        << "locked/new report"
+        << "locked/Combined Means" << Obstacle::FolderReadOnly
+        << "the folder \"<folder>/locked\" does not allow new files.";
 #endif
 #ifdef Q_OS_LINUX
     QTest::newRow("disk full, existing file kept")
         << "disk/Combined Means"
+        << ""
         << "disk/Combined Means" << Obstacle::FullDisk << "the disk is full." + unchanged;
     QTest::newRow("disk full, new file")
         << "disk/new report"
+        << ""
         << "disk/Combined Means" << Obstacle::FullDisk << "the disk is full.";
+    // A read-only disk is not a write-protected file: changing the file's permissions would not help.
+    QTest::newRow("read-only disk, existing file kept")
+        << "disk/Combined Means"
+        << ""
+        << "disk/Combined Means" << Obstacle::ReadOnlyDisk << "the disk is read-only." + unchanged;
+    QTest::newRow("read-only disk, new file")
+        << "disk/new report"
+        << ""
+        << "disk/Combined Means" << Obstacle::ReadOnlyDisk << "the disk is read-only.";
+    QTest::newRow("link onto a read-only disk")
+        << "link to report"
+        << "disk/Combined Means"
+        << "disk/Combined Means" << Obstacle::ReadOnlyDisk << "the disk is read-only." + unchanged;
 #endif
 }
 
 void TestReportFile::failureKeepsExistingFile()
 {
     QFETCH(QString, target);
+    QFETCH(QString, linkTo);
     QFETCH(QString, existing);
     QFETCH(Obstacle, obstacle);
     QFETCH(QString, reason);
     const QDir dir(m_dir->path());
     const QString path = dir.filePath(target);
+    // The file the save really writes, at the end of the link if there is one.
+    const QString written = linkTo.isEmpty() ? path : dir.filePath(linkTo);
     reason.replace("<folder>", QDir::toNativeSeparators(dir.path()));
+    const bool onSmallDisk = obstacle == Obstacle::FullDisk || obstacle == Obstacle::ReadOnlyDisk;
 
 #ifdef Q_OS_LINUX
-    if (obstacle == Obstacle::FullDisk) {
+    if (onSmallDisk) {
         if (geteuid() != 0) {
             // Mounting needs root: an ordinary user runs this case again as root of a user namespace of
             // their own, where mounting a tmpfs is allowed.
@@ -476,6 +532,14 @@ void TestReportFile::failureKeepsExistingFile()
         QVERIFY(dir.mkpath(QFileInfo(dir.filePath(existing)).path()));
         QVERIFY(WriteFile(dir.filePath(existing), oldContents));
     }
+    if (!linkTo.isEmpty())
+        QVERIFY(QFile::link(written, path));
+#ifdef Q_OS_LINUX
+    if (obstacle == Obstacle::ReadOnlyDisk)
+        QVERIFY2(mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                       nullptr) == 0,
+                 std::strerror(errno));
+#endif
     QStringList expectedFiles = FilesUnder(dir.path());
     if (obstacle == Obstacle::FullDisk) {
         // Fill the rest of the disk.
@@ -494,7 +558,8 @@ void TestReportFile::failureKeepsExistingFile()
     if (obstacle == Obstacle::FolderReadOnly || obstacle == Obstacle::FileWriteProtected) {
         user = std::make_unique<OrdinaryUser>(dir.path());
         QVERIFY2(user->error().isEmpty(), qPrintable(user->error()));
-        const QString locked = obstacle == Obstacle::FolderReadOnly ? dir.path() : dir.filePath(existing);
+        const QString locked =
+            obstacle == Obstacle::FolderReadOnly ? QFileInfo(written).absolutePath() : dir.filePath(existing);
         QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     }
     if (obstacle == Obstacle::FileSizeLimit) {
@@ -517,6 +582,70 @@ void TestReportFile::failureKeepsExistingFile()
         QCOMPARE(ReadAll(dir.filePath(existing)), oldContents);
     // Nothing new is left behind: no partial report, no temporary file.
     QCOMPARE(FilesUnder(dir.path()), expectedFiles);
+}
+
+void TestReportFile::saveFailureReason_data()
+{
+    // folder: named when the file is reached through a link, empty otherwise.
+    QTest::addColumn<SaveStep>("step");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("qtReason");
+    QTest::addColumn<QString>("reason");
+    const QString qtText = "Some error text";
+    const QString linked = "/srv/shared";
+    const QString linkedShown = "\"" + QDir::toNativeSeparators(linked) + "\"";
+    const auto row = [&](const char *name, SaveStep step, int error, const QString &folder,
+                         const QString &reason) {
+        QTest::newRow(name) << step << error << folder << qtText << reason;
+    };
+    row("no new files allowed", SaveStep::CreateBesideNew, EACCES, "",
+        "the folder does not allow new files.");
+    row("no new files allowed, by EPERM", SaveStep::CreateBesideNew, EPERM, "",
+        "the folder does not allow new files.");
+    row("no new files allowed, linked folder", SaveStep::CreateBesideNew, EACCES, linked,
+        "the folder " + linkedShown + " does not allow new files.");
+    row("no new file beside the existing one", SaveStep::CreateBesideExisting, EACCES, "",
+        "the folder does not allow new files, and the existing file is only replaced by a complete new file "
+        "written next to it.");
+    row("no new file beside the existing one, linked folder", SaveStep::CreateBesideExisting, EACCES, linked,
+        "the folder " + linkedShown +
+            " does not allow new files, and the existing file is only replaced by a complete new file "
+            "written "
+            "next to it.");
+    row("permission denied while writing", SaveStep::Write, EACCES, linked, "permission was denied.");
+    row("folder missing", SaveStep::CreateBesideNew, ENOENT, "", "the folder does not exist.");
+    row("linked folder missing", SaveStep::CreateBesideExisting, ENOENT, linked,
+        "the folder " + linkedShown + " does not exist.");
+    row("a path part is not a folder", SaveStep::CreateBesideNew, ENOTDIR, "", "the folder does not exist.");
+    row("read-only disk, new file", SaveStep::CreateBesideNew, EROFS, "", "the disk is read-only.");
+    row("read-only disk, existing file", SaveStep::CreateBesideExisting, EROFS, linked,
+        "the disk is read-only.");
+    row("read-only disk while writing", SaveStep::Write, EROFS, "", "the disk is read-only.");
+    row("disk full", SaveStep::Write, ENOSPC, "", "the disk is full.");
+#ifdef EDQUOT
+    row("quota used up", SaveStep::Write, EDQUOT, "", "the disk quota is used up.");
+#endif
+    row("file too large", SaveStep::Write, EFBIG, "", "the file would be larger than the system allows.");
+    row("input/output error", SaveStep::Write, EIO, "", "the disk reported an input/output error.");
+    row("name too long", SaveStep::CreateBesideNew, ENAMETOOLONG, "", "the file name is too long.");
+    row("other error: Qt's words", SaveStep::Write, EBUSY, "", qtText + ".");
+    row("no errno: Qt's words", SaveStep::Write, 0, "", qtText + ".");
+    QTest::newRow("no words at all") << SaveStep::Write << 0 << QString() << QString()
+                                     << QString("the file could not be written.");
+    QTest::newRow("Qt does not know") << SaveStep::Write << EBUSY << QString() << QString("Unknown error")
+                                      << QString("the file could not be written.");
+}
+
+// Each failure the system reports becomes a sentence that says what stopped the save and where.
+void TestReportFile::saveFailureReason()
+{
+    QFETCH(SaveStep, step);
+    QFETCH(int, error);
+    QFETCH(QString, folder);
+    QFETCH(QString, qtReason);
+    QFETCH(QString, reason);
+    QCOMPARE(SaveFailureReason(step, error, folder, qtReason), reason);
 }
 
 void TestReportFile::refusesWhatIsNotARegularFile_data()

@@ -170,7 +170,20 @@ struct ChangeThenCancelDialogs final : UserDialogs
     }
 };
 
+// What Qt 6.4's page-setup and print dialogs do to a PDF printer on OK when the user leaves the paper size
+// alone: a size without a standard name, which they cannot show, becomes the first of their list, Letter.
+void QtDialogWithoutChanges(QPrinter &printer)
+{
+    if (printer.pageLayout().pageSize().id() == QPageSize::Custom)
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+}
+
+const QPageSize kCustom(QSizeF(500, 700), QPageSize::Point);
+const QPageSize kOtherCustom(QSizeF(400, 600), QPageSize::Point);
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::optional<QPageSize>)
 
 class TestReportPrint : public QObject
 {
@@ -194,6 +207,8 @@ private slots:
     void cancelledPageSetUpKeepsText();
     void printWithoutPageSetUpStartsFromDefaults_data();
     void printWithoutPageSetUpStartsFromDefaults();
+    void customPageSizeSurvivesDialogs_data();
+    void customPageSizeSurvivesDialogs();
 
 private:
     ScriptedDialogs m_dialogs;
@@ -546,6 +561,82 @@ void TestReportPrint::printWithoutPageSetUpStartsFromDefaults()
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QCOMPARE(Describe(m_dialogs.printLayoutsSeen.constFirst()),
              Describe(QPrinter(QPrinter::HighResolution).pageLayout()));
+}
+
+void TestReportPrint::customPageSizeSurvivesDialogs_data()
+{
+    // kept: the paper of the earlier page setup. setUpChoice, printChoice: the paper the user picks in the
+    // page-setup and print dialogs, nothing when the user leaves it alone. Then the paper Page SetUp keeps
+    // and the paper of the printed page.
+    QTest::addColumn<QPageSize>("kept");
+    QTest::addColumn<std::optional<QPageSize>>("setUpChoice");
+    QTest::addColumn<std::optional<QPageSize>>("printChoice");
+    QTest::addColumn<QPageSize>("setUpResult");
+    QTest::addColumn<QPageSize>("printed");
+    const std::optional<QPageSize> untouched;
+    const QPageSize a4(QPageSize::A4);
+    const QPageSize a5(QPageSize::A5);
+    const QPageSize letter(QPageSize::Letter);
+    QTest::newRow("custom size, both dialogs left alone")
+        << kCustom << untouched << untouched << kCustom << kCustom;
+    QTest::newRow("custom size, A4 chosen in page setup")
+        << kCustom << std::optional(a4) << untouched << a4 << a4;
+    QTest::newRow("custom size, another custom size chosen")
+        << kCustom << std::optional(kOtherCustom) << untouched << kOtherCustom << kOtherCustom;
+    QTest::newRow("custom size, A5 chosen when printing")
+        << kCustom << untouched << std::optional(a5) << kCustom << a5;
+    QTest::newRow("A4, Letter chosen") << a4 << std::optional(letter) << untouched << letter << letter;
+    QTest::newRow("A4, both dialogs left alone") << a4 << untouched << untouched << a4 << a4;
+}
+
+// A paper size without a standard name comes back from Qt's dialogs as Letter when the user leaves it
+// alone; it is put back, while a size the user picks is kept, and orientation and margins stay as confirmed.
+void TestReportPrint::customPageSizeSurvivesDialogs()
+{
+    QFETCH(QPageSize, kept);
+    QFETCH(std::optional<QPageSize>, setUpChoice);
+    QFETCH(std::optional<QPageSize>, printChoice);
+    QFETCH(QPageSize, setUpResult);
+    QFETCH(QPageSize, printed);
+    const QMarginsF margins(10, 12, 14, 16);
+    QString pageSetUp = EncodePageLayout(
+        QPageLayout(kept, QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+    const auto dialog = [](const std::optional<QPageSize> &choice, const QMarginsF &newMargins) {
+        return [choice, newMargins](QPrinter &printer) {
+            QtDialogWithoutChanges(printer);
+            if (choice)
+                QVERIFY(printer.setPageSize(*choice));
+            QVERIFY(printer.setPageMargins(newMargins, QPageLayout::Millimeter));
+            QVERIFY(printer.setPageOrientation(QPageLayout::Landscape));
+        };
+    };
+
+    m_dialogs.pageSetupAnswers << true;
+    m_dialogs.onPageSetup = dialog(setUpChoice, margins);
+    RunPageSetUp(m_dialogs, pageSetUp);
+    const auto confirmed = DecodePageLayout(pageSetUp);
+    QVERIFY2(confirmed.has_value(), qPrintable(pageSetUp));
+    QVERIFY2(confirmed->pageSize().isEquivalentTo(setUpResult), qPrintable(pageSetUp));
+    QCOMPARE(confirmed->orientation(), QPageLayout::Landscape);
+    QCOMPARE(confirmed->margins(), margins);
+
+    FillCombiner(*m_store, {kWorkedExample});
+    const QString pdf = m_dir->filePath("custom.pdf");
+    m_dialogs.printAnswers << true;
+    const auto printDialog = dialog(printChoice, margins);
+    m_dialogs.onPrint = [&](QPrinter &printer) {
+        printDialog(printer);
+        printer.setOutputFileName(pdf);
+    };
+    PrintFile(m_dialogs, *m_store, pageSetUp);
+    QCOMPARE(m_dialogs.messages, QStringList());
+
+    REQUIRE_PDFTOTEXT(tool);
+    const QList<PdfPage> pages = ReadPdf(tool, pdf);
+    QCOMPARE(pages.size(), 1);
+    const QSizeF expected = printed.size(QPageSize::Point).transposed(); // landscape
+    QCOMPARE(qRound(pages[0].width), qRound(expected.width()));
+    QCOMPARE(qRound(pages[0].height), qRound(expected.height()));
 }
 
 QTEST_MAIN(TestReportPrint)

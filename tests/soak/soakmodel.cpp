@@ -3,6 +3,8 @@
 #include "core/numbertext.h"
 #include "reports/reporttext.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -36,8 +38,19 @@ QString MisreadMessage(const QString &fieldName, const QString &text)
 {
     if (core::ClassifyNumberText(text.toStdString()) != core::NumberTextKind::NumberThenOther)
         return {};
+    // The model's own reading of the commas, by pattern: groups of thousands after 1 to 3 leading digits
+    // (not starting with 0) and no other comma before a digit; else any comma before a digit is decimal.
+    static const QRegularExpression grouped(
+        QStringLiteral("^[ \t]*[+-]?[1-9][0-9]{0,2}(,[0-9]{3})+(?![0-9])"));
+    static const QRegularExpression commaDigit(QStringLiteral(",[0-9]"));
+    const QRegularExpressionMatch groups = grouped.match(text);
+    QString advice = QStringLiteral("Type only the number.");
+    if (groups.hasMatch() && !text.mid(groups.capturedEnd()).contains(commaDigit))
+        advice = QStringLiteral("Type it without thousands separators.");
+    else if (text.contains(commaDigit))
+        advice = QStringLiteral("Use a point as the decimal separator.");
     return QStringLiteral("The ") + fieldName + QStringLiteral(" \u201C") + text +
-           QStringLiteral("\u201D is not a number. Use a point as the decimal separator.");
+           QStringLiteral("\u201D is not a number. ") + advice;
 }
 
 std::int64_t SampleSize(double value)

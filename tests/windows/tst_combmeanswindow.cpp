@@ -274,32 +274,42 @@ void TestCombMeansWindow::enterRefuses_data()
                                                    << "0"
                                                    << "10" << notAll;
 
-    const auto misread = [](const char *field, const char *text) {
-        return QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the decimal separator.")
-            .arg(QString::fromUtf8(field), QString::fromUtf8(text));
+    // The advice, when followed, gives the number the user meant: a point only for a decimal comma.
+    const auto misread = [](const char *field, const char *text, const char *advice) {
+        return QStringLiteral("The %1 \u201C%2\u201D is not a number. %3")
+            .arg(QString::fromUtf8(field), QString::fromUtf8(text), QString::fromUtf8(advice));
     };
+    const char *point = "Use a point as the decimal separator.";
+    const char *noGroups = "Type it without thousands separators.";
+    const char *only = "Type only the number.";
     QTest::newRow("decimal comma in the mean") << true << "paste:45,25"
                                                << "1"
-                                               << "10" << misread("mean", "45,25");
+                                               << "10" << misread("mean", "45,25", point);
     QTest::newRow("letters inside the SEM") << true << "10"
                                             << "paste:3.5abc5"
-                                            << "10" << misread("SEM", "3.5abc5");
+                                            << "10" << misread("SEM", "3.5abc5", only);
     QTest::newRow("thousands comma in n") << true << "10"
                                           << "1"
-                                          << "paste:1,350" << misread("n", "1,350");
+                                          << "paste:1,350" << misread("n", "1,350", noGroups);
+    QTest::newRow("thousands commas in the mean") << true << "paste:12,345,678"
+                                                  << "1"
+                                                  << "10" << misread("mean", "12,345,678", noGroups);
+    QTest::newRow("decimal comma with one digit in the SEM") << true << "10"
+                                                             << "paste:1,5"
+                                                             << "10" << misread("SEM", "1,5", point);
     QTest::newRow("typed after a number with a space") << true << "10"
                                                        << "1"
-                                                       << "paste:10 5" << misread("n", "10 5");
+                                                       << "paste:10 5" << misread("n", "10 5", only);
     // One message, for the first field; not "Data not all entered!" for the empty ones.
     QTest::newRow("comma in the SEM, the others empty") << true << ""
                                                         << "paste:0,5"
-                                                        << "" << misread("SEM", "0,5");
+                                                        << "" << misread("SEM", "0,5", point);
     QTest::newRow("two commas: the mean is named") << true << "paste:45,25"
                                                    << "1"
-                                                   << "paste:1,350" << misread("mean", "45,25");
+                                                   << "paste:1,350" << misread("mean", "45,25", point);
     QTest::newRow("decimal comma before any entry") << false << "paste:45,25"
                                                     << "1"
-                                                    << "10" << misread("mean", "45,25");
+                                                    << "10" << misread("mean", "45,25", point);
 }
 
 // A refused Enter shows one message and changes nothing: store, fields, lists, signals.

@@ -258,18 +258,23 @@ void TestRatioStatsWindow::refusesMisreadNumbers_data()
     QTest::addColumn<QString>("pasted"); // pasted over the field's whole text; the others hold kFirstCase
     QTest::addColumn<QString>("message");
 
-    const auto row = [](const char *name, int field, const char *pasted, const char *fieldName) {
+    const char *point = "Use a point as the decimal separator.";
+    const char *noGroups = "Type it without thousands separators.";
+    const char *only = "Type only the number.";
+    const auto row = [](const char *name, int field, const char *pasted, const char *fieldName,
+                        const char *advice) {
         QTest::newRow(name) << field << QString::fromUtf8(pasted)
-                            << QStringLiteral("The %1 \u201C%2\u201D is not a number. Use a point as the "
-                                              "decimal separator.")
-                                   .arg(QString::fromUtf8(fieldName), QString::fromUtf8(pasted));
+                            << QStringLiteral("The %1 \u201C%2\u201D is not a number. %3")
+                                   .arg(QString::fromUtf8(fieldName), QString::fromUtf8(pasted),
+                                        QString::fromUtf8(advice));
     };
-    row("decimal comma in the mean of X", 0, "45,25", "mean of X");
-    row("second point in the SEM of X", 1, "1.2.3", "SEM of X");
-    row("thousands comma in the n of X", 2, "1,350", "n of X");
-    row("letters inside the mean of Y", 3, "3.5abc1", "mean of Y");
-    row("two numbers in the SEM of Y", 4, "0.5 0.6", "SEM of Y");
-    row("decimal comma in the n of Y", 5, "4,0", "n of Y");
+    row("decimal comma in the mean of X", 0, "45,25", "mean of X", point);
+    row("second point in the SEM of X", 1, "1.2.3", "SEM of X", only);
+    row("thousands comma in the n of X", 2, "1,350", "n of X", noGroups);
+    row("letters inside the mean of Y", 3, "3.5abc1", "mean of Y", only);
+    row("two numbers in the SEM of Y", 4, "0.5 0.6", "SEM of Y", only);
+    row("decimal comma in the n of Y", 5, "4,0", "n of Y", point);
+    row("thousands commas in the mean of Y", 3, "1,000,000", "mean of Y", noGroups);
 }
 
 void TestRatioStatsWindow::refusesMisreadNumbers()
