@@ -72,6 +72,7 @@ private slots:
     void altKeysOpenMenusAndNeverType();
     void editMenuFollowsTheWindowsField_data();
     void editMenuFollowsTheWindowsField();
+    void editPasteTakesATable();
 };
 
 void TestAppKeyboard::init()
@@ -221,6 +222,18 @@ void TestAppKeyboard::editMenuFollowsTheWindowsField()
     QTRY_VERIFY(!edit->isVisible());
     QCOMPARE(field->text(), afterPaste);
     QCOMPARE(gDialogs->messages, QStringList());
+}
+
+// Edit > Paste with a copied block of cells asks to enter it as rows, as Ctrl+V does; the field keeps its text.
+void TestAppKeyboard::editPasteTakesATable()
+{
+    QLineEdit *field = combWindow()->NumberEditField[0];
+    FocusField(field, QStringLiteral("12.5"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("mean\tsem\tn\n10\t1\t10\n12\t2\t10\n"));
+    gDialogs->tableAnswers << false;
+    Item("EditPaste")->trigger();
+    QCOMPARE(gDialogs->tableQuestions, QStringList{"Enter 2 rows as entries of data set 1?"});
+    QCOMPARE(field->text(), QStringLiteral("12.5"));
 }
 
 TARVANE_APP_TEST_MAIN(TestAppKeyboard)
