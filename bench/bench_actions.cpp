@@ -32,7 +32,9 @@
 #include "windows/ratiostatswindow.h"
 #include "windows/recordlist.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QImage>
@@ -602,6 +604,51 @@ private slots:
                                       ? std::size_t(kDatasets * kEntries * 30)
                                       : core::Module1.grOutputString.size();
         QVERIFY2(size >= lower, qPrintable(QStringLiteral("report of %1 bytes").arg(size)));
+    }
+
+    // A table of 100 rows pasted into a combining window's mean field and answered Enter: reading and
+    // checking it, then the 100 entries through the window's Enter, with the lists repainted; one fresh
+    // window per sample, its own store, so nothing else is in the way. The result is the median paste.
+    void pasteTable()
+    {
+        struct EnterDialogs final : UserDialogs
+        {
+            int messages = 0;
+            void showMessage(const QString &) override { ++messages; }
+            SaveChoice askToSaveBeforeQuit() override { return SaveChoice::Cancel; }
+            std::optional<QString> chooseReportFile(const QString &) override { return std::nullopt; }
+            bool confirmTable(const QString &, const QString &) override { return true; }
+            bool runPageSetupDialog(QPrinter &) override { return false; }
+            bool runPrintDialog(QPrinter &) override { return false; }
+        } dialogs;
+        QString table = QStringLiteral("mean\tsem\tn\n");
+        for (int k = 0; k < 100; ++k)
+            table += QStringLiteral("%1\t%2\t%3\n").arg(90 + k % 20).arg(0.5 + (k % 7) * 0.25).arg(5 + k % 40);
+        QGuiApplication::clipboard()->setText(table);
+
+        std::vector<qint64> samples;
+        for (int sample = 0; sample < 30; ++sample) {
+            auto store = std::make_unique<core::DataStore>();
+            CombMeansWindow window(dialogs, *store);
+            window.Open();
+            window.show();
+            Settle();
+            PaintCounter counter;
+            window.ListBox1->viewport()->installEventFilter(&counter);
+            QElapsedTimer clock;
+            clock.start();
+            window.NumberEditField[0]->pasteText();
+            Settle();
+            samples.push_back(clock.nsecsElapsed());
+            QCOMPARE(window.ListBox1->count(), 101);
+            QVERIFY(counter.paints > 0);
+        }
+        QCOMPARE(dialogs.messages, 0);
+        std::sort(samples.begin(), samples.end());
+        const double medianMs = double(samples[samples.size() / 2]) / 1e6;
+        qInfo("pasteTable: 100 rows entered with repaint, median %.2f ms, slowest %.2f ms (of %zu)", medianMs,
+              double(samples.back()) / 1e6, samples.size());
+        QTest::setBenchmarkResult(medianMs, QTest::WalltimeMilliseconds);
     }
 };
 
