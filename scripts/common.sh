@@ -12,6 +12,9 @@ required_packages=(
     libcsv-dev
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
+    # scripts/realdisplay-look: a desktop's dark Qt style (GNOME's Adwaita-Dark) and a window manager that
+    # frames windows with a title bar.
+    adwaita-qt6 openbox
     desktop-file-utils appstream lintian man-db
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
     fonts-dejavu-core fonts-dejavu-extra
