@@ -34,7 +34,7 @@ DocWindow::DocWindow(const Setup &setup)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(setup.title);
     // The texts are black: they need a light background whatever the desktop's theme.
-    ApplyLightPalette(this, LightWindowColour());
+    UseOwnLook(this, LightWindowColour());
     if (setup.resizable) {
         setMinimumSize(kMinimumSize);
         setMaximumSize(kMaximumSize);

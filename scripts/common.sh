@@ -20,6 +20,9 @@ required_packages=(
     pkg-config
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
+    # scripts/realdisplay-look: a desktop's dark Qt style (GNOME's Adwaita-Dark) and a window manager that
+    # frames windows with a title bar.
+    adwaita-qt6 openbox
     desktop-file-utils appstream lintian man-db
 )
 

@@ -1,10 +1,14 @@
 #include "ui/appearance.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
-#include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
 
 QFont CalculatorFont(int pixelSize)
@@ -52,12 +56,113 @@ QColor LightWindowColour()
     return {239, 239, 239};
 }
 
-void ApplyLightPalette(QWidget *widget, const QColor &window)
+namespace {
+
+// Set on each window that has its own look; its widgets and pop-ups follow it.
+constexpr char kOwnLookProperty[] = "tarvaneOwnLook";
+
+bool IsPopup(const QWidget *widget)
 {
-    const QPalette palette = LightPalette(window);
-    widget->setPalette(palette);
-    // Menus are windows of their own: they draw on the light button colour, not on the calculator's yellow.
-    const QPalette menus = LightPalette(palette.color(QPalette::Button));
-    for (QMenu *menu : widget->findChildren<QMenu *>())
-        menu->setPalette(menus);
+    return widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip;
+}
+
+// Whether the widget belongs to a window with its own look: a child of one, or a pop-up opened from one.
+// Any other window on the way, such as a message box parented to a calculator, keeps the desktop's look.
+bool BelongsToOwnLook(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget->property(kOwnLookProperty).toBool())
+            return true;
+        if (widget->isWindow() && !IsPopup(widget))
+            return false;
+    }
+    return false;
+}
+
+// Gives each widget of a window with its own look the Fusion style as the widget is polished (before the
+// style first sizes or draws it) or moved into such a window, and keeps the light palette on their pop-ups
+// (QComboBox hands its pop-up list the desktop's menu colours whenever its own palette changes).
+class OwnLook : public QObject
+{
+public:
+    static OwnLook &Instance()
+    {
+        static QPointer<OwnLook> look;
+        if (!look)
+            look = new OwnLook(QCoreApplication::instance());
+        return *look;
+    }
+
+    QStyle *style() const { return m_style; }
+
+    void apply(QWidget *widget) const
+    {
+        if (widget->style() != m_style)
+            widget->setStyle(m_style);
+        if (IsPopup(widget->window())) {
+            // Menus and lists draw on the light grey, not on a calculator's yellow. Set on each widget of
+            // the pop-up: a pop-up list draws its rows in the desktop's menu colours wherever its palette
+            // only inherits a colour.
+            const QPalette light = LightPalette(LightWindowColour());
+            if (!widget->testAttribute(Qt::WA_SetPalette) || widget->palette() != light)
+                widget->setPalette(light);
+        }
+    }
+
+    void applyToTree(QWidget *root) const
+    {
+        apply(root);
+        for (QWidget *child : root->findChildren<QWidget *>())
+            if (BelongsToOwnLook(child))
+                apply(child);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Polish:
+        case QEvent::ParentChange:
+        case QEvent::PaletteChange:
+        case QEvent::Show:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        const bool again = event->type() == QEvent::PaletteChange || event->type() == QEvent::Show;
+        if ((again && !IsPopup(widget->window())) || !BelongsToOwnLook(widget))
+            return false;
+        if (event->type() == QEvent::ParentChange)
+            applyToTree(widget);
+        else
+            apply(widget);
+        return false;
+    }
+
+private:
+    explicit OwnLook(QObject *application) : QObject(application)
+    {
+        m_style = QStyleFactory::create(QStringLiteral("Fusion"));
+        m_style->setParent(this);
+        application->installEventFilter(this);
+    }
+
+    QStyle *m_style = nullptr;
+};
+
+} // namespace
+
+void UseOwnLook(QWidget *window, const QColor &windowColour)
+{
+    window->setProperty(kOwnLookProperty, true);
+    window->setPalette(LightPalette(windowColour));
+    OwnLook::Instance().applyToTree(window);
+}
+
+QStyle *OwnStyle()
+{
+    return OwnLook::Instance().style();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// The type and colours of the calculator and help windows, kept in one place.
+// The style, type and colours of the calculator and help windows, kept in one place.
 //
 // The windows' layouts place and size every control in Qt's device-independent pixels, so the type is set
 // in the same unit (QFont::setPixelSize): a 10 px list font keeps its proportion to a 186 px list on every
@@ -10,6 +10,7 @@
 class QColor;
 class QFont;
 class QPalette;
+class QStyle;
 class QWidget;
 
 // The calculators' labels, fields and buttons. A condensed sans keeps a realistic result such as
@@ -32,6 +33,14 @@ QPalette LightPalette(const QColor &window);
 // The help and About windows' light grey.
 QColor LightWindowColour();
 
-// Gives the widget the light palette; a top-level popup such as a menu does not take its parent's palette
-// by itself, so menus below the widget get it too.
-void ApplyLightPalette(QWidget *widget, const QColor &window);
+// Gives a window of the program its own look, whatever style, platform theme or colour scheme the desktop
+// selects: the Fusion style and the light palette on the given window colour, for the window and every
+// widget in it, and for the pop-ups it opens (its menus, a pop-up list, a field's context menu, tooltips),
+// now and whenever one is created later. The desktop's style would otherwise pad the small fixed-size
+// fields until ordinary numbers are cut, and its dark colours would show through in pop-ups, which take
+// neither style nor palette from their parent. Dialogs opened over the window (message boxes, file and
+// print dialogs) keep the desktop's style and colours.
+void UseOwnLook(QWidget *window, const QColor &windowColour);
+
+// The style UseOwnLook gives; created with the first window, owned by the application object.
+QStyle *OwnStyle();

@@ -2,9 +2,76 @@
 
 #include "core/placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// The window manager's frame around the window: its own once it is shown, otherwise that of another
+// window of the program, since one window manager frames them alike. None without a window manager.
+QMargins FrameMargins(const QWidget *window)
+{
+    if (const QWindow *handle = window->windowHandle(); handle && handle->isVisible())
+        return handle->frameMargins();
+    for (const QWindow *other : QGuiApplication::topLevelWindows()) {
+        const bool framed = other->type() == Qt::Window || other->type() == Qt::Dialog;
+        if (framed && other->isVisible() && !other->frameMargins().isNull())
+            return other->frameMargins();
+    }
+    return {};
+}
+
+void KeepOnScreen(QWidget *window)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = FrameMargins(window);
+    // A window's pos() is its frame's top-left, as move() set it.
+    const core::ScreenPoint placed{window->x(), window->y()};
+    const core::ScreenPoint kept = core::KeptInside(placed, window->width() + frame.left() + frame.right(),
+                                                    window->height() + frame.top() + frame.bottom(),
+                                                    {area.x(), area.y(), area.width(), area.height()});
+    if (kept != placed)
+        window->move(static_cast<int>(kept.x), static_cast<int>(kept.y));
+}
+
+// Checks the window once more when it is first exposed: by then a window manager has framed it.
+class FirstExposeCheck : public QObject
+{
+public:
+    explicit FirstExposeCheck(QWidget *window) : QObject(window), m_window(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The widget's platform window exists from its first Show on; it receives the expose events.
+        if (watched == m_window && event->type() == QEvent::Show) {
+            if (QWindow *handle = m_window->windowHandle())
+                handle->installEventFilter(this);
+        } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
+                   m_window->windowHandle()->isExposed()) {
+            KeepOnScreen(m_window);
+            m_window->removeEventFilter(this);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
 
 void PlaceWindow(QWidget *window, int w, int h)
 {
@@ -16,4 +83,6 @@ void PlaceWindow(QWidget *window, int w, int h)
     const auto left = core::CentredOffset(screenSize().width(), w);
     const auto top = core::CentredOffset(screenSize().height(), h);
     window->move(static_cast<int>(left), static_cast<int>(top));
+    KeepOnScreen(window);
+    new FirstExposeCheck(window);
 }

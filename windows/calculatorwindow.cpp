@@ -65,9 +65,9 @@ CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, core::DataStore &store,
 {
     setWindowTitle(title);
 
-    // Set on the window, the colours reach every control: yellow behind everything, fields and lists black
-    // on white, light buttons and menu bar, also on a dark desktop.
-    ApplyLightPalette(this, kBackground);
+    // Yellow behind everything, fields and lists black on white, light buttons, menu bar and menus, in the
+    // same style on every desktop.
+    UseOwnLook(this, kBackground);
     setAutoFillBackground(true);
 
     auto *area = new QWidget(this);
@@ -173,8 +173,6 @@ void CalculatorWindow::setDefaultButton(QPushButton *button)
 
 void CalculatorWindow::sizeAndPlace()
 {
-    // The menus of the menu bar installed since construction are light too.
-    ApplyLightPalette(this, kBackground);
     const QSize size(m_contentSize.width(), m_contentSize.height() + menuBarHeight());
     if (m_frame == Frame::FixedSize)
         setFixedSize(size);

@@ -9,6 +9,7 @@
 #include "docs/pictures.h"
 #include "docs/ratiohelpwindow.h"
 #include "docs/usingtarvanexwindow.h"
+#include "ui/appearance.h"
 
 #include <QApplication>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,8 +98,14 @@ private slots:
     void aboutDrawsSplashAsBackdrop();
     void textKeepsItsContrast_data();
     void textKeepsItsContrast();
+    void oneStyleWhateverTheDesktops_data();
+    void oneStyleWhateverTheDesktops();
     void missingPictureIsTriedAgain_data();
     void missingPictureIsTriedAgain();
+
+private:
+    QString m_desktopStyle;
+    QPalette m_desktopPalette;
 };
 
 void TestDocWindows::initTestCase()
@@ -106,6 +114,8 @@ void TestDocWindows::initTestCase()
     QVERIFY(screen);
     QVERIFY2(screen->geometry() == QRect(0, 0, 1440, 900),
              "needs the 1440 x 900 offscreen screen that CTest sets up (QT_QPA_PLATFORM in CMakeLists.txt)");
+    m_desktopStyle = QApplication::style()->name();
+    m_desktopPalette = QApplication::palette();
 }
 
 void TestDocWindows::init()
@@ -118,6 +128,10 @@ void TestDocWindows::cleanup()
 {
     SetPictureRoot(kResourceRoot);
     qDeleteAll(QApplication::topLevelWidgets());
+    if (QApplication::style()->name() != m_desktopStyle) {
+        QApplication::setStyle(m_desktopStyle);
+        QApplication::setPalette(m_desktopPalette);
+    }
 }
 
 void TestDocWindows::texts_data()
@@ -474,6 +488,34 @@ void TestDocWindows::textKeepsItsContrast()
     QVERIFY(found);
     const double ratio = contrast::TextContrast(text);
     QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+}
+
+void TestDocWindows::oneStyleWhateverTheDesktops_data()
+{
+    // The application style as the desktop selects it: the one this run started with, or Qt's Windows.
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("desktopStyle"); // empty: as started
+    for (const char *window : {"AboutWindow", "CombHelpWindow", "RatioHelpWindow", "UsingTarvaneXWindow"}) {
+        QTest::addRow("%s, as started", window) << QString::fromLatin1(window) << QString();
+        QTest::addRow("%s, Windows", window) << QString::fromLatin1(window) << QStringLiteral("Windows");
+    }
+}
+
+void TestDocWindows::oneStyleWhateverTheDesktops()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, desktopStyle);
+    if (!desktopStyle.isEmpty())
+        QApplication::setStyle(desktopStyle);
+    std::unique_ptr<DocWindow> w(MakeWindow(window));
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QList<QWidget *> widgets = w->findChildren<QWidget *>();
+    widgets.append(w.get());
+    for (const QWidget *widget : std::as_const(widgets))
+        QVERIFY2(widget->style() == OwnStyle(),
+                 qPrintable(widget->objectName() + u' ' + widget->style()->name()));
+    QCOMPARE(OwnStyle()->name(), QStringLiteral("fusion"));
 }
 
 void TestDocWindows::missingPictureIsTriedAgain_data()

@@ -1,26 +1,37 @@
 // What a user sees of both calculators, measured rather than read from the controls' texts: every number
-// set in a field shows its start (whole, or with a mark that it goes on), realistic list rows are shown
-// whole, and the text keeps its contrast on a light and on a dark desktop.
+// set in a field shows its start (whole, or with a mark that it goes on), ordinary numbers and realistic
+// list rows are shown whole, the text keeps its contrast on a light and on a dark desktop, and the windows,
+// their pop-ups and menus keep one style whatever the desktop's, while dialogs follow the desktop.
+// scripts/realdisplay-look also runs this program on a real X display under several desktops' styles and
+// colour schemes.
 #include "common/calculators.h"
 #include "common/contrast.h"
 #include "common/scripteddialogs.h"
 #include "common/widgettext.h"
 #include "core/store.h"
+#include "ui/appearance.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/combmeanswindow.h"
+#include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 #include "windows/recordlist.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <memory>
@@ -66,6 +77,47 @@ QImage Inside(QWidget *widget)
     return widget->grab(widget->rect().adjusted(3, 3, -3, -3)).toImage();
 }
 
+// A field of either window by the name of its control array or its own name: "NumberEditField2",
+// "CombEditField0", "EditField15".
+QLineEdit *FieldNamed(CalculatorWindow *window, const QString &name)
+{
+    const auto indexed = [&name](const QString &array, const auto &fields) -> QLineEdit * {
+        if (!name.startsWith(array))
+            return nullptr;
+        const int k = name.mid(array.size()).toInt();
+        return k >= 0 && k < int(fields.size()) ? fields[std::size_t(k)] : nullptr;
+    };
+    if (auto *comb = qobject_cast<CombMeansWindow *>(window)) {
+        if (QLineEdit *field = indexed(QStringLiteral("NumberEditField"), comb->NumberEditField))
+            return field;
+        return indexed(QStringLiteral("CombEditField"), comb->CombEditField);
+    }
+    auto *ratio = static_cast<RatioStatsWindow *>(window);
+    if (QLineEdit *field = indexed(QStringLiteral("NumberEditField"), ratio->NumberEditField))
+        return field;
+    return window->findChild<QLineEdit *>(name);
+}
+
+// The field's context menu, opened as a right click opens it; null when none opened.
+QMenu *OpenContextMenu(QLineEdit *field)
+{
+    const QPoint at = field->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &event);
+    for (QMenu *menu : field->findChildren<QMenu *>())
+        if (menu->isVisible())
+            return menu;
+    return nullptr;
+}
+
+// The pop-up list of the Decimal places pop-up, open.
+QWidget *OpenPopupList(QComboBox *popup)
+{
+    popup->showPopup();
+    QWidget *list = popup->view()->window();
+    return list != popup->window() && list->isVisible() ? list : nullptr;
+}
+
 } // namespace
 
 class TestCalculatorLook : public QObject
@@ -81,21 +133,29 @@ private slots:
     void fieldsShowTheirStart();
     void longTypedEntryShowsItsStartAfterEnter();
     void repeatedResultsShowTheirStart();
+    void ordinaryNumbersShowWhole_data();
+    void ordinaryNumbersShowWhole();
+    void decimalPlacesShowsItsValue_data();
+    void decimalPlacesShowsItsValue();
     void realisticRowsFitTheirLists_data();
     void realisticRowsFitTheirLists();
     void listScrolledToItsEndStartsWithAWholeRow();
     void textKeepsItsContrast_data();
     void textKeepsItsContrast();
+    void oneStyleWhateverTheDesktops_data();
+    void oneStyleWhateverTheDesktops();
 
 private:
     ScriptedDialogs m_dialogs;
     std::unique_ptr<core::DataStore> m_store; // each test's own, large for the stack
     QPalette m_desktopPalette;
+    QString m_desktopStyle;
 };
 
 void TestCalculatorLook::initTestCase()
 {
     m_desktopPalette = QApplication::palette();
+    m_desktopStyle = QApplication::style()->name();
 }
 
 void TestCalculatorLook::init()
@@ -107,6 +167,8 @@ void TestCalculatorLook::init()
 
 void TestCalculatorLook::cleanup()
 {
+    if (QApplication::style()->name() != m_desktopStyle)
+        QApplication::setStyle(m_desktopStyle);
     QApplication::setPalette(m_desktopPalette);
 }
 
@@ -170,6 +232,7 @@ void TestCalculatorLook::fieldsShowTheirStart()
 void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
 {
     const auto w = MakeWindow(QStringLiteral("combining"), m_dialogs, *m_store);
+    w->activateWindow(); // there may be no window manager to do it
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     auto *comb = static_cast<CombMeansWindow *>(w.get());
     const QStringList typed = {QStringLiteral("123456789.123456"), QStringLiteral("1"), QStringLiteral("10")};
@@ -212,6 +275,107 @@ void TestCalculatorLook::repeatedResultsShowTheirStart()
                                     .arg(CursorX(field))));
         }
     }
+}
+
+void TestCalculatorLook::ordinaryNumbersShowWhole_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("typed n") << "combining"
+                             << "NumberEditField2"
+                             << "1210";
+    QTest::newRow("typed mean") << "combining"
+                                << "NumberEditField0"
+                                << "604.386";
+    QTest::newRow("combined N") << "combining"
+                                << "CombEditField2"
+                                << "1210";
+    QTest::newRow("negative combined mean") << "combining"
+                                            << "CombEditField0"
+                                            << "-1245.000";
+    QTest::newRow("combined SEM at 4 decimals") << "combining"
+                                                << "CombEditField1"
+                                                << "12.3457";
+    QTest::newRow("n1") << "two-variable"
+                        << "NumberEditField2"
+                        << "1210";
+    QTest::newRow("n2") << "two-variable"
+                        << "NumberEditField5"
+                        << "1350";
+    QTest::newRow("Mean2") << "two-variable"
+                           << "NumberEditField3"
+                           << "604.386";
+    QTest::newRow("X+Y") << "two-variable"
+                         << "EditField15"
+                         << "604.386";
+    QTest::newRow("X-Y negative") << "two-variable"
+                                  << "EditField18"
+                                  << "-57.750";
+    QTest::newRow("SD of X*Y") << "two-variable"
+                               << "EditField13"
+                               << "1022.913";
+}
+
+void TestCalculatorLook::ordinaryNumbersShowWhole()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QLineEdit *shown = FieldNamed(w.get(), field);
+    QVERIFY(shown);
+
+    SetFieldText(shown, text);
+    shown->grab();
+    // Whole, with no mark that it goes on, in type no smaller than the fitter allows: a style that pads
+    // the small fields more leaves too little room ("12…" for 1210).
+    QVERIFY2(!ShowsMark(shown),
+             qPrintable(QStringLiteral("%1 shows \"%2\" cut, %3 px of room in the %4 style")
+                            .arg(field, text)
+                            .arg(FieldFitter::TextWidth(shown))
+                            .arg(shown->style()->name())));
+    const double width = QFontMetricsF(shown->font()).horizontalAdvance(text);
+    QVERIFY2(width <= FieldFitter::TextWidth(shown),
+             qPrintable(QStringLiteral("%1 px for %2 px").arg(width).arg(FieldFitter::TextWidth(shown))));
+    QVERIFY(shown->font().pixelSize() >= 9);
+}
+
+void TestCalculatorLook::decimalPlacesShowsItsValue_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::newRow("combining") << "combining";
+    QTest::newRow("two-variable") << "two-variable";
+}
+
+void TestCalculatorLook::decimalPlacesShowsItsValue()
+{
+    QFETCH(QString, window);
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *popup = w->findChild<QComboBox *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(popup);
+
+    // The part of the pop-up that shows the chosen row holds every row's text whole, in height too.
+    QStyleOptionComboBox option;
+    option.initFrom(popup);
+    option.editable = popup->isEditable();
+    option.currentText = popup->currentText();
+    option.frame = popup->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect value =
+        popup->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, popup);
+    const QFontMetrics metrics = popup->fontMetrics();
+    for (int row = 0; row < popup->count(); ++row) {
+        const int needed = metrics.horizontalAdvance(popup->itemText(row));
+        QVERIFY2(needed <= value.width(), qPrintable(QStringLiteral("\"%1\": %2 px for %3 px")
+                                                         .arg(popup->itemText(row))
+                                                         .arg(needed)
+                                                         .arg(value.width())));
+    }
+    QVERIFY2(metrics.capHeight() <= value.height(), qPrintable(QString::number(value.height())));
 }
 
 void TestCalculatorLook::realisticRowsFitTheirLists_data()
@@ -337,11 +501,93 @@ void TestCalculatorLook::textKeepsItsContrast()
         menu->adjustSize();
         parts.append({menu->title(), Inside(menu)});
     }
+    // The pop-ups a user opens: the Decimal places list and a field's context menu.
+    auto *popup = w->findChild<QComboBox *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(popup);
+    QWidget *list = OpenPopupList(popup);
+    QVERIFY(list);
+    parts.append({QStringLiteral("Decimal places list"), Inside(list)});
+    popup->hidePopup();
+    auto *field = w->centralWidget()->findChild<QLineEdit *>();
+    QVERIFY(field);
+    QMenu *contextMenu = OpenContextMenu(field);
+    QVERIFY(contextMenu);
+    parts.append({QStringLiteral("context menu"), Inside(contextMenu)});
+    contextMenu->close();
     QVERIFY(parts.size() > 15);
 
     for (const Measured &part : parts) {
         const double ratio = contrast::TextContrast(part.picture);
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(part.what).arg(ratio, 0, 'f', 2)));
+        // One look on every desktop: the light palette, also where a dark desktop's would show through.
+        const QColor background = contrast::Background(part.picture);
+        QVERIFY2(contrast::Luminance(background) > 0.5,
+                 qPrintable(QStringLiteral("%1 on %2").arg(part.what, background.name())));
+    }
+}
+
+void TestCalculatorLook::oneStyleWhateverTheDesktops_data()
+{
+    // The application style as the desktop selects it: the one this run started with, Qt's Windows style,
+    // and Debian's adwaita-qt6 (as QT_STYLE_OVERRIDE=Adwaita-Dark gives it).
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("desktopStyle"); // empty: as started
+    for (const char *window : {"combining", "two-variable"}) {
+        QTest::addRow("%s, as started", window) << QString::fromLatin1(window) << QString();
+        QTest::addRow("%s, Windows", window) << QString::fromLatin1(window) << QStringLiteral("Windows");
+        QTest::addRow("%s, Adwaita-Dark", window)
+            << QString::fromLatin1(window) << QStringLiteral("Adwaita-Dark");
+    }
+}
+
+void TestCalculatorLook::oneStyleWhateverTheDesktops()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, desktopStyle);
+    if (!desktopStyle.isEmpty()) {
+        QVERIFY2(QStyleFactory::keys().contains(desktopStyle, Qt::CaseInsensitive),
+                 qPrintable(desktopStyle + QStringLiteral(" is not installed (Debian: adwaita-qt6)")));
+        QApplication::setStyle(desktopStyle);
+    }
+    QStyle *desktop = QApplication::style();
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    // Pop-ups are created when first opened: open them, so that they are among the widgets checked.
+    auto *popup = w->findChild<QComboBox *>(QStringLiteral("PopupMenu1"));
+    QVERIFY(popup);
+    QVERIFY(OpenPopupList(popup));
+    popup->hidePopup();
+    auto *field = w->centralWidget()->findChild<QLineEdit *>();
+    QMenu *contextMenu = OpenContextMenu(field);
+    QVERIFY(contextMenu);
+    QList<QWidget *> ours = w->findChildren<QWidget *>();
+    ours.append(w.get());
+    QVERIFY(ours.contains(popup->view()));
+    QVERIFY(ours.contains(contextMenu));
+    for (const QWidget *widget : std::as_const(ours)) {
+        QVERIFY2(widget->style() == OwnStyle(),
+                 qPrintable(QStringLiteral("%1 (%2): %3")
+                                .arg(widget->objectName(), widget->metaObject()->className(),
+                                     widget->style()->name())));
+    }
+    QCOMPARE(OwnStyle()->name(), QStringLiteral("fusion"));
+    contextMenu->close();
+
+    // A message box over the calculator and a file dialog stay with the desktop, their buttons too.
+    QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("Numbers only please!"), QMessageBox::Ok,
+                    w.get());
+    QFileDialog files(w.get());
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    for (QWidget *dialog : {static_cast<QWidget *>(&box), static_cast<QWidget *>(&files)}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->style(), desktop);
+        const auto buttons = dialog->findChildren<QPushButton *>();
+        QVERIFY(!buttons.isEmpty());
+        for (const QPushButton *button : buttons)
+            QVERIFY2(button->style() == desktop, qPrintable(button->text()));
+        dialog->hide();
     }
 }
 
