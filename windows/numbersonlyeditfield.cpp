@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
 
 NumbersOnlyEditField::NumbersOnlyEditField(const QString &initialText, UserDialogs &dialogs, QWidget *parent)
     : QLineEdit(initialText, parent), m_dialogs(dialogs)
@@ -55,10 +54,11 @@ QMenu *NumbersOnlyEditField::createContextMenu()
 
 void NumbersOnlyEditField::contextMenuEvent(QContextMenuEvent *event)
 {
-    // Qt's own menu, with its Paste going the way Ctrl+V goes.
-    QPointer<QMenu> menu = createContextMenu();
-    menu->exec(event->globalPos());
-    delete menu;
+    // Qt's own menu, with its Paste going the way Ctrl+V goes, shown as QLineEdit shows it: without
+    // blocking, deleted when it closes.
+    QMenu *menu = createContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void NumbersOnlyEditField::keyPressEvent(QKeyEvent *event)
