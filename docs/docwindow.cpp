@@ -4,6 +4,8 @@
 #include "ui/appearance.h"
 #include "ui/windowplacement.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
@@ -35,6 +37,12 @@ DocWindow::DocWindow(const Setup &setup)
     setWindowTitle(setup.title);
     // The texts are black: they need a light background whatever the desktop's theme.
     ApplyLightPalette(this, LightWindowColour());
+    auto *close = new QAction(this);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
     if (setup.resizable) {
         setMinimumSize(kMinimumSize);
         setMaximumSize(kMaximumSize);
@@ -70,11 +78,14 @@ QLabel *DocWindow::addStaticText(const QRect &geometry, const QString &text)
     return label;
 }
 
-QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture, const QString &description)
+QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture, const QString &name,
+                                const QString &description)
 {
     auto *well = new QLabel(this);
     well->setObjectName(QStringLiteral("ImageWell1"));
-    well->setAccessibleName(description); // what a screen reader says in place of the picture
+    // What a screen reader says in place of the picture.
+    well->setAccessibleName(name);
+    well->setAccessibleDescription(description);
     well->setAlignment(Qt::AlignCenter);
     if (!picture.isNull())
         well->setPixmap(picture);
