@@ -4,13 +4,36 @@
 #include "ui/appearance.h"
 #include "ui/windowplacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QRect>
 #include <QResizeEvent>
+
+namespace {
+
+// A screen reader learns of a top-level window by its role: as a plain QWidget, the window would be a
+// "filler" among the program's frames, not a window with a title.
+QAccessibleInterface *DocWindowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(DocWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
+void InstallDocWindowAccessible()
+{
+    QAccessible::installFactory(&DocWindowAccessible);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallDocWindowAccessible)
 
 namespace {
 

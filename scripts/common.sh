@@ -12,6 +12,8 @@ required_packages=(
     libcsv-dev
     clang libclang-rt-14-dev llvm
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
+    # scripts/screenreader-test: a session bus, the accessibility bus and registry, and an AT-SPI client.
+    dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream lintian man-db
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
     fonts-dejavu-core fonts-dejavu-extra

@@ -46,8 +46,7 @@ QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &te
 
 // How a mean field takes a negative number: the numbers-only rule refuses a minus sign typed first.
 inline const QString kNegativeNumberAdvice =
-    QStringLiteral("For a negative number, type the digits first, then move the cursor to the start and type "
-                   "the minus sign.");
+    QStringLiteral("For a negative number, type the digits first, then put the minus sign in front.");
 
 // Gives a field a tooltip of its own; a fitted field whose text is cut shows it below the whole text.
 void SetFieldAdvice(QLineEdit *field, const QString &advice);

@@ -107,8 +107,7 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     setDecimalPlacesPopup(PopupMenu1);
     // The report formats the stored combined values when it is made, at the decimals then in force.
     PopupMenu1->setToolTip(
-        QStringLiteral("Decimals of the combined values from the next Enter on, and of the saved or printed "
-                       "report"));
+        QStringLiteral("Decimals of the combined values from the next Enter on, and in the report"));
 
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {284, 32, 80, 20});
     PushButton1->setToolTip(QStringLiteral("Adds this entry to the data set (Return)"));

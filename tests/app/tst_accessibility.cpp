@@ -120,6 +120,7 @@ void TestAccessibility::everyControlHasAName()
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
     QVERIFY(root);
     QVERIFY(!root->text(QAccessible::Name).isEmpty()); // the window's title
+    QCOMPARE(root->role(), QAccessible::Window);       // announced as a window, not as a part of one
     QStringList unnamed;
     int named = 0;
     const auto countNamed = [&named](auto &&self, QAccessibleInterface *node) -> void {

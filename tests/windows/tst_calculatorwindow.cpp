@@ -434,7 +434,7 @@ void TestCalculatorWindow::meanFieldsTellHowToTypeANegativeNumber()
     QVERIFY(mean);
     QCOMPARE(mean->toolTip(), kNegativeNumberAdvice);
 
-    // As the advice says: the digits, then the cursor to the start, then the minus sign.
+    // As the advice says: the digits first, then the minus sign in front of them.
     mean->setFocus();
     mean->selectAll();
     QTest::keyClicks(mean, QStringLiteral("12.5"));
