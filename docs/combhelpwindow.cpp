@@ -10,5 +10,6 @@ CombHelpWindow::CombHelpWindow()
 {
     addStaticText(QRect(15, 7, 473, 93), CombHelpText());
     addImageWell(QRect(10, 106, 468, 346), Picture(QStringLiteral("Formula.jpg")),
-                 QStringLiteral("Formulas for the combined mean, SEM and N"));
+                 QStringLiteral("Formulas for the combined mean, SEM and N"),
+                 FormulaText(QStringLiteral("Formula.jpg")));
 }

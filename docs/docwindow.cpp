@@ -4,11 +4,36 @@
 #include "ui/appearance.h"
 #include "ui/windowplacement.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QAction>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QPixmap>
 #include <QRect>
 #include <QResizeEvent>
+
+namespace {
+
+// A screen reader learns of a top-level window by its role: as a plain QWidget, the window would be a
+// "filler" among the program's frames, not a window with a title.
+QAccessibleInterface *DocWindowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(DocWindow::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+}
+
+void InstallDocWindowAccessible()
+{
+    QAccessible::installFactory(&DocWindowAccessible);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallDocWindowAccessible)
 
 namespace {
 
@@ -35,6 +60,12 @@ DocWindow::DocWindow(const Setup &setup)
     setWindowTitle(setup.title);
     // The texts are black: they need a light background whatever the desktop's theme.
     UseOwnLook(this, LightWindowColour());
+    auto *close = new QAction(this);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
+
     if (setup.resizable) {
         setMinimumSize(kMinimumSize);
         setMaximumSize(kMaximumSize);
@@ -70,11 +101,14 @@ QLabel *DocWindow::addStaticText(const QRect &geometry, const QString &text)
     return label;
 }
 
-QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture, const QString &description)
+QLabel *DocWindow::addImageWell(const QRect &geometry, const QPixmap &picture, const QString &name,
+                                const QString &description)
 {
     auto *well = new QLabel(this);
     well->setObjectName(QStringLiteral("ImageWell1"));
-    well->setAccessibleName(description); // what a screen reader says in place of the picture
+    // What a screen reader says in place of the picture.
+    well->setAccessibleName(name);
+    well->setAccessibleDescription(description);
     well->setAlignment(Qt::AlignCenter);
     if (!picture.isNull())
         well->setPixmap(picture);

@@ -40,13 +40,15 @@ protected:
         std::optional<QSize> placement = {}; // none: centred by its own size
     };
 
+    // Esc and Ctrl+W close the window, as they close a dialog or a document.
     explicit DocWindow(const Setup &setup);
 
     // A word-wrapped, plain, black label named StaticText1; its text is shown with line breaks for "\r".
     QLabel *addStaticText(const QRect &geometry, const QString &text);
-    // A label named ImageWell1 showing the picture; a null picture leaves the well empty. The description
-    // stands in for the picture for screen readers.
-    QLabel *addImageWell(const QRect &geometry, const QPixmap &picture, const QString &description);
+    // A label named ImageWell1 showing the picture; a null picture leaves the well empty. For screen readers
+    // the name says what the picture is and the description gives what it shows, such as its formulas.
+    QLabel *addImageWell(const QRect &geometry, const QPixmap &picture, const QString &name,
+                         const QString &description);
 
     void resizeEvent(QResizeEvent *event) override;
 

@@ -13,6 +13,10 @@ class QString;
 
 const QPixmap &Picture(const QString &fileName);
 
+// What a formula picture shows, as text, for those who cannot see it: "Formula.jpg" and "formula2.jpg"; empty
+// for any other file. One formula a line, as tools/makepictures.cpp draws them.
+QString FormulaText(const QString &fileName);
+
 // Where the files are looked for, ":/pictures/" unless changed. Tests point it at a folder of their own to
 // make a picture missing; pictures already loaded from another root stay loaded.
 void SetPictureRoot(const QString &root);

@@ -11,6 +11,7 @@ RatioHelpWindow::RatioHelpWindow()
 {
     // The well is created before the text, which also makes it first in the tab order.
     addImageWell(QRect(10, 106, 468, 346), Picture(QStringLiteral("formula2.jpg")),
-                 QStringLiteral("Formulas for the SD and SEM of X/Y, X*Y, X+Y and X-Y"));
+                 QStringLiteral("Formulas for the SD and SEM of X/Y, X*Y, X+Y and X-Y"),
+                 FormulaText(QStringLiteral("formula2.jpg")));
     addStaticText(QRect(11, 8, 593, 74), RatioHelpText());
 }

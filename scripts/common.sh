@@ -23,6 +23,8 @@ required_packages=(
     # scripts/realdisplay-look: a desktop's dark Qt style (GNOME's Adwaita-Dark) and a window manager that
     # frames windows with a title bar.
     adwaita-qt6 openbox
+    # scripts/screenreader-test: a session bus, the accessibility bus and registry, and an AT-SPI client.
+    dbus-daemon at-spi2-core python3-pyatspi
     desktop-file-utils appstream lintian man-db
 )
 

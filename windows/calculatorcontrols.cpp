@@ -72,6 +72,14 @@ QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &te
     return field;
 }
 
+void SetFieldAdvice(QLineEdit *field, const QString &advice)
+{
+    if (FieldFitter *fitter = FieldFitter::Of(field))
+        fitter->setAdvice(advice);
+    else
+        field->setToolTip(advice);
+}
+
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry)
 {
     auto *button = new QPushButton(text, parent);

@@ -44,6 +44,13 @@ NumbersOnlyEditField *MakeEntryField(QWidget *parent, UserDialogs &dialogs, cons
 QLineEdit *MakeTextField(QWidget *parent, const QString &name, const QString &text, const QRect &geometry,
                          const QString &accessibleName);
 
+// How a mean field takes a negative number: the numbers-only rule refuses a minus sign typed first.
+inline const QString kNegativeNumberAdvice =
+    QStringLiteral("For a negative number, type the digits first, then put the minus sign in front.");
+
+// Gives a field a tooltip of its own; a fitted field whose text is cut shows it below the whole text.
+void SetFieldAdvice(QLineEdit *field, const QString &advice);
+
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
 
 // A one-column record list holding firstRow, in the calculators' type at pixelSize, with a vertical scroll

@@ -65,6 +65,7 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
         NumberEditField[k] = MakeEntryField(area, dialogs, QStringLiteral("NumberEditField%1").arg(k),
                                             placeholders[k], inputGeometry[k], inputNames[k]);
     }
+    SetFieldAdvice(NumberEditField[0], kNegativeNumberAdvice);
 
     const std::array<QRect, 3> resultGeometry = {QRect(85, 191, 70, 23), QRect(167, 191, 70, 23),
                                                  QRect(241, 191, 30, 23)};
@@ -81,14 +82,19 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     // Takes no focus, so Store leaves the cursor in the fields; Alt+S presses it from the keyboard.
     BevelButton2 = MakeButton(area, "BevelButton2", QStringLiteral("&Store"), {293, 150, 60, 22});
     BevelButton2->setFocusPolicy(Qt::NoFocus);
+    BevelButton2->setToolTip(QStringLiteral("Stores this data set and starts the next one (Alt+S)"));
 
     StaticText8 = MakeLabel(area, "StaticText8", QStringLiteral("Decimal places"), {293, 192, 63, 31},
                             LabelStyle::TwoLinePlain);
     PopupMenu1 = MakeDecimalPlacesPopup(area, {293, 220, 40, 20});
     StaticText8->setBuddy(PopupMenu1);
     setDecimalPlacesPopup(PopupMenu1);
+    // The report formats the stored combined values when it is made, at the decimals then in force.
+    PopupMenu1->setToolTip(
+        QStringLiteral("Decimals of the combined values from the next Enter on, and in the report"));
 
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {284, 32, 80, 20});
+    PushButton1->setToolTip(QStringLiteral("Adds this entry to the data set (Return)"));
     setDefaultButton(PushButton1);
 
     ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {85, 69, 186, 103}, kListPixelSize);

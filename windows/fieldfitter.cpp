@@ -4,10 +4,11 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTextLayout>
 
 #include <cmath>
 #include <utility>
@@ -58,17 +59,10 @@ int FieldFitter::TextWidth(const QLineEdit *field)
 }
 
 FieldFitter::FieldFitter(QLineEdit *field)
-    : QObject(field), m_field(field), m_mark(new QLabel(kMark, field)), m_pixelSize(field->font().pixelSize())
+    : QObject(field), m_field(field), m_advice(field->toolTip()), m_pixelSize(field->font().pixelSize())
 {
     if (m_pixelSize <= 0)
         m_pixelSize = QFontInfo(field->font()).pixelSize();
-    m_mark->setAutoFillBackground(true);
-    m_mark->setBackgroundRole(QPalette::Base);
-    m_mark->setForegroundRole(QPalette::Text);
-    m_mark->setAlignment(Qt::AlignCenter);
-    m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_mark->setAccessibleName(QStringLiteral("continues"));
-    m_mark->hide();
 
     // QLineEdit emits textEdited, for the user's changes only, just before textChanged.
     connect(field, &QLineEdit::textEdited, this, [this] { m_userEdit = true; });
@@ -90,6 +84,14 @@ bool FieldFitter::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_field) {
         switch (event->type()) {
+        case QEvent::Paint:
+            if (m_markAfter) {
+                // The field draws itself first; the mark goes over the end of its text.
+                m_field->event(event);
+                paintMark();
+                return true;
+            }
+            break;
         case QEvent::FocusOut:
             // Whatever the user scrolled to, the field shows its start again once it is left.
             if (m_overflows)
@@ -122,13 +124,23 @@ void FieldFitter::fitText()
     if (font != m_field->font())
         m_field->setFont(font);
 
-    // Whoever sees less than the whole text at the field's normal size can read it here.
+    // Whoever sees less than the whole text at the field's normal size can read it here, above the advice.
     const bool shortened = size < m_pixelSize || m_overflows;
-    const QString whole = shortened ? text : QString();
-    if (m_field->toolTip() != whole)
-        m_field->setToolTip(whole);
-    if (m_field->accessibleDescription() != whole)
-        m_field->setAccessibleDescription(whole);
+    QString tip = m_advice;
+    if (shortened)
+        tip = m_advice.isEmpty() ? text : text + QLatin1Char('\n') + m_advice;
+    if (m_field->toolTip() != tip)
+        m_field->setToolTip(tip);
+    // Without a description of its own, a field is described by its tooltip.
+    const QString description = shortened ? tip : QString();
+    if (m_field->accessibleDescription() != description)
+        m_field->setAccessibleDescription(description);
+}
+
+void FieldFitter::setAdvice(const QString &advice)
+{
+    m_advice = advice;
+    fitText();
 }
 
 void FieldFitter::showStart()
@@ -144,13 +156,68 @@ void FieldFitter::showStart()
 void FieldFitter::updateMark()
 {
     const bool show = m_overflows && (!m_field->hasFocus() || m_field->cursorPosition() == 0);
-    if (show) {
-        // Over the right end of the text, clear of the frame, in the field's own type.
-        m_mark->setFont(m_field->font());
-        const QRect text = TextRect(m_field);
-        const int width = QFontMetrics(m_field->font()).horizontalAdvance(kMark) + kLineEditMargin;
-        m_mark->setGeometry(text.right() + 1 - width, text.top() + 1, width + kLineEditMargin,
-                            text.height() - 2);
+    const std::optional<int> after = show ? std::optional(wholeCharacters()) : std::nullopt;
+    if (after != m_markAfter) {
+        m_markAfter = after;
+        m_field->update();
     }
-    m_mark->setVisible(show);
+}
+
+namespace {
+
+// One line of text in the font, laid out as QLineEdit lays out its text.
+struct LaidOutLine
+{
+    LaidOutLine(const QString &text, const QFont &font) : layout(text, font)
+    {
+        layout.beginLayout();
+        line = layout.createLine();
+        layout.endLayout();
+    }
+    QTextLayout layout;
+    QTextLine line;
+};
+
+} // namespace
+
+int FieldFitter::wholeCharacters() const
+{
+    // The text starts at the left of TextRect() while its start is in view. Cursor positions are the places
+    // between whole characters.
+    const LaidOutLine text(m_field->text(), m_field->font());
+    const qreal room = TextWidth(m_field) - QFontMetricsF(m_field->font()).horizontalAdvance(kMark);
+    int end = int(m_field->text().size());
+    while (end > 0 && text.line.cursorToX(end) > room)
+        end = text.layout.previousCursorPosition(end);
+    return end;
+}
+
+void FieldFitter::paintMark()
+{
+    // Where QLineEdit::paintEvent() clips its text and places its line: the font's height, centred. The style
+    // may draw a shade inside the frame above and below the line, which stays as it is.
+    const QRect text = TextRect(m_field);
+    const QRect clip = text.adjusted(-kLineEditMargin, 0, kLineEditMargin, 0);
+    const QFontMetrics metrics(m_field->font());
+    const int top = clip.top() + (clip.height() - metrics.height() + 1) / 2;
+    const QRect line = QRect(clip.left(), top, clip.width(), metrics.height()).intersected(clip);
+
+    // What the field shows from the mark on: the whole characters followed by the mark, as one line, so that
+    // whatever of the last character reaches past its place stays and the next character goes.
+    const LaidOutLine shown(m_field->text().left(*m_markAfter) + kMark, m_field->font());
+    const int from = text.left() + int(std::floor(shown.line.cursorToX(*m_markAfter)));
+    const QRect covered(from, line.top(), line.right() + 1 - from, line.height());
+
+    // The colours the style gives the field's background and text in its present state.
+    const QPalette::ColorGroup group = !m_field->isEnabled()       ? QPalette::Disabled
+                                       : m_field->isActiveWindow() ? QPalette::Active
+                                                                   : QPalette::Inactive;
+    QPalette palette = m_field->palette();
+    palette.setCurrentColorGroup(group);
+    QPainter painter(m_field);
+    painter.setClipRect(covered);
+    painter.fillRect(covered, palette.brush(QPalette::Base));
+    painter.setPen(palette.color(QPalette::Text));
+    // Placed as QLineEdit places its line (whole pixels from the line's top).
+    shown.layout.draw(&painter, QPointF(text.left(), top - int(shown.line.ascent() - metrics.ascent())));
 }

@@ -5,13 +5,17 @@
 // in a 55 px field reads "46.2951", a plausible and wrong value. A fitted field instead
 //   - shrinks its type, one pixel at a time, down to kSmallestFieldPixelSize until the text fits;
 //   - shows the start of the text whenever the program sets it and whenever the field loses the focus;
-//   - if the text is still too wide, marks the field's right end with "…" while the start is in view, and
-//     gives the field the whole text as tooltip and accessible description.
-// The field's text itself is never changed.
+//   - if the text is still too wide, shows it cut after its last whole character that leaves room for "…",
+//     with "…" after it, while the start is in view, and gives the field the whole text as tooltip and
+//     accessible description.
+// The field's text itself is never changed. The mark is painted over the field rather than made a child
+// label, which screen readers would announce as a control of its own.
 
 #include <QObject>
+#include <QString>
 
-class QLabel;
+#include <optional>
+
 class QLineEdit;
 class QRect;
 
@@ -33,6 +37,9 @@ public:
     // Shows the text from its start (the cursor at 0; a whole selection is kept, reversed).
     void showStart();
 
+    // The field's own tooltip, shown after the whole text when the text does not fit.
+    void setAdvice(const QString &advice);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,9 +48,13 @@ private:
 
     void fitText();
     void updateMark();
+    // How many characters of the text show whole before the mark: as many as fit with the mark after them.
+    int wholeCharacters() const;
+    void paintMark();
 
     QLineEdit *m_field;
-    QLabel *m_mark;
+    QString m_advice;
+    std::optional<int> m_markAfter; // characters shown before the mark; none while no mark is shown
     int m_pixelSize;
     bool m_overflows = false;
     bool m_userEdit = false;

@@ -65,6 +65,8 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
                                             QString::fromLatin1(entries[k].accessibleName));
         m_refusalNames[k] = QString::fromLatin1(entries[k].refusalName);
     }
+    SetFieldAdvice(NumberEditField[0], kNegativeNumberAdvice);
+    SetFieldAdvice(NumberEditField[3], kNegativeNumberAdvice);
 
     StaticText10 =
         MakeLabel(area, "StaticText10", QStringLiteral("Decimal places"), {294, 14, 63, 31}, TwoLinePlain);
@@ -72,6 +74,8 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     PopupMenu1 = MakeDecimalPlacesPopup(area, {294, 49, 40, 20});
     StaticText10->setBuddy(PopupMenu1);
     setDecimalPlacesPopup(PopupMenu1);
+    // Results already calculated keep their decimals, in the fields, the lists and the report.
+    PopupMenu1->setToolTip(QStringLiteral("Decimals of the results from the next Calculate on"));
 
     // Result fields stay editable: the user may copy or overwrite a value; the next calculation rewrites it.
     EditField9 = MakeTextField(area, "EditField9", QStringLiteral("Ratio"), {90, 190, 55, 23}, "X/Y");
@@ -82,6 +86,7 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     EditField14 = MakeTextField(area, "EditField14", QStringLiteral("SEM"), {224, 216, 55, 23}, "SEM of X*Y");
 
     PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Calculate"), {294, 202, 80, 20});
+    PushButton1->setToolTip(QStringLiteral("Calculates X/Y, X*Y, X+Y and X-Y (Return)"));
     setDefaultButton(PushButton1);
 
     ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {90, 90, 244, 67}, kListPixelSize);

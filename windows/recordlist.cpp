@@ -1,8 +1,24 @@
 #include "windows/recordlist.h"
 
+#include "windows/recordlistaccessible.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+
+namespace {
+
+// Installed before any window exists, so that no record list ever gets Qt's own table interface first.
+void InstallRecordListAccessible()
+{
+    QAccessible::installFactory(&RecordListAccessible::Create);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallRecordListAccessible)
 
 RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *parent)
     : QTableWidget(0, 1, parent)
@@ -52,6 +68,27 @@ void RecordList::appendRows(const QStringList &texts)
     // The rows are drawn at the hidden vertical header's offset, which on xcb could keep its value from
     // before the rows were added while the scroll bar had moved: the list then showed its first rows.
     alignRowsToScrollBar();
+
+    if (QAccessible::isActive()) {
+        // A screen reader that holds the list's items learns of the new ones.
+        for (int k = first; k < rowCount(); ++k) {
+            QAccessibleEvent created(this, QAccessible::ObjectCreated);
+            created.setChild(k);
+            QAccessible::updateAccessibility(&created);
+        }
+    }
+}
+
+void RecordList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // QTableView would announce the row by its index among table cells and headers; the list's items are
+    // its rows, so the event names the row itself.
+    QAbstractItemView::currentChanged(current, previous);
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(current.row());
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 void RecordList::scrollContentsBy(int dx, int dy)

@@ -6,7 +6,8 @@
 //
 // It is a one-column table rather than a QListView: a list view lays out every row again whenever a row is
 // added, which after 10 000 two-variable calculations (50 001 rows) cost more than a millisecond per
-// Calculate; a table with fixed row heights only adds the new rows.
+// Calculate; a table with fixed row heights only adds the new rows. Screen readers still get a list whose
+// items are the rows (RecordListAccessible), not a table with headers.
 
 #include <QTableWidget>
 
@@ -25,6 +26,7 @@ public:
     void appendRows(const QStringList &texts);
 
 protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
 

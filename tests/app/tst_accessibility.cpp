@@ -1,8 +1,11 @@
 // Every control a person can use or read carries a name a screen reader can speak.
 #include "apptest.h"
+#include "windows/recordlist.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -23,6 +26,27 @@ bool NeedsName(QAccessible::Role role)
     default:
         return false;
     }
+}
+
+// The visible top-level window with this title, after the command that brings it up.
+QWidget *WindowAfter(const QString &command, const QString &title)
+{
+    App::instance()->runCommand(command);
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowTitle() == title)
+            return w;
+    }
+    return nullptr;
+}
+
+// Every node below `node`, depth first.
+void Walk(QAccessibleInterface *node, QList<QAccessibleInterface *> &nodes)
+{
+    if (!node || !node->isValid())
+        return;
+    nodes << node;
+    for (int k = 0; k < node->childCount(); ++k)
+        Walk(node->child(k), nodes);
 }
 
 void CollectUnnamed(QAccessibleInterface *node, const QString &path, QStringList &unnamed)
@@ -49,6 +73,10 @@ private slots:
     void everyControlHasAName();
     void decimalPlacesPopupIsAnnouncedWithItsLabel_data();
     void decimalPlacesPopupIsAnnouncedWithItsLabel();
+    void calculatorsHaveNoTablesOrHiddenParts_data();
+    void calculatorsHaveNoTablesOrHiddenParts();
+    void formulaPicturesCarryTheirFormulas_data();
+    void formulaPicturesCarryTheirFormulas();
 };
 
 void TestAccessibility::init()
@@ -92,6 +120,7 @@ void TestAccessibility::everyControlHasAName()
     QAccessibleInterface *root = QAccessible::queryAccessibleInterface(window);
     QVERIFY(root);
     QVERIFY(!root->text(QAccessible::Name).isEmpty()); // the window's title
+    QCOMPARE(root->role(), QAccessible::Window);       // announced as a window, not as a part of one
     QStringList unnamed;
     int named = 0;
     const auto countNamed = [&named](auto &&self, QAccessibleInterface *node) -> void {
@@ -146,6 +175,87 @@ void TestAccessibility::decimalPlacesPopupIsAnnouncedWithItsLabel()
     QCOMPARE(node->text(QAccessible::Value), QString::number(places));
     const QString name = node->text(QAccessible::Name);
     QVERIFY2(name == QLatin1String("Decimal places") || name == QString::number(places), qPrintable(name));
+}
+
+void TestAccessibility::calculatorsHaveNoTablesOrHiddenParts_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("combining means") << "OptionsCombineMeans\u00B1SEM"
+                                     << "Combining Means\u00B1SEM";
+    QTest::newRow("two-variable statistics") << "OptionsRatioProductStatistics"
+                                             << "Statistics of ratios, products, sums and differences";
+}
+
+void TestAccessibility::calculatorsHaveNoTablesOrHiddenParts()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QWidget *window = WindowAfter(command, title);
+    QVERIFY(window);
+
+    QList<QAccessibleInterface *> nodes;
+    // The controls of the calculator, below its menu bar.
+    Walk(QAccessible::queryAccessibleInterface(static_cast<QMainWindow *>(window)->centralWidget()), nodes);
+    int lists = 0;
+    int fields = 0;
+    for (QAccessibleInterface *node : std::as_const(nodes)) {
+        const QObject *object = node->object();
+        const QString what = (object ? object->objectName() : QStringLiteral("item")) +
+                             QStringLiteral(" (role %1)").arg(int(node->role()));
+        // The record lists are lists of their rows: no table, header or cell, hidden or shown.
+        QVERIFY2(node->role() != QAccessible::Table && node->role() != QAccessible::Cell &&
+                     node->role() != QAccessible::ColumnHeader && node->role() != QAccessible::RowHeader,
+                 qPrintable(what));
+        // A field is one text; what marks it cut short is drawn, not a control of its own.
+        if (node->role() == QAccessible::EditableText) {
+            ++fields;
+            QVERIFY2(node->childCount() == 0, qPrintable(what));
+        }
+        if (node->role() == QAccessible::List && qobject_cast<const RecordList *>(object)) {
+            ++lists;
+            QCOMPARE(node->childCount(), static_cast<const RecordList *>(object)->count());
+        }
+    }
+    QCOMPARE(lists, 2);
+    QVERIFY(fields >= 6);
+}
+
+void TestAccessibility::formulaPicturesCarryTheirFormulas_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("formulas"); // what the lines of the description begin with, in order
+
+    QTest::newRow("combining means help")
+        << "DocumentationCombiningmeans"
+        << "Combining means and SEMs" << QStringList{"Entry k", "N =", "mean =", "SEM =", "Q =", "The same"};
+    QTest::newRow("two-variable help")
+        << "DocumentationRatiosandproducts"
+        << "SEMs of ratios, products, sums & differences"
+        << QStringList{"x:", "V_X =", "SD(X/Y) =", "SD(X\u00D7Y) =", "SD(X+Y) = SD(X\u2212Y) =", "SEM ="};
+}
+
+void TestAccessibility::formulaPicturesCarryTheirFormulas()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, title);
+    QFETCH(QStringList, formulas);
+    QWidget *window = WindowAfter(command, title);
+    QVERIFY(window);
+    auto *well = window->findChild<QLabel *>(QStringLiteral("ImageWell1"));
+    QVERIFY(well);
+
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(well);
+    QVERIFY(node && node->isValid());
+    QCOMPARE(node->role(), QAccessible::Graphic);
+    QVERIFY(!node->text(QAccessible::Name).isEmpty());
+    // One line for each formula the picture shows, in the picture's order.
+    const QStringList lines = node->text(QAccessible::Description).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), formulas.size());
+    for (int k = 0; k < lines.size(); ++k)
+        QVERIFY2(lines[k].startsWith(formulas[k]), qPrintable(lines[k]));
+    window->close();
 }
 
 TARVANE_APP_TEST_MAIN(TestAccessibility)

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPixmap>
@@ -84,6 +85,8 @@ private slots:
     void texts();
     void windowSettings_data();
     void windowSettings();
+    void keysThatClose_data();
+    void keysThatClose();
     void controls_data();
     void controls();
     void placement_data();
@@ -268,6 +271,45 @@ void TestDocWindows::windowSettings()
     QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
     w->close();
     QTRY_VERIFY(w.isNull());
+}
+
+void TestDocWindows::keysThatClose_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QKeySequence>("key");
+    QTest::addColumn<bool>("closes");
+
+    for (const char *window : {"AboutWindow", "CombHelpWindow", "RatioHelpWindow", "UsingTarvaneXWindow"}) {
+        const QString name = QString::fromLatin1(window);
+        QTest::addRow("%s: Esc", window) << name << QKeySequence(Qt::Key_Escape) << true;
+        QTest::addRow("%s: Ctrl+W", window) << name << QKeySequence(Qt::CTRL | Qt::Key_W) << true;
+        QTest::addRow("%s: W alone stays", window) << name << QKeySequence(Qt::Key_W) << false;
+        QTest::addRow("%s: Return stays", window) << name << QKeySequence(Qt::Key_Return) << false;
+    }
+}
+
+void TestDocWindows::keysThatClose()
+{
+    QFETCH(QString, window);
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, closes);
+
+    QPointer<DocWindow> w = MakeWindow(window);
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+
+    // Where the keys go: the window itself, since nothing in it takes the keyboard focus.
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
+    QTest::keySequence(target, key);
+    if (closes) {
+        QTRY_VERIFY(w.isNull()); // closed, and so deleted
+    } else {
+        QCoreApplication::processEvents();
+        QVERIFY(!w.isNull());
+        QVERIFY(w->isVisible());
+        delete w.data();
+    }
 }
 
 void TestDocWindows::controls_data()

@@ -1,9 +1,9 @@
 // What a user sees of both calculators, measured rather than read from the controls' texts: every number
-// set in a field shows its start (whole, or with a mark that it goes on), ordinary numbers and realistic
-// list rows are shown whole, the text keeps its contrast on a light and on a dark desktop, and the windows,
-// their pop-ups and menus keep one style whatever the desktop's, while dialogs follow the desktop.
-// scripts/realdisplay-look also runs this program on a real X display under several desktops' styles and
-// colour schemes.
+// set in a field shows its start (whole, or cut after a whole character and marked "…"), ordinary numbers
+// and realistic list rows are shown whole, the text keeps its contrast on a light and on a dark desktop, and
+// the windows, their pop-ups and menus keep one style whatever the desktop's, while dialogs follow the
+// desktop. scripts/realdisplay-look also runs this program on a real X display under several desktops'
+// styles and colour schemes.
 #include "common/calculators.h"
 #include "common/contrast.h"
 #include "common/scripteddialogs.h"
@@ -50,13 +50,17 @@ std::unique_ptr<CalculatorWindow> MakeWindow(const QString &name, UserDialogs &d
     return window;
 }
 
-// The visible mark a field shows at its right end while its text goes on past it.
-bool ShowsMark(const QLineEdit *field)
+// What a plain field of the same place, type and colours shows of the text, from its start: the picture a
+// fitted field has to match.
+QImage PlainFieldPicture(const QLineEdit *field, const QString &text)
 {
-    for (const QLabel *label : field->findChildren<QLabel *>())
-        if (label->text() == kMark && label->isVisible())
-            return true;
-    return false;
+    QLineEdit plain(text, field->parentWidget());
+    plain.setGeometry(field->geometry());
+    plain.setFont(field->font());
+    plain.setPalette(field->palette());
+    plain.setReadOnly(field->isReadOnly());
+    plain.setCursorPosition(0);
+    return plain.grab().toImage();
 }
 
 // Where the field shows its cursor, after the last paint scrolled the text to it.
@@ -184,6 +188,7 @@ void TestCalculatorLook::fieldsShowTheirStart_data()
         row("difference at 4 decimals", "-57.7500");
         row("negative product", "-15046.2951");
         row("ratio at 2 decimals", "100371.37");
+        row("negative ratio at 2 decimals", "-100371.37");
         row("combined N", "1350");
         row("placeholder", "Difference");
         row("negative four-digit mean", "-1234.567");
@@ -221,11 +226,25 @@ void TestCalculatorLook::fieldsShowTheirStart()
         const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
         const int room = field->contentsRect().width() - 2 * frame - 2 * 2 - 1;
         const bool fits = field->fontMetrics().horizontalAdvance(text) <= room;
-        QCOMPARE(ShowsMark(field), !fits);
-        if (!fits) {
-            QCOMPARE(field->toolTip(), text);
-            QCOMPARE(field->accessibleDescription(), text);
+
+        // Drawn without the cursor, as the field looks once the user has moved on.
+        field->clearFocus();
+        const QImage shown = field->grab().toImage();
+        if (fits) {
+            QVERIFY2(shown == PlainFieldPicture(field, text), qPrintable(name + ": not shown whole"));
+            continue;
         }
+        // Cut after a whole character and followed by the mark, with no room for the next character.
+        qsizetype whole = text.size() - 1;
+        while (whole >= 0 && shown != PlainFieldPicture(field, text.left(whole) + kMark))
+            --whole;
+        QVERIFY2(whole >= 0, qPrintable(name + ": not shown as whole characters and \u2026"));
+        QVERIFY2(field->fontMetrics().horizontalAdvance(text.left(whole + 1) + kMark) > room,
+                 qPrintable(name + QStringLiteral(": \u2026 after %1 characters").arg(whole)));
+        // The whole text can be read in the tooltip, above any advice of the field's own, and is the
+        // field's description for screen readers.
+        QCOMPARE(field->toolTip().section(QLatin1Char('\n'), 0, 0), text);
+        QCOMPARE(field->accessibleDescription(), field->toolTip());
     }
 }
 

@@ -5,9 +5,13 @@
 #include "common/widgettext.h"
 #include "core/placement.h"
 #include "core/store.h"
+#include "windows/calculatorcontrols.h"
 #include "windows/recordlist.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -54,6 +58,12 @@ private slots:
     void longRowsKeepTheirFullTextInTooltips();
     void closeRequestLeavesWindowOpen_data();
     void closeRequestLeavesWindowOpen();
+    void recordListsReadAsListsOfRows_data();
+    void recordListsReadAsListsOfRows();
+    void tooltipsNameTheKeysThatPress_data();
+    void tooltipsNameTheKeysThatPress();
+    void meanFieldsTellHowToTypeANegativeNumber_data();
+    void meanFieldsTellHowToTypeANegativeNumber();
 
 private:
     ScriptedDialogs m_dialogs;
@@ -262,6 +272,183 @@ void TestCalculatorWindow::closeRequestLeavesWindowOpen()
 
     QCOMPARE(requested.count(), 1);
     QVERIFY(w->isVisible());
+}
+
+void TestCalculatorWindow::recordListsReadAsListsOfRows_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<QStringList>("typed"); // into the entry fields, then Return as often as `entries`
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("store"); // Store after the entries
+
+    QTest::newRow("combining: two entries, stored")
+        << "combining" << QStringList{"10", "1", "10"} << 2 << true;
+    QTest::newRow("two-variable: one calculation")
+        << "two-variable" << QStringList{"10", "1", "4", "5", "0.5", "4"} << 1 << false;
+}
+
+void TestCalculatorWindow::recordListsReadAsListsOfRows()
+{
+    QFETCH(QString, window);
+    QFETCH(QStringList, typed);
+    QFETCH(int, entries);
+    QFETCH(bool, store);
+
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
+    OpenCalculator(*w);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    const QList<QLineEdit *> fields = EntryFields(*w);
+    for (int k = 0; k < typed.size(); ++k)
+        TypeOver(fields[k], typed[k]);
+    for (int k = 0; k < entries; ++k)
+        QTest::keyClick(fields[0], Qt::Key_Return);
+    if (store)
+        QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("BevelButton2")), Qt::LeftButton);
+    QCOMPARE(m_dialogs.messages, QStringList());
+
+    const std::array<RecordList *, 2> lists = {w->findChild<RecordList *>(QStringLiteral("ListBox1")),
+                                               w->findChild<RecordList *>(QStringLiteral("ListBox2"))};
+    for (RecordList *list : lists)
+        QVERIFY(list);
+    for (RecordList *list : lists) {
+        const QStringList rows = Rows(list);
+        QVERIFY(rows.size() > 1);
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(node && node->isValid());
+        // A list named by its heading row, with one item per row and nothing else: no header cells.
+        QCOMPARE(node->role(), QAccessible::List);
+        QCOMPARE(node->text(QAccessible::Name), rows.first());
+        QVERIFY(!node->tableInterface());
+        QCOMPARE(node->childCount(), rows.size());
+        for (int k = 0; k < rows.size(); ++k) {
+            QAccessibleInterface *item = node->child(k);
+            QVERIFY(item && item->isValid());
+            QCOMPARE(item->role(), QAccessible::ListItem);
+            QCOMPARE(item->text(QAccessible::Name), rows[k]);
+            QCOMPARE(item->childCount(), 0);
+            QCOMPARE(item->parent(), node);
+            QCOMPARE(node->indexOfChild(item), k);
+            QCOMPARE(node->child(k), item); // the same interface each time it is asked for
+            // Nothing to press or toggle: selecting a row does nothing.
+            QVERIFY(!item->actionInterface() || item->actionInterface()->actionNames().isEmpty());
+            QVERIFY(!item->state().invisible);
+        }
+        // The newest row is in view, where a screen reader's pointer finds it.
+        QAccessibleInterface *last = node->child(node->childCount() - 1);
+        QVERIFY(!last->state().offscreen);
+        const QPoint middle = last->rect().center();
+        QCOMPARE(node->childAt(middle.x(), middle.y()), last);
+    }
+
+    // In a focused list the arrow keys move through the rows; the row they reach has the focus.
+    RecordList *list = lists[0];
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(node->focusChild());
+    const int first = node->indexOfChild(node->focusChild());
+    QCOMPARE(first, list->currentIndex().row());
+    QTest::keyClick(list, Qt::Key_Down);
+    QAccessibleInterface *focused = node->focusChild();
+    QVERIFY(focused);
+    QCOMPARE(focused->text(QAccessible::Name), Rows(list)[first + 1]);
+    QVERIFY(focused->state().focused);
+    QVERIFY(!node->child(first)->state().focused);
+}
+
+void TestCalculatorWindow::tooltipsNameTheKeysThatPress_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("namesAKey"); // the tooltip ends with a key in brackets, as "(Return)"
+
+    QTest::newRow("combining: Enter") << "combining"
+                                      << "PushButton1" << true;
+    QTest::newRow("combining: Store") << "combining"
+                                      << "BevelButton2" << true;
+    QTest::newRow("combining: Decimal places") << "combining"
+                                               << "PopupMenu1" << false;
+    QTest::newRow("two-variable: Calculate") << "two-variable"
+                                             << "PushButton1" << true;
+    QTest::newRow("two-variable: Decimal places") << "two-variable"
+                                                  << "PopupMenu1" << false;
+}
+
+void TestCalculatorWindow::tooltipsNameTheKeysThatPress()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, control);
+    QFETCH(bool, namesAKey);
+
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
+    OpenCalculator(*w);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    auto *widget = w->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    const QString tip = widget->toolTip();
+    QVERIFY(!tip.isEmpty());
+    // A screen reader reads the tooltip as the control's description.
+    QCOMPARE(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description), tip);
+    if (!namesAKey)
+        return;
+
+    static const QRegularExpression keyInBrackets(QStringLiteral("\\(([^()]+)\\)$"));
+    const QRegularExpressionMatch match = keyInBrackets.match(tip);
+    QVERIFY2(match.hasMatch(), qPrintable(tip));
+    const QKeySequence key = QKeySequence::fromString(match.captured(1), QKeySequence::PortableText);
+    QCOMPARE(key.count(), 1);
+    // Pressed where the user types, in the first entry field, the key presses the button.
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    QVERIFY(button);
+    QSignalSpy pressed(button, &QAbstractButton::clicked);
+    QWidget *typing = QApplication::focusWidget();
+    QCOMPARE(typing, EntryFields(*w).value(0));
+    QTest::keySequence(typing, key);
+    QTRY_COMPARE(pressed.count(), 1); // a mnemonic shows the button pressed for a moment first
+}
+
+void TestCalculatorWindow::meanFieldsTellHowToTypeANegativeNumber_data()
+{
+    AddWindowColumn();
+    QTest::addColumn<int>("field");
+    QTest::newRow("combining: mean") << "combining" << 0;
+    QTest::newRow("two-variable: mean of X") << "two-variable" << 0;
+    QTest::newRow("two-variable: mean of Y") << "two-variable" << 3;
+}
+
+void TestCalculatorWindow::meanFieldsTellHowToTypeANegativeNumber()
+{
+    QFETCH(QString, window);
+    QFETCH(int, field);
+
+    const auto w = MakeCalculator(window, m_dialogs, *m_store, true);
+    OpenCalculator(*w);
+    w->show();
+    QApplication::setActiveWindow(w.get());
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    QLineEdit *mean = EntryFields(*w).value(field);
+    QVERIFY(mean);
+    QCOMPARE(mean->toolTip(), kNegativeNumberAdvice);
+
+    // As the advice says: the digits first, then the minus sign in front of them.
+    mean->setFocus();
+    mean->selectAll();
+    QTest::keyClicks(mean, QStringLiteral("12.5"));
+    QTest::keyClick(mean, Qt::Key_Home);
+    QTest::keyClick(mean, Qt::Key_Minus);
+    QCOMPARE(mean->text(), QStringLiteral("-12.5"));
+    QCOMPARE(ReadNumber(mean), -12.5);
+    QCOMPARE(m_dialogs.messages, QStringList());
+
+    // The minus sign typed first is still refused.
+    mean->selectAll();
+    QTest::keyClick(mean, Qt::Key_Minus);
+    QCOMPARE(mean->text(), QString());
+    QCOMPARE(m_dialogs.messages, QStringList{"Numbers only please!"});
 }
 
 QTEST_MAIN(TestCalculatorWindow)
