@@ -349,9 +349,10 @@ void TestCalculatorLook::ordinaryNumbersShowWhole()
 
     SetFieldText(shown, text);
     shown->grab();
+    shown->clearFocus();
     // Whole, with no mark that it goes on, in type no smaller than the fitter allows: a style that pads
     // the small fields more leaves too little room ("12…" for 1210).
-    QVERIFY2(!ShowsMark(shown),
+    QVERIFY2(shown->grab().toImage() == PlainFieldPicture(shown, text),
              qPrintable(QStringLiteral("%1 shows \"%2\" cut, %3 px of room in the %4 style")
                             .arg(field, text)
                             .arg(FieldFitter::TextWidth(shown))
