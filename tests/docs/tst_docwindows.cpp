@@ -296,8 +296,10 @@ void TestDocWindows::keysThatClose()
 
     QPointer<DocWindow> w = MakeWindow(window);
     w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    // Made active by hand: on a real display without a window manager nobody else does it.
     QApplication::setActiveWindow(w);
-    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(QApplication::activeWindow(), w.data());
 
     // Where the keys go: the window itself, since nothing in it takes the keyboard focus.
     QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : w.data();
