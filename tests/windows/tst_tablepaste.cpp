@@ -173,6 +173,21 @@ void TestTablePaste::paste_data()
            "already "
            "holds 100 entries. Press Store before entering more."
         << nothing;
+    QString hundredOneSets;
+    for (int k = 0; k < 101; ++k)
+        hundredOneSets += "10\t1\t4\n\n";
+    QTest::newRow("101 data sets: refused whole")
+        << "combining" << nothing << hundredOneSets << false << none
+        << "The pasted table cannot be entered: line 201 would be entry 1 of data set 101. 100 data sets are "
+           "stored, which is the most Tarvane can hold. Save your data as text."
+        << nothing;
+    QTest::newRow("the pooled N limit: refused whole")
+        << "combining" << nothing << "10\t1\t3000000000\n10\t1\t1\n"
+        << false << none
+        << "The pasted table cannot be entered: line 2 would be entry 2 of data set 1. The combined n of "
+           "this "
+           "data set would be too large."
+        << nothing;
     QTest::newRow("header or data: advice for a window")
         << "combining" << nothing << "1\t2\t3\n10\t1\t10\n"
         << false << none
