@@ -34,9 +34,9 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
@@ -623,7 +623,8 @@ private slots:
         } dialogs;
         QString table = QStringLiteral("mean\tsem\tn\n");
         for (int k = 0; k < 100; ++k)
-            table += QStringLiteral("%1\t%2\t%3\n").arg(90 + k % 20).arg(0.5 + (k % 7) * 0.25).arg(5 + k % 40);
+            table +=
+                QStringLiteral("%1\t%2\t%3\n").arg(90 + k % 20).arg(0.5 + (k % 7) * 0.25).arg(5 + k % 40);
         QGuiApplication::clipboard()->setText(table);
 
         std::vector<qint64> samples;

@@ -224,7 +224,8 @@ void TestAppKeyboard::editMenuFollowsTheWindowsField()
     QCOMPARE(gDialogs->messages, QStringList());
 }
 
-// Edit > Paste with a copied block of cells asks to enter it as rows, as Ctrl+V does; the field keeps its text.
+// Edit > Paste with a copied block of cells asks to enter it as rows, as Ctrl+V does; the field keeps its
+// text.
 void TestAppKeyboard::editPasteTakesATable()
 {
     QLineEdit *field = combWindow()->NumberEditField[0];

@@ -245,8 +245,9 @@ void TestCommandLine::refusesRow_data()
                                    << QByteArray("tarvane: /dev/zero: not a text file");
     QTest::newRow("no display for the windows")
         << QStringList{} << QByteArray()
-        << QByteArray("tarvane: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); for "
-                      "files, use tarvane combine or tarvane two-variable (see tarvane --help)");
+        << QByteArray(
+               "tarvane: no display to open the windows on (DISPLAY and WAYLAND_DISPLAY are not set); for "
+               "files, use tarvane combine or tarvane two-variable (see tarvane --help)");
     QTest::newRow("closed standard input") << QStringList{"combine", "-", "--closed-standard-input"}
                                            << QByteArray() << QByteArray("tarvane: standard input is closed");
     QTest::newRow("beyond a double") << combine << QByteArray("1e999 1 10\n")
