@@ -36,6 +36,19 @@ QList<QLineEdit *> EntryFields(const CalculatorWindow &w)
     }
 }
 
+// Types the row into the entry fields and presses Return `entries` times (the inputs keep their texts, so
+// each Return adds the same again), then Store when asked.
+void EnterRows(const CalculatorWindow &w, const QStringList &typed, int entries, bool store)
+{
+    const QList<QLineEdit *> fields = EntryFields(w);
+    for (int k = 0; k < typed.size(); ++k)
+        TypeOver(fields[k], typed[k]);
+    for (int k = 0; k < entries; ++k)
+        QTest::keyClick(fields[0], Qt::Key_Return);
+    if (store)
+        QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("BevelButton2")), Qt::LeftButton);
+}
+
 void AddWindowColumn()
 {
     QTest::addColumn<QString>("window");
@@ -215,15 +228,8 @@ void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips()
     OpenCalculator(*w);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-    const QList<QLineEdit *> fields = EntryFields(*w);
-    QCOMPARE(fields.size(), typed.size());
-    for (int k = 0; k < typed.size(); ++k)
-        TypeOver(fields[k], typed[k]);
-    // The inputs keep their texts, so each Return adds the same again.
-    for (int k = 0; k < entries; ++k)
-        QTest::keyClick(fields[0], Qt::Key_Return);
-    if (store)
-        QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("BevelButton2")), Qt::LeftButton);
+    QCOMPARE(EntryFields(*w).size(), typed.size());
+    EnterRows(*w, typed, entries, store);
     QCOMPARE(m_dialogs.messages, QStringList());
 
     const std::array<RecordList *, 2> lists = {w->findChild<RecordList *>(QStringLiteral("ListBox1")),
@@ -299,13 +305,7 @@ void TestCalculatorWindow::recordListsReadAsListsOfRows()
     w->show();
     QApplication::setActiveWindow(w.get());
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
-    const QList<QLineEdit *> fields = EntryFields(*w);
-    for (int k = 0; k < typed.size(); ++k)
-        TypeOver(fields[k], typed[k]);
-    for (int k = 0; k < entries; ++k)
-        QTest::keyClick(fields[0], Qt::Key_Return);
-    if (store)
-        QTest::mouseClick(w->findChild<QWidget *>(QStringLiteral("BevelButton2")), Qt::LeftButton);
+    EnterRows(*w, typed, entries, store);
     QCOMPARE(m_dialogs.messages, QStringList());
 
     const std::array<RecordList *, 2> lists = {w->findChild<RecordList *>(QStringLiteral("ListBox1")),
