@@ -41,7 +41,9 @@ install_build() {
 start_xvfb() {
     local size=${1:-1440x900} i
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: by default the server resets when its last client leaves, and a program started in that
+    # moment (right after a test program ends) cannot connect.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for ((i = 0; i < wait_tenths; i++)); do
         [ -s "$work/display" ] && break
