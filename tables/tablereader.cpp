@@ -495,8 +495,8 @@ private:
             ++m_heldBreaks;
             return;
         }
-        if (!m_held_rows.empty()) {
-            m_held_rows.add(m_line, {});
+        if (!m_heldRows.empty()) {
+            m_heldRows.add(m_line, {});
             return;
         }
         endDataset(DatasetEnd::Break);
@@ -800,11 +800,11 @@ private:
             // Fields before the one that decided were read before it was known.
             for (std::size_t k = 0; k < m_width && !decidedBefore; ++k)
                 checkMark(ExamineNumber(m_texts[k]), m_columns[k] + 1, m_texts[k]);
-            if (!m_held_rows.empty())
+            if (!m_heldRows.empty())
                 releaseHeld();
             emit(m_line, m_texts);
-        } else if (ambiguous || !m_held_rows.empty()) {
-            m_held_rows.add(m_line, m_texts);
+        } else if (ambiguous || !m_heldRows.empty()) {
+            m_heldRows.add(m_line, m_texts);
         } else {
             emit(m_line, m_texts);
         }
@@ -828,7 +828,7 @@ private:
     void releaseHeld()
     {
         const std::int64_t line = m_line;
-        m_held_rows.replay([&](std::int64_t heldLine, const std::vector<std::string_view> &texts) {
+        m_heldRows.replay([&](std::int64_t heldLine, const std::vector<std::string_view> &texts) {
             m_line = heldLine;
             if (texts.empty())
                 endDataset(DatasetEnd::Break);
@@ -887,7 +887,7 @@ private:
             m_line = m_heldLine;
             throw ReadError(m_heldLine, 0, {}, "could be a header or data: use --header or --no-header");
         }
-        if (!m_held_rows.empty()) {
+        if (!m_heldRows.empty()) {
             const std::string decimal = PlainNumberText(
                 m_ambiguousText,
                 m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Comma : DecimalMark::Point);
@@ -929,7 +929,7 @@ private:
     std::optional<DecimalMark> m_mark;
     std::int64_t m_markLine = 0;
     std::string m_markText;
-    HeldRows m_held_rows;
+    HeldRows m_heldRows;
     std::int64_t m_ambiguousLine = 0;
     std::size_t m_ambiguousField = 0;
     std::string m_ambiguousText;
