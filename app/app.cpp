@@ -26,56 +26,24 @@
 #include <vector>
 
 namespace {
-const QString kQuitItem = QStringLiteral("FileQuit");
-
-// The menu commands and the handler each runs (see runCommand).
-struct CommandRow
+// The menu table's row of an item; null for a name that is not in it.
+const MenuRow *FindRow(const QString &name)
 {
-    const char *name; // menu item, UTF-8
-    bool (App::*handler)();
-};
-constexpr CommandRow kCommands[] = {
-    {"OptionsCombineMeans\u00B1SEM", &App::OptionsCombineMeansSEM},
-    {"OptionsRatioProductStatistics", &App::OptionsRatioProductStatistics},
-    {"DocumentationCombiningmeans", &App::DocumentationCombiningmeans},
-    {"DocumentationRatiosandproducts", &App::DocumentationRatiosandproducts},
-    {"DocumentationUsingTarvaneX", &App::DocumentationUsingTarvaneX},
-    {"FileAboutTarvane", &App::FileAboutTarvane},
-    {"FilePrint", &App::FilePrint},
-    {"FilePageSetUp", &App::FilePageSetUp},
-    {"FileQuit", &App::FileQuit},
-    {"FileSaveasText", &App::FileSaveasText},
-};
-
-// The Edit commands: what each does to the field it acts on (see runEditCommand).
-struct EditRow
-{
-    const char *name;
-    void (*action)(QLineEdit *field);
-};
-constexpr EditRow kEditCommands[] = {
-    {"EditUndo", [](QLineEdit *field) { field->undo(); }},
-    {"EditCut", [](QLineEdit *field) { field->cut(); }},
-    {"EditCopy", [](QLineEdit *field) { field->copy(); }},
-    // An entry field takes a copied table as rows; other fields paste as Qt's do.
-    {"EditPaste",
-     [](QLineEdit *field) {
-         if (auto *entry = qobject_cast<NumbersOnlyEditField *>(field))
-             entry->pasteText();
-         else
-             field->paste();
-     }},
-    {"EditClear", [](QLineEdit *field) { field->del(); }},
-    {"EditSelectAll", [](QLineEdit *field) { field->selectAll(); }},
-};
-
-const EditRow *FindEditCommand(const QString &name)
-{
-    for (const EditRow &row : kEditCommands) {
-        if (name == QLatin1String(row.name))
+    for (const MenuRow &row : kMenuRows) {
+        if (name == QString::fromUtf8(row.name))
             return &row;
     }
     return nullptr;
+}
+
+// The item whose role ends the program.
+QString QuitItem()
+{
+    for (const MenuRow &row : kMenuRows) {
+        if (row.role == QAction::QuitRole)
+            return QString::fromUtf8(row.name);
+    }
+    return {};
 }
 
 bool IsMenuMachinery(const QWidget *widget)
@@ -152,7 +120,7 @@ void App::createMenuItems()
         }
         m_items.insert(action->objectName(), action);
         const QString name = action->objectName();
-        if (FindEditCommand(name))
+        if (row.command.edit)
             connect(action, &QAction::triggered, this, [this, name] { runEditCommand(name); });
         else if (!action->isSeparator())
             connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
@@ -161,14 +129,18 @@ void App::createMenuItems()
 
 void App::registerHandlers()
 {
-    for (const CommandRow &row : kCommands)
-        registerHandler(QString::fromUtf8(row.name),
-                        [this, handler = row.handler] { return (this->*handler)(); });
+    for (const MenuRow &row : kMenuRows) {
+        if (row.command.handler)
+            registerHandler(QString::fromUtf8(row.name),
+                            [this, handler = row.command.handler] { return (this->*handler)(); });
+    }
 }
 
 void App::registerHandler(const QString &name, Handler handler)
 {
-    Q_ASSERT_X(m_items.contains(name), "App::registerHandler", qPrintable(name));
+    // In every build: a handler for an item that does not exist would never run.
+    if (!m_items.contains(name))
+        qFatal("App::registerHandler: no menu item %s", qPrintable(name));
     m_handlers.insert(name, std::move(handler));
 }
 
@@ -249,20 +221,18 @@ QLineEdit *App::editTarget(QWidget *window) const
 
 void App::refreshEditItems(QWidget *window)
 {
-    const QLineEdit *field = editTarget(window);
-    const bool editable = field && !field->isReadOnly();
-    const bool selection = field && field->hasSelectedText();
+    EditState state;
+    state.field = editTarget(window);
+    state.editable = state.field && !state.field->isReadOnly();
+    state.selection = state.field && state.field->hasSelectedText();
     const QMimeData *clip = clipboard() ? clipboard()->mimeData() : nullptr;
-    const auto set = [this](const char *name, bool on) {
-        if (QAction *item = menuItem(QString::fromLatin1(name)))
-            item->setEnabled(on);
-    };
-    set("EditUndo", editable && field->isUndoAvailable());
-    set("EditCut", editable && selection && field->echoMode() == QLineEdit::Normal);
-    set("EditCopy", selection && field->echoMode() == QLineEdit::Normal);
-    set("EditPaste", editable && clip && clip->hasText());
-    set("EditClear", editable && selection);
-    set("EditSelectAll", field && !field->text().isEmpty());
+    state.clipboardText = clip && clip->hasText();
+    for (const MenuRow &row : kMenuRows) {
+        if (!row.command.editEnabled)
+            continue;
+        if (QAction *item = menuItem(QString::fromUtf8(row.name)))
+            item->setEnabled(row.command.editEnabled(state));
+    }
 }
 
 void App::runEditCommand(const QString &name)
@@ -272,8 +242,8 @@ void App::runEditCommand(const QString &name)
     QLineEdit *field = editTarget(activeWindow() ? nullptr : m_menuWindow.data());
     if (!field)
         return;
-    if (const EditRow *command = FindEditCommand(name))
-        command->action(field);
+    if (const MenuRow *row = FindRow(name); row && row->command.edit)
+        row->command.edit(field);
     refreshCommandStates();
 }
 
@@ -306,7 +276,7 @@ template <typename W> W *App::obtainWindow(QPointer<W> &slot)
         connect(slot, &CalculatorWindow::dataChanged, this, &App::refreshCommandStates);
         constexpr std::size_t calculator = std::is_same_v<W, CombMeansWindow> ? 0 : 1;
         connect(slot, &CalculatorWindow::dataEntered, this, [this] { m_unsaved[calculator] = true; });
-        connect(slot, &CalculatorWindow::closeRequested, this, [this] { runCommand(kQuitItem); });
+        connect(slot, &CalculatorWindow::closeRequested, this, [this] { runCommand(QuitItem()); });
     } else {
         slot = new W;
     }

@@ -1,6 +1,8 @@
 // The menu bar, the enabling rule, calculator switching and the Edit commands, on the running program.
 #include "apptest.h"
 
+#include "app/menubar1.h"
+
 #include "common/widgettext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
@@ -44,6 +46,7 @@ private slots:
     void cleanup();
     void menuTable_data();
     void menuTable();
+    void everyItemDoesSomething();
     void editItemsActOnTheFocusedField();
     void enablingAndSwitching();
     void bothCalculatorsShowTheSameItems();
@@ -265,6 +268,28 @@ void TestAppMenus::shortcutFromAPlainWindowReachesTheApp()
     gDialogs->reportFiles << std::nullopt;
     QTest::keyClick(&plain, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(gDialogs->reportFileDefaults, QStringList{"Combined Means"});
+}
+
+// Each item's row says what it does, so a name cannot lose its command: every item is an application
+// command or an Edit command (with its enabling rule), and exactly one ends the program.
+void TestAppMenus::everyItemDoesSomething()
+{
+    int quitItems = 0;
+    for (const MenuRow &row : kMenuRows) {
+        const QString name = QString::fromUtf8(row.name);
+        if (row.isTitle || QString::fromUtf8(row.text) == QLatin1String("-")) {
+            QVERIFY2(!row.command.handler && !row.command.edit, qPrintable(name));
+            continue;
+        }
+        QVERIFY2(bool(row.command.handler) != bool(row.command.edit), qPrintable(name));
+        QCOMPARE(bool(row.command.edit), bool(row.command.editEnabled));
+        QVERIFY2(Item(row.name), qPrintable(name));
+        if (row.role == QAction::QuitRole) {
+            ++quitItems;
+            QVERIFY(row.command.handler == &App::FileQuit);
+        }
+    }
+    QCOMPARE(quitItems, 1);
 }
 
 TARVANE_APP_TEST_MAIN(TestAppMenus)
