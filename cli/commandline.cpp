@@ -1,6 +1,7 @@
 #include "cli/commandline.h"
 
 #include "cli/commands.h"
+#include "core/store.h"
 #include "core/version.h"
 #include "tables/textlines.h"
 
@@ -102,8 +103,10 @@ int RunCommandLine(int argc, char **argv)
     // Both commands take the same options; declared before the first pass so that their values are not
     // taken for the command.
     const QCommandLineOption decimalsOption(
-        QStringLiteral("decimals"), QStringLiteral("Decimals of the results: 0 to 4, or all (default 3)."),
-        QStringLiteral("0..4|all"), QStringLiteral("3"));
+        QStringLiteral("decimals"),
+        QStringLiteral("Decimals of the results: 0 to 4, or all (default %1).")
+            .arg(core::kDefaultDecimalPlaces),
+        QStringLiteral("0..4|all"), QString::number(core::kDefaultDecimalPlaces));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("table (default), tsv, or report: the bytes Save as text writes."),
@@ -184,7 +187,8 @@ int RunCommandLine(int argc, char **argv)
         return Print(stdout, QStringLiteral("tarvane %1\n").arg(QCoreApplication::applicationVersion()), 0);
 
     const QStringList decimalsValues = parser.values(decimalsOption);
-    const QString decimals = decimalsValues.isEmpty() ? QStringLiteral("3") : decimalsValues.last();
+    const QString decimals =
+        decimalsValues.isEmpty() ? QString::number(core::kDefaultDecimalPlaces) : decimalsValues.last();
     if (decimals == QLatin1String("all")) {
         options.decimals.reset();
     } else if (decimals.size() == 1 && decimals[0] >= QLatin1Char('0') && decimals[0] <= QLatin1Char('4')) {

@@ -8,6 +8,7 @@
 // to the output only once every input has been read without a fault. Memory grows with the largest
 // dataset, not with the input.
 
+#include "core/store.h"
 #include "tables/tablereader.h"
 
 #include <cstdint>
@@ -30,7 +31,8 @@ enum class OutputFormat { Table, Tsv, Report };
 struct Options
 {
     Command command = Command::Combine;
-    std::optional<std::int64_t> decimals = 3; // 0..4; nullopt: the shortest text that reads back
+    std::optional<std::int64_t> decimals =
+        core::kDefaultDecimalPlaces; // 0..4; nullopt: the shortest text that reads back
     OutputFormat format = OutputFormat::Table;
     std::vector<std::string> files; // in order; none, or "-", is standard input
     tables::HeaderRule header = tables::HeaderRule::Detect;

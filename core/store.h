@@ -22,6 +22,9 @@ inline constexpr std::int64_t kMaxIndex = 100;
 inline constexpr std::int64_t kProgCombiningMeans = 1;
 inline constexpr std::int64_t kProgTwoVariable = 2;
 
+// The decimal places the calculators open with, and the command line's default.
+inline constexpr std::int64_t kDefaultDecimalPlaces = 3;
+
 template <typename T> using Row = std::array<T, kMaxIndex + 1>;
 template <typename T> using Grid = std::array<Row<T>, kMaxIndex + 1>;
 

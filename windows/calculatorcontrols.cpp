@@ -2,6 +2,7 @@
 
 #include "core/combiner.h"
 #include "core/numbertext.h"
+#include "core/store.h"
 #include "ui/appearance.h"
 #include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
@@ -127,7 +128,7 @@ QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)
                      QStringLiteral("4")});
     // Only what the pop-up shows: the windows connect to textActivated, which a choice made here does not
     // emit, so the store's decimal places stay as they are.
-    popup->setCurrentIndex(3);
+    popup->setCurrentIndex(int(core::kDefaultDecimalPlaces)); // row k is k places
     return popup;
 }
 

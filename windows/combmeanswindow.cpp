@@ -115,7 +115,7 @@ void CombMeansWindow::Open()
 
     auto &store = dataStore();
     store.gProgFlag = core::kProgCombiningMeans;
-    store.gDecimalPlaces = 3;
+    store.gDecimalPlaces = core::kDefaultDecimalPlaces;
     core::ResetCombiner(store);
     store.gDataHasBeenEntered = false;
     emit dataChanged();
