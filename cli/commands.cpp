@@ -301,8 +301,6 @@ void ReadAll(const Options &options, tables::ByteSource &standardInput, tables::
         try {
             const tables::TableFacts read_facts = tables::ReadTable(lines, read, sink);
             facts.labelled = facts.labelled || read_facts.labelled;
-            facts.fromSd = facts.fromSd || read_facts.fromSd;
-            facts.rows += read_facts.rows;
         } catch (const tables::ReadError &error) {
             throw Stop{Message(name, error)};
         }

@@ -200,16 +200,19 @@ public:
 
     bool empty() const { return m_count == 0; }
 
-    // A row's texts, or a dataset's end when `texts` is empty.
+    // A row's texts, or a dataset's end when `texts` is empty. A record is its size, then the line, the
+    // number of texts and each text with its size before it.
     void add(std::int64_t line, const std::vector<std::string_view> &texts)
     {
-        m_record.clear();
+        m_record.assign(sizeof(std::uint64_t), '\0');
         appendNumber(static_cast<std::uint64_t>(line));
         appendNumber(texts.size());
         for (const std::string_view text : texts) {
             appendNumber(text.size());
             m_record += text;
         }
+        const std::uint64_t size = m_record.size() - sizeof size;
+        std::memcpy(m_record.data(), &size, sizeof size);
         ++m_count;
         if (m_file == nullptr && m_memory.size() + m_record.size() > kMemoryLimit) {
             m_file = std::tmpfile();
@@ -230,50 +233,35 @@ public:
     // visit(line, texts) for each held row in order; then nothing is held.
     template <typename Visit> void replay(Visit visit)
     {
+        const auto failed = [] { return ReadError(0, 0, {}, "cannot read back held rows"); };
+        if (m_file != nullptr && (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
+            throw failed();
+        std::string_view memory = m_memory;
         std::vector<std::string_view> texts;
-        if (m_file != nullptr) {
-            if (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0)
-                throw ReadError(0, 0, {}, std::string("cannot read back held rows: ") + std::strerror(errno));
-        }
-        std::size_t at = 0;
         for (std::size_t k = 0; k < m_count; ++k) {
+            std::string_view record;
             if (m_file != nullptr) {
-                m_record.clear();
-                const std::int64_t line = static_cast<std::int64_t>(readNumber());
-                const std::size_t count = readNumber();
-                std::vector<std::size_t> sizes;
-                for (std::size_t i = 0; i < count; ++i) {
-                    const std::size_t size = readNumber();
-                    const std::size_t start = m_record.size();
-                    m_record.resize(start + size);
-                    if (size > 0 && std::fread(m_record.data() + start, 1, size, m_file) != size)
-                        throw ReadError(0, 0, {}, "cannot read back held rows");
-                    sizes.push_back(size);
-                }
-                texts.clear();
-                std::size_t offset = 0;
-                for (const std::size_t size : sizes) {
-                    texts.emplace_back(m_record.data() + offset, size);
-                    offset += size;
-                }
-                visit(line, texts);
+                std::uint64_t size = 0;
+                if (std::fread(&size, sizeof size, 1, m_file) != 1)
+                    throw failed();
+                m_record.resize(size);
+                if (size > 0 && std::fread(m_record.data(), 1, size, m_file) != size)
+                    throw failed();
+                record = m_record;
             } else {
-                const auto number = [&] {
-                    std::uint64_t value = 0;
-                    std::memcpy(&value, m_memory.data() + at, sizeof value);
-                    at += sizeof value;
-                    return value;
-                };
-                const auto line = static_cast<std::int64_t>(number());
-                const std::size_t count = number();
-                texts.clear();
-                for (std::size_t i = 0; i < count; ++i) {
-                    const std::size_t size = number();
-                    texts.emplace_back(m_memory.data() + at, size);
-                    at += size;
-                }
-                visit(line, texts);
+                const std::size_t size = TakeNumber(memory);
+                record = memory.substr(0, size);
+                memory.remove_prefix(size);
             }
+            const auto line = static_cast<std::int64_t>(TakeNumber(record));
+            const std::size_t count = TakeNumber(record);
+            texts.clear();
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t size = TakeNumber(record);
+                texts.push_back(record.substr(0, size));
+                record.remove_prefix(size);
+            }
+            visit(line, texts);
         }
         m_count = 0;
         m_memory.clear();
@@ -286,16 +274,16 @@ public:
 private:
     static constexpr std::size_t kMemoryLimit = std::size_t{4} << 20;
 
+    static std::size_t TakeNumber(std::string_view &bytes)
+    {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes.data(), sizeof value);
+        bytes.remove_prefix(sizeof value);
+        return static_cast<std::size_t>(value);
+    }
     void appendNumber(std::uint64_t value)
     {
         m_record.append(reinterpret_cast<const char *>(&value), sizeof value);
-    }
-    std::size_t readNumber()
-    {
-        std::uint64_t value = 0;
-        if (std::fread(&value, sizeof value, 1, m_file) != 1)
-            throw ReadError(0, 0, {}, "cannot read back held rows");
-        return static_cast<std::size_t>(value);
     }
     bool write(std::string_view bytes)
     {
@@ -705,7 +693,6 @@ private:
             m_expected = m_options.columns.empty() && !label ? m_width : std::max(widest, fields);
         }
         m_facts.labelled = m_facts.labelled || label.has_value();
-        m_facts.fromSd = m_facts.fromSd || sd[0] || (m_width > 3 && sd[1]);
         m_mapped = true;
     }
 
@@ -877,7 +864,6 @@ private:
             m_lastLabel = std::string(label);
             row.label = label;
         }
-        ++m_facts.rows;
         m_sink.row(row);
     }
 

@@ -110,9 +110,7 @@ public:
 
 struct TableFacts
 {
-    bool labelled = false; // a column labelled the rows
-    bool fromSd = false;   // SEMs were computed from SDs
-    std::int64_t rows = 0;
+    bool labelled = false; // a column labelled the rows (each row says whether its SEM came from an SD)
 };
 
 // Reads every line of `lines` and hands its rows to `sink`. Throws ReadError.
