@@ -10,6 +10,8 @@ program_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # The tables reader's CSV parser.
     libcsv-dev
+    # Student's t quantiles for confidence intervals (Boost.Math, header-only).
+    libboost-math-dev
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
     fonts-dejavu-core fonts-dejavu-extra
 )

@@ -1,0 +1,36 @@
+#include "core/studentt.h"
+
+#include <boost/math/distributions/students_t.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace core {
+
+namespace {
+// Errors become not-a-number results instead of exceptions; the arguments are checked first anyway.
+using QuietPolicy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+} // namespace
+
+double StudentTQuantile(double p, double degreesOfFreedom)
+{
+    if (!(p > 0.0 && p < 1.0) || !(degreesOfFreedom > 0.0) || std::isnan(degreesOfFreedom))
+        return kNaN;
+    const boost::math::students_t_distribution<double, QuietPolicy> t(degreesOfFreedom);
+    return boost::math::quantile(t, p);
+}
+
+double TwoSidedTFactor(double level, double degreesOfFreedom)
+{
+    if (!(level > 0.0 && level < 1.0) || !(degreesOfFreedom > 0.0) || std::isnan(degreesOfFreedom))
+        return kNaN;
+    const boost::math::students_t_distribution<double, QuietPolicy> t(degreesOfFreedom);
+    // Asked as the upper tail: 1 - (1 - level) / 2 would lose digits for levels near 1.
+    return boost::math::quantile(boost::math::complement(t, (1.0 - level) / 2.0));
+}
+
+} // namespace core
