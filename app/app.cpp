@@ -3,6 +3,7 @@
 #include "app/menubar1.h"
 #include "app/qtdialogs.h"
 #include "core/store.h"
+#include "core/version.h"
 #include "docs/aboutwindow.h"
 #include "docs/combhelpwindow.h"
 #include "docs/ratiohelpwindow.h"
@@ -58,7 +59,7 @@ App::App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs)
       // close request with the Quit question, which would then be asked twice.
       m_quit([] { QCoreApplication::exit(0); })
 {
-    setApplicationName(QStringLiteral("Tarvane"));
+    setApplicationName(QString::fromLatin1(core::kApplicationName));
     setApplicationVersion(QString::fromLatin1(core::kVersionText));
     // Ties the windows to the installed launcher entry and icon.
     setDesktopFileName(QString::fromLatin1(core::kAppId));
@@ -92,7 +93,7 @@ void App::Start()
     registerHandlers();
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
-    combMeansWindow();
+    openCombMeansWindow();
     refreshCommandStates();
 }
 
@@ -285,12 +286,12 @@ template <typename W> W *App::obtainWindow(QPointer<W> &slot)
     return slot;
 }
 
-CombMeansWindow *App::combMeansWindow()
+CombMeansWindow *App::openCombMeansWindow()
 {
     return obtainWindow(m_combMeansWindow);
 }
 
-RatioStatsWindow *App::ratioStatsWindow()
+RatioStatsWindow *App::openRatioStatsWindow()
 {
     return obtainWindow(m_ratioStatsWindow);
 }
@@ -305,22 +306,22 @@ RatioStatsWindow *App::existingRatioStatsWindow() const
     return m_ratioStatsWindow;
 }
 
-AboutWindow *App::aboutWindow()
+AboutWindow *App::openAboutWindow()
 {
     return obtainWindow(m_aboutWindow);
 }
 
-CombHelpWindow *App::combHelpWindow()
+CombHelpWindow *App::openCombHelpWindow()
 {
     return obtainWindow(m_combHelpWindow);
 }
 
-RatioHelpWindow *App::ratioHelpWindow()
+RatioHelpWindow *App::openRatioHelpWindow()
 {
     return obtainWindow(m_ratioHelpWindow);
 }
 
-UsingTarvaneXWindow *App::usingTarvaneXWindow()
+UsingTarvaneXWindow *App::openUsingTarvaneXWindow()
 {
     return obtainWindow(m_usingTarvaneXWindow);
 }
@@ -337,7 +338,7 @@ void BringToFront(QWidget *window)
 bool App::OptionsCombineMeansSEM()
 {
     core::Module1.gProgFlag = core::kProgCombiningMeans;
-    BringToFront(combMeansWindow());
+    BringToFront(openCombMeansWindow());
     // Only an existing two-variable window needs hiding: creating one here would run its Open event and
     // undo the switch.
     if (m_ratioStatsWindow)
@@ -348,32 +349,32 @@ bool App::OptionsCombineMeansSEM()
 bool App::OptionsRatioProductStatistics()
 {
     core::Module1.gProgFlag = core::kProgTwoVariable;
-    combMeansWindow()->hide();
-    BringToFront(ratioStatsWindow());
+    openCombMeansWindow()->hide();
+    BringToFront(openRatioStatsWindow());
     return false;
 }
 
 bool App::DocumentationCombiningmeans()
 {
-    BringToFront(combHelpWindow());
+    BringToFront(openCombHelpWindow());
     return false;
 }
 
 bool App::DocumentationRatiosandproducts()
 {
-    BringToFront(ratioHelpWindow());
+    BringToFront(openRatioHelpWindow());
     return false;
 }
 
 bool App::DocumentationUsingTarvaneX()
 {
-    BringToFront(usingTarvaneXWindow());
+    BringToFront(openUsingTarvaneXWindow());
     return false;
 }
 
 bool App::FileAboutTarvane()
 {
-    BringToFront(aboutWindow());
+    BringToFront(openAboutWindow());
     return false;
 }
 

@@ -9,6 +9,8 @@
 // registered under the item's object name, then re-runs the enabling pass. A handler returns true when the
 // command is consumed; only Quit uses that (true = the user cancelled).
 
+#include "ui/userdialogs.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPointer>
@@ -22,25 +24,12 @@
 
 class QAction;
 class QLineEdit;
-#include "core/version.h"
-#include "ui/userdialogs.h"
 class CombMeansWindow;
 class RatioStatsWindow;
 class AboutWindow;
 class CombHelpWindow;
 class RatioHelpWindow;
 class UsingTarvaneXWindow;
-
-struct VersionData
-{
-    int major = core::kVersionMajor;
-    int minor = core::kVersionMinor;
-    int bug = core::kVersionPatch;
-    int stageCode = 3; // final release
-    int nonRelease = 0;
-    const char *shortVersion = core::kVersionLabel;
-    const char *longVersion = core::kVersionLabel;
-};
 
 class App : public QApplication
 {
@@ -54,7 +43,6 @@ public:
     ~App() override;
 
     static App *instance();
-    static constexpr VersionData kVersion{};
 
     // Builds the menu actions, registers the command handlers and opens the default window.
     void Start();
@@ -76,12 +64,12 @@ public:
 
     // The one-instance rule: the open window of the class, created (Open event run, then shown) when there
     // is none. The existing* variants never create.
-    CombMeansWindow *combMeansWindow();
-    RatioStatsWindow *ratioStatsWindow();
-    AboutWindow *aboutWindow();
-    CombHelpWindow *combHelpWindow();
-    RatioHelpWindow *ratioHelpWindow();
-    UsingTarvaneXWindow *usingTarvaneXWindow();
+    CombMeansWindow *openCombMeansWindow();
+    RatioStatsWindow *openRatioStatsWindow();
+    AboutWindow *openAboutWindow();
+    CombHelpWindow *openCombHelpWindow();
+    RatioHelpWindow *openRatioHelpWindow();
+    UsingTarvaneXWindow *openUsingTarvaneXWindow();
     CombMeansWindow *existingCombMeansWindow() const;
     RatioStatsWindow *existingRatioStatsWindow() const;
 

@@ -223,7 +223,7 @@ public:
     WidgetMark(std::vector<RecordList *> lists, std::vector<QLineEdit *> fields)
     {
         for (RecordList *list : lists)
-            m_rows.emplace_back(list, list->count());
+            m_rows.emplace_back(list, list->rowCount());
         for (QLineEdit *field : fields)
             m_texts.emplace_back(field, field->text());
     }
@@ -231,7 +231,7 @@ public:
     void restore() const
     {
         for (const auto &[list, count] : m_rows) {
-            if (list->count() > count)
+            if (list->rowCount() > count)
                 list->setRowCount(count);
         }
         for (const auto &[field, text] : m_texts) {
@@ -320,8 +320,8 @@ bool LooksLikeTheFormerList(const std::vector<RecordList *> &lists)
         former.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         former.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         QStringList rows;
-        for (int k = 0; k < list->count(); ++k)
-            rows << list->item(k)->text();
+        for (int k = 0; k < list->rowCount(); ++k)
+            rows << list->item(k, 0)->text();
         former.addItems(rows);
         former.show();
         former.scrollToBottom();
@@ -330,7 +330,7 @@ bool LooksLikeTheFormerList(const std::vector<RecordList *> &lists)
         const QImage rowsNow = list->viewport()->grab().toImage();
         if (formerRows != rowsNow) {
             qWarning("unexpected: the list \"%s\" shows its rows differently from a QListWidget",
-                     qPrintable(list->item(0)->text()));
+                     qPrintable(list->item(0, 0)->text()));
             return false;
         }
     }
@@ -460,7 +460,7 @@ private slots:
     {
         QVERIFY(FillCombining(kDatasets - 1, kEntries - 1));
         CombMeansWindow &window = *TheApp().existingCombMeansWindow();
-        QCOMPARE(window.ListBox1->count(), 1 + (kDatasets - 1) * (kEntries + 1) + (kEntries - 1));
+        QCOMPARE(window.ListBox1->rowCount(), 1 + (kDatasets - 1) * (kEntries + 1) + (kEntries - 1));
         TypeEntry(window, (kDatasets - 1) * kEntries + kEntries - 1);
         MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2},
                      {window.CombEditField.begin(), window.CombEditField.end()}, window.ListBox1);
@@ -483,7 +483,7 @@ private slots:
     {
         QVERIFY(FillTwoVariable(kCalculations));
         RatioStatsWindow &window = *TheApp().existingRatioStatsWindow();
-        QCOMPARE(window.ListBox2->count(), 1 + 5 * kCalculations);
+        QCOMPARE(window.ListBox2->rowCount(), 1 + 5 * kCalculations);
         const auto results = window.resultFields();
         MeasureClick(window.PushButton1, {window.ListBox1, window.ListBox2}, {results.begin(), results.end()},
                      window.ListBox2);
@@ -491,13 +491,13 @@ private slots:
     }
 
     // Where the rest of an action's time goes, on the two-variable summary list at 50 001 rows as the program
-    // has it: adding rows with the windows' own AppendRow and AppendRows, and the layout pass that their
+    // has it: adding rows with the lists' own appendRows, and the layout pass that their
     // scroll to the last row sets off, timed alone (nothing added).
     void appendRows_data()
     {
         QTest::addColumn<int>("rows"); // 0: the layout pass alone
-        QTest::newRow("AppendRow, one row, 50001-row list") << 1;
-        QTest::newRow("AppendRows, five rows (as Calculate), 50001-row list") << 5;
+        QTest::newRow("appendRows, one row, 50001-row list") << 1;
+        QTest::newRow("appendRows, five rows (as Calculate), 50001-row list") << 5;
         QTest::newRow("layout pass alone (doItemsLayout), 50001-row list") << 0;
     }
     void appendRows()
@@ -505,19 +505,19 @@ private slots:
         QFETCH(int, rows);
         QVERIFY(FillTwoVariable(kCalculations));
         RecordList *list = TheApp().existingRatioStatsWindow()->ListBox2;
-        QCOMPARE(list->count(), 1 + 5 * kCalculations);
+        QCOMPARE(list->rowCount(), 1 + 5 * kCalculations);
         const QString text = QStringLiteral("X/Y= 5.000 SD=2.065 SEM= 0.596");
         const WidgetMark widgets({list}, {});
         std::function<void()> action;
         if (rows == 0)
             action = [list] { list->doItemsLayout(); };
         else if (rows == 1)
-            action = [list, &text] { AppendRow(list, text); };
+            action = [list, &text] { list->appendRows({text}); };
         else
-            action = [list, &text, rows] { AppendRows(list, QStringList(rows, text)); };
+            action = [list, &text, rows] { list->appendRows(QStringList(rows, text)); };
         Measure(
             HandlerOnly, action, [&] { widgets.restore(); }, list);
-        QCOMPARE(list->count(), 1 + 5 * kCalculations);
+        QCOMPARE(list->rowCount(), 1 + 5 * kCalculations);
     }
 
     // The former list view against the program's RecordList, appending a row at 50 001 rows: standalone views
@@ -544,7 +544,7 @@ private slots:
             auto *table = new RecordList(text, font);
             widget.reset(table);
             table->appendRows(QStringList(kRows - 1, text));
-            append = [table, &text] { AppendRow(table, text); };
+            append = [table, &text] { table->appendRows({text}); };
             undo = [table] { table->setRowCount(table->rowCount() - 1); };
         } else {
             auto *list = new QListWidget;
@@ -641,7 +641,7 @@ private slots:
             window.NumberEditField[0]->pasteText();
             Settle();
             samples.push_back(clock.nsecsElapsed());
-            QCOMPARE(window.ListBox1->count(), 101);
+            QCOMPARE(window.ListBox1->rowCount(), 101);
             QVERIFY(counter.paints > 0);
         }
         QCOMPARE(dialogs.messages, 0);

@@ -231,7 +231,7 @@ NumberPrefix ReadNumberPrefix(std::string_view text)
     return {negative ? -value : value, pos + k};
 }
 
-bool IsSpace(char c)
+bool IsSpaceOrLineEnd(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -249,7 +249,7 @@ NumberTextKind ClassifyNumberText(std::string_view text)
     if (prefix.end == 0)
         return NumberTextKind::NotANumber;
     for (std::size_t k = prefix.end; k < text.size(); ++k) {
-        if (!IsSpace(text[k]))
+        if (!IsSpaceOrLineEnd(text[k]))
             return NumberTextKind::NumberThenOther;
     }
     return NumberTextKind::WholeNumber;

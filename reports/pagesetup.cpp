@@ -28,7 +28,7 @@ QString Number(qreal value)
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-std::optional<qreal> ReadNumber(const QString &text)
+std::optional<qreal> FiniteNumber(const QString &text)
 {
     bool ok = false;
     const qreal value = text.toDouble(&ok);
@@ -55,8 +55,8 @@ std::optional<QPageSize> ReadPage(const QString &text)
     const QStringList parts = text.split(u'x');
     if (parts.size() != 2)
         return std::nullopt;
-    const auto width = ReadNumber(parts[0]);
-    const auto height = ReadNumber(parts[1]);
+    const auto width = FiniteNumber(parts[0]);
+    const auto height = FiniteNumber(parts[1]);
     if (!width || !height || *width <= 0 || *height <= 0)
         return std::nullopt;
     const QPageSize size(QSizeF(*width, *height), QPageSize::Point);
@@ -90,7 +90,7 @@ std::optional<QMarginsF> ReadMargins(const QString &text)
         return std::nullopt;
     std::array<qreal, 4> values{};
     for (int k = 0; k < 4; ++k) {
-        const auto value = ReadNumber(parts[k]);
+        const auto value = FiniteNumber(parts[k]);
         if (!value || *value < 0)
             return std::nullopt;
         values[static_cast<std::size_t>(k)] = *value;

@@ -111,8 +111,7 @@ QString WriteReportFile(const QString &path, const reports::ReportText &report)
         return QStringLiteral("the file is write-protected.") + unchanged;
     }
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
+    QSaveFile file(path); // no direct-write fallback: it is off unless asked for
     errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
         const int error = errno;
@@ -122,10 +121,8 @@ QString WriteReportFile(const QString &path, const reports::ReportText &report)
     }
     errno = 0;
     if (!WriteAll(file, report)) {
-        const QString reason = SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString());
-        file.cancelWriting(); // commit() now discards the temporary file
-        file.commit();
-        return reason + unchanged;
+        // The temporary file goes with `file`, uncommitted.
+        return SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString()) + unchanged;
     }
     errno = 0;
     if (!file.commit())

@@ -9,7 +9,7 @@ namespace tables {
 
 namespace {
 
-int IsSpace(unsigned char c)
+int IsSpaceOrTab(unsigned char c)
 {
     return c == ' ' || c == '\t' ? 1 : 0;
 }
@@ -53,7 +53,9 @@ void FieldSplitter::setSeparator(char separator)
 {
     m_separator = separator;
     csv_set_delim(m_parser, static_cast<unsigned char>(separator));
-    csv_set_space_func(m_parser, separator == '\t' ? IsOnlySpace : separator == ' ' ? IsOnlyTab : IsSpace);
+    csv_set_space_func(m_parser, separator == '\t'  ? IsOnlySpace
+                                 : separator == ' ' ? IsOnlyTab
+                                                    : IsSpaceOrTab);
 }
 
 void FieldSplitter::FieldEnded(void *text, std::size_t size, void *self)

@@ -107,16 +107,6 @@ RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstR
     return list;
 }
 
-void AppendRows(RecordList *list, const QStringList &texts)
-{
-    list->appendRows(texts);
-}
-
-void AppendRow(RecordList *list, const QString &text)
-{
-    list->appendRows({text});
-}
-
 QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)
 {
     auto *popup = new QComboBox(parent);
@@ -138,7 +128,7 @@ std::int64_t DecimalPlacesOf(const QComboBox *popup)
     return core::TruncateToInteger(core::NumberFromText(popup->currentText().toStdString()));
 }
 
-double ReadNumber(const QLineEdit *field)
+double NumberInField(const QLineEdit *field)
 {
     return core::NumberFromText(field->text().toStdString());
 }

@@ -59,11 +59,6 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                      int pixelSize);
 
-// Adds rows at the end of the list and scrolls to the last. The lists are too narrow for their longer rows
-// and have no horizontal scroll bar, so each row's tooltip carries its full text.
-void AppendRows(RecordList *list, const QStringList &texts);
-void AppendRow(RecordList *list, const QString &text);
-
 // The Decimal places pop-up: rows "0" to "4", row "3" shown.
 QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);
 
@@ -71,7 +66,7 @@ QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);
 std::int64_t DecimalPlacesOf(const QComboBox *popup);
 
 // A field's text read as a number; anything that is not a number reads as 0.
-double ReadNumber(const QLineEdit *field);
+double NumberInField(const QLineEdit *field);
 
 // The message that refuses a field whose text begins with a number and goes on with something that is not
 // part of it ("45,25", "1,350", "3.5abc"), which would otherwise read as its first number; fieldName as in

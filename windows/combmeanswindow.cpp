@@ -150,8 +150,9 @@ void CombMeansWindow::PushButton1_Action()
     SetFieldText(CombEditField[2], FromCore(core::IntegerText(combined.n)));
 
     // The inputs are echoed exactly as typed, not as read.
-    AppendRow(ListBox1, FromCore(core::IntegerText(combined.entryNumber)) + QStringLiteral("   ") + typed[0] +
-                            QStringLiteral(" ± ") + typed[1] + QStringLiteral("     n = ") + typed[2]);
+    ListBox1->appendRows({FromCore(core::IntegerText(combined.entryNumber)) + QStringLiteral("   ") +
+                          typed[0] + QStringLiteral(" ± ") + typed[1] + QStringLiteral("     n = ") +
+                          typed[2]});
 
     // The inputs keep their texts, so a value that repeats need not be typed again.
     FocusAndSelectAll(NumberEditField[0]);
@@ -164,7 +165,7 @@ void CombMeansWindow::BevelButton2_Action()
     // Refused only when nothing was entered: the N field shows its placeholder until the dataset's first
     // entry, and its typed N may be cleared or 0. A combined mean or SEM shown as 0 at the chosen decimals
     // (0.0000 for 3.3e-05) is a value, and the dataset is stored.
-    if (ReadNumber(CombEditField[2]) == 0.0) {
+    if (NumberInField(CombEditField[2]) == 0.0) {
         dialogs().showMessage(kNotAllEntered);
         return;
     }
@@ -178,14 +179,14 @@ void CombMeansWindow::BevelButton2_Action()
     for (NumbersOnlyEditField *field : NumberEditField)
         SetFieldText(field, QString());
     // The row repeats the fields as shown: rounded as at the last entry, and with a typed N if there is one.
-    AppendRow(ListBox2, FromCore(core::IntegerText(dataset)) + QStringLiteral("   ") +
-                            CombEditField[0]->text() + QStringLiteral(" ± ") + CombEditField[1]->text() +
-                            QStringLiteral("  n = ") + CombEditField[2]->text());
+    ListBox2->appendRows({FromCore(core::IntegerText(dataset)) + QStringLiteral("   ") +
+                          CombEditField[0]->text() + QStringLiteral(" ± ") + CombEditField[1]->text() +
+                          QStringLiteral("  n = ") + CombEditField[2]->text()});
     SetFieldText(CombEditField[0], kMeanPlaceholder);
     SetFieldText(CombEditField[1], kSemPlaceholder);
     SetFieldText(CombEditField[2], kNPlaceholder);
     FocusAndSelectAll(NumberEditField[0]);
-    AppendRow(ListBox1, QString(20, QLatin1Char('*')));
+    ListBox1->appendRows({QString(20, QLatin1Char('*'))});
     emit dataChanged();
     emit dataEntered();
 }

@@ -134,7 +134,7 @@ void RatioStatsWindow::PushButton1_Action()
     // "45,25" would read as 45: refused before anything is read or recorded.
     if (refuseMisreadNumber(NumberEditField, m_refusalNames))
         return;
-    const auto read = [this](std::size_t k) { return ReadNumber(NumberEditField[k]); };
+    const auto read = [this](std::size_t k) { return NumberInField(NumberEditField[k]); };
     const core::RatioStatsInput input{read(0), read(1), read(2), read(3), read(4), read(5)};
     if (!core::RatioStatsInputComplete(input)) {
         dialogs().showMessage(kNotAllEntered);
@@ -146,7 +146,7 @@ void RatioStatsWindow::PushButton1_Action()
     const core::TwoVariableBlock block =
         core::MakeTwoVariableBlock(store.grDataSetNumber, input, core::CalculateRatioStats(input),
                                    core::RealFormat::Decimals(store.gDecimalPlaces));
-    AppendRows(ListBox1, {FromCore(block.dataLine)});
+    ListBox1->appendRows({FromCore(block.dataLine)});
 
     const std::array<QLineEdit *, 12> fields = resultFields();
     for (std::size_t k = 0; k < fields.size(); ++k)
@@ -157,7 +157,7 @@ void RatioStatsWindow::PushButton1_Action()
     for (const std::string &line : block.resultLines)
         summary << FromCore(line);
     summary << FromCore(block.closingLine);
-    AppendRows(ListBox2, summary);
+    ListBox2->appendRows(summary);
 
     core::RecordBlock(store, block);
 

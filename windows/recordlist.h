@@ -19,9 +19,6 @@ public:
     // A list holding firstRow, in the given font.
     RecordList(const QString &firstRow, const QFont &font, QWidget *parent = nullptr);
 
-    int count() const { return rowCount(); }
-    QTableWidgetItem *item(int row) const { return QTableWidget::item(row, 0); }
-
     // Adds the rows at the end and scrolls the last one into view, once.
     void appendRows(const QStringList &texts);
 

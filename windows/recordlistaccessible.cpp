@@ -16,7 +16,7 @@ public:
     int row() const { return m_row; }
     const RecordList *list() const { return m_list; }
 
-    bool isValid() const override { return m_list && m_row < m_list->count(); }
+    bool isValid() const override { return m_list && m_row < m_list->rowCount(); }
     QObject *object() const override { return nullptr; }
     QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
 
@@ -33,7 +33,7 @@ public:
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        const QTableWidgetItem *item = m_list->item(m_row);
+        const QTableWidgetItem *item = m_list->item(m_row, 0);
         return item ? item->text() : QString();
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -94,7 +94,7 @@ RecordList *RecordListAccessible::list() const
 
 int RecordListAccessible::childCount() const
 {
-    return list()->count();
+    return list()->rowCount();
 }
 
 QAccessibleInterface *RecordListAccessible::child(int index) const

@@ -139,10 +139,12 @@ QString EntryRefusalText(core::EntryCheck check)
     case core::EntryCheck::Accepted:
         break;
     case core::EntryCheck::DatasetFull:
-        return QStringLiteral("This data set already holds 100 entries. Press Store before entering more.");
+        return QStringLiteral("This data set already holds %1 entries. Press Store before entering more.")
+            .arg(core::kMaxIndex);
     case core::EntryCheck::StoreFull:
         return QStringLiteral(
-            "100 data sets are stored, which is the most Tarvane can hold. Save your data as text.");
+                   "%1 data sets are stored, which is the most Tarvane can hold. Save your data as text.")
+            .arg(core::kMaxIndex);
     case core::EntryCheck::NTooLarge:
         return QStringLiteral("The combined n of this data set would be too large.");
     }

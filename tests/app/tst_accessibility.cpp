@@ -214,7 +214,7 @@ void TestAccessibility::calculatorsHaveNoTablesOrHiddenParts()
         }
         if (node->role() == QAccessible::List && qobject_cast<const RecordList *>(object)) {
             ++lists;
-            QCOMPARE(node->childCount(), static_cast<const RecordList *>(object)->count());
+            QCOMPARE(node->childCount(), static_cast<const RecordList *>(object)->rowCount());
         }
     }
     QCOMPARE(lists, 2);

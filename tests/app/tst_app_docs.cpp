@@ -105,7 +105,7 @@ void TestAppDocs::oneWindowPerCommand()
 void TestAppDocs::reopenedHelpWindowKeepsItsPicture()
 {
     App::instance()->runCommand(QStringLiteral("DocumentationCombiningmeans"));
-    QPointer<CombHelpWindow> first = App::instance()->combHelpWindow();
+    QPointer<CombHelpWindow> first = App::instance()->openCombHelpWindow();
     const auto *well = first->findChild<QLabel *>(QStringLiteral("ImageWell1"));
     QVERIFY(well && !well->pixmap().isNull());
     const qint64 key = well->pixmap().cacheKey();
@@ -113,9 +113,10 @@ void TestAppDocs::reopenedHelpWindowKeepsItsPicture()
     QTRY_VERIFY(!first);
 
     App::instance()->runCommand(QStringLiteral("DocumentationCombiningmeans"));
-    const auto *again = App::instance()->combHelpWindow()->findChild<QLabel *>(QStringLiteral("ImageWell1"));
+    const auto *again =
+        App::instance()->openCombHelpWindow()->findChild<QLabel *>(QStringLiteral("ImageWell1"));
     QCOMPARE(again->pixmap().cacheKey(), key);
-    App::instance()->combHelpWindow()->close();
+    App::instance()->openCombHelpWindow()->close();
 }
 
 void TestAppDocs::saveShortcutFromAHelpWindow()
@@ -129,7 +130,7 @@ void TestAppDocs::saveShortcutFromAHelpWindow()
     QVERIFY(core::Module1.gDataHasBeenEntered);
 
     App::instance()->runCommand(QStringLiteral("DocumentationUsingTarvaneX"));
-    QWidget *guide = App::instance()->usingTarvaneXWindow();
+    QWidget *guide = App::instance()->openUsingTarvaneXWindow();
     QVERIFY(QTest::qWaitForWindowActive(guide));
     gDialogs->reportFiles << std::nullopt;
     QTest::keyClick(guide, Qt::Key_S, Qt::ControlModifier);

@@ -201,7 +201,7 @@ void TestAppMenus::enablingAndSwitching()
 
     EnterCombiningEntry(comb, "10", "1", "10");
     QVERIFY(ReportItemsEnabled());
-    const int combRows = comb->ListBox1->count();
+    const int combRows = comb->ListBox1->rowCount();
     const QPoint combPos = comb->pos();
 
     // First switch: the two-variable window opens and clears the flag.
@@ -224,11 +224,12 @@ void TestAppMenus::enablingAndSwitching()
     QVERIFY(comb->isVisible() && !ratio->isVisible());
     QCOMPARE(core::Module1.gProgFlag, core::kProgCombiningMeans);
     QVERIFY(ReportItemsEnabled());
-    QCOMPARE(comb->ListBox1->count(), combRows);
+    QCOMPARE(comb->ListBox1->rowCount(), combRows);
     QCOMPARE(comb->CombEditField[0]->text(), QStringLiteral("10.000"));
     QCOMPARE(comb->pos(), combPos);
     EnterCombiningEntry(comb, "12", "2", "10");
-    QVERIFY(comb->ListBox1->item(comb->ListBox1->count() - 1)->text().startsWith(QLatin1String("2   ")));
+    QVERIFY(
+        comb->ListBox1->item(comb->ListBox1->rowCount() - 1, 0)->text().startsWith(QLatin1String("2   ")));
 
     // Save as text with data from the other calculator writes the combining-means report.
     const QString path = m_dir.filePath("report");
@@ -245,7 +246,7 @@ void TestAppMenus::enablingAndSwitching()
     app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
     QCOMPARE(app()->existingRatioStatsWindow(), ratio);
     QCOMPARE(ratio->pos(), ratioPos + QPoint(7, 9));
-    QCOMPARE(ratio->ListBox1->count(), 2);
+    QCOMPARE(ratio->ListBox1->rowCount(), 2);
     QCOMPARE(core::Module1.grDataSetNumber, 2);
     QVERIFY(ReportItemsEnabled());
     QVERIFY(!comb->isVisible());

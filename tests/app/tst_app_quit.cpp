@@ -24,8 +24,8 @@ QStringList Shown(const CombMeansWindow *w)
     for (const QLineEdit *field : w->CombEditField)
         out << field->text();
     for (const RecordList *list : {w->ListBox1, w->ListBox2}) {
-        for (int r = 0; r < list->count(); ++r)
-            out << list->item(r)->text();
+        for (int r = 0; r < list->rowCount(); ++r)
+            out << list->item(r, 0)->text();
     }
     return out;
 }

@@ -22,7 +22,7 @@ const QString kTwoVariable = QStringLiteral("Two variable statistics");
 
 void EnterCombining(const QStringList &entry)
 {
-    CombMeansWindow *w = App::instance()->combMeansWindow();
+    CombMeansWindow *w = App::instance()->openCombMeansWindow();
     for (int k = 0; k < 3; ++k)
         w->NumberEditField[k]->setText(entry[k]);
     w->PushButton1->click();
@@ -30,7 +30,7 @@ void EnterCombining(const QStringList &entry)
 
 void Calculate(const QStringList &row)
 {
-    RatioStatsWindow *w = App::instance()->ratioStatsWindow();
+    RatioStatsWindow *w = App::instance()->openRatioStatsWindow();
     for (int k = 0; k < 6; ++k)
         w->NumberEditField[k]->setText(row[k]);
     w->PushButton1->click();
@@ -90,7 +90,7 @@ void TestAppQuitStates::quitAcrossBothCalculators()
     // store's "data entered" flag: the combining data still brings the question.
     EnterCombining({"10", "1", "10"});
     EnterCombining({"12", "2", "10"});
-    App::instance()->combMeansWindow()->BevelButton2->click();
+    App::instance()->openCombMeansWindow()->BevelButton2->click();
     Switch("OptionsRatioProductStatistics");
     QVERIFY(!core::Module1.gDataHasBeenEntered);
     QVERIFY(!ReportItemsEnabled()); // the enabling stays as it was

@@ -109,7 +109,7 @@ void TestAppStartup::obtainingAHiddenWindowYieldsItUnchanged()
     window->NumberEditField[0]->setText(QStringLiteral("42"));
     window->move(10, 20);
     window->hide();
-    QCOMPARE(App::instance()->combMeansWindow(), window);
+    QCOMPARE(App::instance()->openCombMeansWindow(), window);
     QCOMPARE(window->pos(), QPoint(10, 20));
     QCOMPARE(window->NumberEditField[0]->text(), QStringLiteral("42"));
     QCOMPARE(core::Module1.gcDataCounter, 1);

@@ -8,8 +8,8 @@
 QStringList Rows(const RecordList *list, int from)
 {
     QStringList rows;
-    for (int r = from; r < list->count(); ++r)
-        rows << list->item(r)->text();
+    for (int r = from; r < list->rowCount(); ++r)
+        rows << list->item(r, 0)->text();
     return rows;
 }
 

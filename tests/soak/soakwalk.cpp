@@ -1089,7 +1089,7 @@ void Soak::verifyWindows()
         }
         const int tail = 6;
         const int from = std::max<int>(0, int(model.size()) - tail);
-        if (widget->count() != model.size() || Rows(widget, from) != model.mid(from))
+        if (widget->rowCount() != model.size() || Rows(widget, from) != model.mid(from))
             verifyList(widget, model, name);
     };
 

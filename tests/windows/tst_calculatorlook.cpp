@@ -442,8 +442,8 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
     auto *box = w->findChild<RecordList *>(list);
     QVERIFY(box);
 
-    AppendRow(box, row);
-    QTableWidgetItem *item = box->item(box->count() - 1);
+    box->appendRows({row});
+    QTableWidgetItem *item = box->item(box->rowCount() - 1, 0);
     // QStyledItemDelegate keeps the focus frame's margin plus one pixel free on each side of the text.
     const int margin = box->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, box) + 1;
     const QRect shown = box->visualItemRect(item);
@@ -466,14 +466,14 @@ void TestCalculatorLook::listScrolledToItsEndStartsWithAWholeRow()
     RecordList *list = static_cast<RatioStatsWindow *>(w.get())->ListBox2;
     // Blocks of five rows, as Calculate adds them; the list is not a whole number of rows high.
     for (int block = 0; block < 8; ++block) {
-        AppendRows(list, QStringList(5, QStringLiteral("X/Y= 2.000 SD=0.894 SEM= 0.211")));
+        list->appendRows(QStringList(5, QStringLiteral("X/Y= 2.000 SD=0.894 SEM= 0.211")));
         QCoreApplication::processEvents();
     }
     QVERIFY(list->viewport()->height() % list->rowHeight(0) != 0);
     const QTableWidgetItem *top = list->itemAt(QPoint(1, 1));
     QVERIFY(top);
     QCOMPARE(list->visualItemRect(top).top(), 0);
-    const QRect last = list->visualItemRect(list->item(list->count() - 1));
+    const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
     QVERIFY2(last.bottom() < list->viewport()->height(), qPrintable(QString::number(last.bottom())));
 }
 
@@ -497,7 +497,7 @@ void TestCalculatorLook::textKeepsItsContrast()
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     // Something in every list, pop-up and field, so that each has text to measure.
     for (RecordList *list : w->findChildren<RecordList *>())
-        AppendRow(list, QStringLiteral("1   10 ± 1     n = 10"));
+        list->appendRows({QStringLiteral("1   10 ± 1     n = 10")});
 
     struct Measured
     {

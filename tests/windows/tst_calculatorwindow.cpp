@@ -247,10 +247,10 @@ void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips()
         QVERIFY2(longest > list->viewport()->width(), qPrintable(list->objectName()));
         QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // Every row, the first one included, can be read whole in its tooltip.
-        for (int k = 0; k < list->count(); ++k)
-            QCOMPARE(list->item(k)->toolTip(), list->item(k)->text());
+        for (int k = 0; k < list->rowCount(); ++k)
+            QCOMPARE(list->item(k, 0)->toolTip(), list->item(k, 0)->text());
         // The newest row is scrolled into view.
-        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        const QRect last = list->visualItemRect(list->item(list->rowCount() - 1, 0));
         QVERIFY2(last.top() >= 0 && last.bottom() < list->viewport()->height(),
                  qPrintable(list->objectName()));
     }
@@ -441,7 +441,7 @@ void TestCalculatorWindow::meanFieldsTellHowToTypeANegativeNumber()
     QTest::keyClick(mean, Qt::Key_Home);
     QTest::keyClick(mean, Qt::Key_Minus);
     QCOMPARE(mean->text(), QStringLiteral("-12.5"));
-    QCOMPARE(ReadNumber(mean), -12.5);
+    QCOMPARE(NumberInField(mean), -12.5);
     QCOMPARE(m_dialogs.messages, QStringList());
 
     // The minus sign typed first is still refused.

@@ -620,7 +620,7 @@ void TestCombMeansWindow::entryLimits()
             QTest::keyClick(m_window->NumberEditField[0], Qt::Key_Return);
     }
     QVERIFY2(m_dialogs.messages.isEmpty(), qPrintable(m_dialogs.messages.join(QLatin1Char('|'))));
-    QCOMPARE(m_window->ListBox2->count(), storedDatasets + 1);
+    QCOMPARE(m_window->ListBox2->rowCount(), storedDatasets + 1);
     QCOMPARE(m_store->gcDataCounter, earlierEntries + 1);
 
     fill(m_window->NumberEditField[0], QStringLiteral("10"));

@@ -424,7 +424,7 @@ void TestRatioStatsWindow::returnCalculatesOnce()
 
     QCOMPARE(m_dialogs.messages, QStringList());
     QCOMPARE(Recorded(*m_store), Block(1, kFirstCaseData, kFirstCaseResults));
-    QCOMPARE(w.ListBox1->count(), 2);
+    QCOMPARE(w.ListBox1->rowCount(), 2);
     QCOMPARE(m_store->grDataSetNumber, 2);
     QCOMPARE(changed.count(), 1);
 }
