@@ -14,14 +14,9 @@
 #include <QRegularExpression>
 
 namespace {
-App *app()
-{
-    return App::instance();
-}
-
 CombMeansWindow *combWindow()
 {
-    return app()->existingCombMeansWindow();
+    return App::instance()->existingCombMeansWindow();
 }
 
 QMenu *Menu(const QMainWindow *window, const QString &name)
@@ -78,7 +73,7 @@ private slots:
 void TestAppKeyboard::init()
 {
     QTest::failOnWarning(QRegularExpression("^unexpected"));
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
     QVERIFY(QTest::qWaitForWindowActive(combWindow()));
 }
 
@@ -91,14 +86,14 @@ void TestAppKeyboard::cleanup()
 // Runs first: the two-variable window is created by the switch below.
 void TestAppKeyboard::decimalPopupsShowTheSharedSetting()
 {
-    QVERIFY(!app()->existingRatioStatsWindow());
+    QVERIFY(!App::instance()->existingRatioStatsWindow());
     CombMeansWindow *comb = combWindow();
     ChooseDecimals(comb->PopupMenu1, 4);
     QCOMPARE(core::Module1.gDecimalPlaces, 4);
 
     // Opened for the first time, the other calculator shows the setting it will format with.
-    app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
-    RatioStatsWindow *ratio = app()->existingRatioStatsWindow();
+    App::instance()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
+    RatioStatsWindow *ratio = App::instance()->existingRatioStatsWindow();
     QVERIFY(ratio && ratio->isVisible());
     QCOMPARE(ratio->PopupMenu1->currentText(), QStringLiteral("4"));
 
@@ -106,10 +101,10 @@ void TestAppKeyboard::decimalPopupsShowTheSharedSetting()
     ChooseDecimals(ratio->PopupMenu1, 1);
     QCOMPARE(core::Module1.gDecimalPlaces, 1);
     const QStringList results = {comb->CombEditField[0]->text(), comb->CombEditField[1]->text()};
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
     QCOMPARE(comb->PopupMenu1->currentText(), QStringLiteral("1"));
     ChooseDecimals(comb->PopupMenu1, 0);
-    app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
+    App::instance()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
     QCOMPARE(ratio->PopupMenu1->currentText(), QStringLiteral("0"));
 
     // Being shown is no choice: the setting, the fields and the flag stay as they were.

@@ -16,25 +16,6 @@
 #include <QTemporaryDir>
 
 namespace {
-App *app()
-{
-    return App::instance();
-}
-
-void EnterCombiningEntry(CombMeansWindow *w, const QString &mean, const QString &sem, const QString &n)
-{
-    TypeOver(w->NumberEditField[0], mean);
-    TypeOver(w->NumberEditField[1], sem);
-    TypeOver(w->NumberEditField[2], n);
-    QTest::keyClick(w->NumberEditField[2], Qt::Key_Return);
-}
-
-void EnterTwoVariableData(RatioStatsWindow *w, const QStringList &values)
-{
-    for (int k = 0; k < 6; ++k)
-        TypeOver(w->NumberEditField[k], values[k]);
-    QTest::keyClick(w->NumberEditField[5], Qt::Key_Return);
-}
 } // namespace
 
 class TestAppMenus : public QObject
@@ -108,7 +89,7 @@ void TestAppMenus::menuTable()
     QFETCH(QString, shortcut);
     QFETCH(int, role);
 
-    QMenuBar *bar = app()->existingCombMeansWindow()->menuBar();
+    QMenuBar *bar = App::instance()->existingCombMeansWindow()->menuBar();
     QStringList menus;
     QStringList titles;
     for (QAction *entry : bar->actions()) {
@@ -137,37 +118,37 @@ void TestAppMenus::menuTable()
 
 void TestAppMenus::bothCalculatorsShowTheSameItems()
 {
-    app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
+    App::instance()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
     const auto itemsOf = [](QMenuBar *bar) {
         QList<QAction *> items;
         for (QAction *entry : bar->actions())
             items << entry->menu()->actions();
         return items;
     };
-    QCOMPARE(itemsOf(app()->existingRatioStatsWindow()->menuBar()),
-             itemsOf(app()->existingCombMeansWindow()->menuBar()));
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    QCOMPARE(itemsOf(App::instance()->existingRatioStatsWindow()->menuBar()),
+             itemsOf(App::instance()->existingCombMeansWindow()->menuBar()));
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
 }
 
 void TestAppMenus::editItemsActOnTheFocusedField()
 {
-    CombMeansWindow *w = app()->existingCombMeansWindow();
+    CombMeansWindow *w = App::instance()->existingCombMeansWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QLineEdit *field = w->NumberEditField[1];
     TypeOver(field, QStringLiteral("12.5"));
     field->deselect();
 
-    app()->refreshCommandStates();
+    App::instance()->refreshCommandStates();
     QVERIFY(!Item("EditCut")->isEnabled()); // nothing selected
     Item("EditSelectAll")->trigger();
     QCOMPARE(field->selectedText(), QStringLiteral("12.5"));
-    app()->refreshCommandStates();
+    App::instance()->refreshCommandStates();
     QVERIFY(Item("EditCut")->isEnabled());
     Item("EditCopy")->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("12.5"));
     Item("EditClear")->trigger();
     QCOMPARE(field->text(), QString());
-    app()->refreshCommandStates();
+    App::instance()->refreshCommandStates();
     QVERIFY(Item("EditPaste")->isEnabled());
     Item("EditPaste")->trigger();
     QCOMPARE(field->text(), QStringLiteral("12.5"));
@@ -181,7 +162,7 @@ void TestAppMenus::editItemsActOnTheFocusedField()
     QLineEdit *result = w->CombEditField[0];
     result->setFocus();
     result->selectAll();
-    app()->refreshCommandStates();
+    App::instance()->refreshCommandStates();
     QVERIFY(Item("EditCopy")->isEnabled());
     QVERIFY(!Item("EditCut")->isEnabled());
     QVERIFY(!Item("EditPaste")->isEnabled());
@@ -191,7 +172,7 @@ void TestAppMenus::editItemsActOnTheFocusedField()
 
 void TestAppMenus::enablingAndSwitching()
 {
-    CombMeansWindow *comb = app()->existingCombMeansWindow();
+    CombMeansWindow *comb = App::instance()->existingCombMeansWindow();
     QVERIFY(!ReportItemsEnabled());
 
     // A refused entry changes nothing.
@@ -205,8 +186,8 @@ void TestAppMenus::enablingAndSwitching()
     const QPoint combPos = comb->pos();
 
     // First switch: the two-variable window opens and clears the flag.
-    app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
-    RatioStatsWindow *ratio = app()->existingRatioStatsWindow();
+    App::instance()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
+    RatioStatsWindow *ratio = App::instance()->existingRatioStatsWindow();
     QVERIFY(ratio && ratio->isVisible());
     QVERIFY(!comb->isVisible());
     QCOMPARE(core::Module1.gProgFlag, core::kProgTwoVariable);
@@ -220,7 +201,7 @@ void TestAppMenus::enablingAndSwitching()
     const QPoint ratioPos = ratio->pos();
 
     // Back: the combining window exactly as left, the flag kept, the dataset continuing.
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
     QVERIFY(comb->isVisible() && !ratio->isVisible());
     QCOMPARE(core::Module1.gProgFlag, core::kProgCombiningMeans);
     QVERIFY(ReportItemsEnabled());
@@ -243,21 +224,21 @@ void TestAppMenus::enablingAndSwitching()
 
     // Again to the two-variable window: not created anew, not placed again, continuing its numbering.
     ratio->move(ratioPos + QPoint(7, 9));
-    app()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
-    QCOMPARE(app()->existingRatioStatsWindow(), ratio);
+    App::instance()->runCommand(QStringLiteral("OptionsRatioProductStatistics"));
+    QCOMPARE(App::instance()->existingRatioStatsWindow(), ratio);
     QCOMPARE(ratio->pos(), ratioPos + QPoint(7, 9));
     QCOMPARE(ratio->ListBox1->rowCount(), 2);
     QCOMPARE(core::Module1.grDataSetNumber, 2);
     QVERIFY(ReportItemsEnabled());
     QVERIFY(!comb->isVisible());
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
 }
 
 void TestAppMenus::shortcutFromAPlainWindowReachesTheApp()
 {
     // An entry of its own, so that the report commands are on.
-    app()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
-    EnterCombiningEntry(app()->existingCombMeansWindow(), "10", "1", "10");
+    App::instance()->runCommand(QStringLiteral("OptionsCombineMeans\u00B1SEM"));
+    EnterCombiningEntry(App::instance()->existingCombMeansWindow(), "10", "1", "10");
     QVERIFY(gDialogs->messages.isEmpty());
     QVERIFY(core::Module1.gDataHasBeenEntered);
     QWidget plain; // a window without a menu bar, as the help windows are

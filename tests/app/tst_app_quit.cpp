@@ -1,5 +1,6 @@
 // Quit and its question whether to save first.
 #include "apptest.h"
+#include "common/widgettext.h"
 
 #include "windows/combmeanswindow.h"
 #include "windows/recordlist.h"
@@ -15,20 +16,6 @@ Q_DECLARE_METATYPE(SaveChoice)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
-// What a person sees of the combining window: every field and list row.
-QStringList Shown(const CombMeansWindow *w)
-{
-    QStringList out;
-    for (const QLineEdit *field : w->NumberEditField)
-        out << field->text();
-    for (const QLineEdit *field : w->CombEditField)
-        out << field->text();
-    for (const RecordList *list : {w->ListBox1, w->ListBox2}) {
-        for (int r = 0; r < list->rowCount(); ++r)
-            out << list->item(r, 0)->text();
-    }
-    return out;
-}
 } // namespace
 
 class TestAppQuit : public QObject

@@ -4,6 +4,7 @@
 // program running and the data as it was. One run walks both calculators through no data, unsaved and
 // saved.
 #include "apptest.h"
+#include "common/widgettext.h"
 
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
@@ -22,18 +23,12 @@ const QString kTwoVariable = QStringLiteral("Two variable statistics");
 
 void EnterCombining(const QStringList &entry)
 {
-    CombMeansWindow *w = App::instance()->openCombMeansWindow();
-    for (int k = 0; k < 3; ++k)
-        w->NumberEditField[k]->setText(entry[k]);
-    w->PushButton1->click();
+    EnterCombiningEntry(App::instance()->openCombMeansWindow(), entry[0], entry[1], entry[2]);
 }
 
 void Calculate(const QStringList &row)
 {
-    RatioStatsWindow *w = App::instance()->openRatioStatsWindow();
-    for (int k = 0; k < 6; ++k)
-        w->NumberEditField[k]->setText(row[k]);
-    w->PushButton1->click();
+    EnterTwoVariableData(App::instance()->openRatioStatsWindow(), row);
 }
 
 void Switch(const char *command)

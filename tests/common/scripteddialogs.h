@@ -29,6 +29,8 @@ struct ScriptedDialogs final : UserDialogs
     // Called with the printer when a dialog is answered OK, to change settings as a user would.
     std::function<void(QPrinter &)> onPageSetup;
     std::function<void(QPrinter &)> onPrint;
+    // Called when either dialog is answered Cancel: a user who changed settings and then cancelled.
+    std::function<void(QPrinter &)> onCancel;
     QList<QPageLayout> pageSetupLayoutsSeen; // the layout each page-setup dialog started from
     QList<QPageLayout> printLayoutsSeen;     // the layout each print dialog started from
 
@@ -76,6 +78,8 @@ struct ScriptedDialogs final : UserDialogs
         const bool ok = pageSetupAnswers.takeFirst();
         if (ok && onPageSetup)
             onPageSetup(printer);
+        if (!ok && onCancel)
+            onCancel(printer);
         return ok;
     }
 
@@ -89,6 +93,8 @@ struct ScriptedDialogs final : UserDialogs
         const bool ok = printAnswers.takeFirst();
         if (ok && onPrint)
             onPrint(printer);
+        if (!ok && onCancel)
+            onCancel(printer);
         return ok;
     }
 };

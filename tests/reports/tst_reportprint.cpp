@@ -138,38 +138,6 @@ const QPageLayout kA4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF
 const QPageLayout kLetterLandscape(QPageSize(QPageSize::Letter), QPageLayout::Landscape,
                                    QMarginsF(15, 10, 25, 12), QPageLayout::Millimeter);
 
-// A user who changes the printer's settings in a dialog and then cancels it. Otherwise as ScriptedDialogs.
-struct ChangeThenCancelDialogs final : UserDialogs
-{
-    ScriptedDialogs &scripted;
-    std::function<void(QPrinter &)> change;
-    explicit ChangeThenCancelDialogs(ScriptedDialogs &s) : scripted(s) {}
-    void showMessage(const QString &text) override { scripted.showMessage(text); }
-    SaveChoice askToSaveBeforeQuit() override { return scripted.askToSaveBeforeQuit(); }
-    std::optional<QString> chooseReportFile(const QString &name) override
-    {
-        return scripted.chooseReportFile(name);
-    }
-    bool confirmTable(const QString &question, const QString &accept) override
-    {
-        return scripted.confirmTable(question, accept);
-    }
-    bool runPageSetupDialog(QPrinter &printer) override
-    {
-        const bool ok = scripted.runPageSetupDialog(printer);
-        if (!ok)
-            change(printer);
-        return ok;
-    }
-    bool runPrintDialog(QPrinter &printer) override
-    {
-        const bool ok = scripted.runPrintDialog(printer);
-        if (!ok)
-            change(printer);
-        return ok;
-    }
-};
-
 // What Qt 6.4's page-setup and print dialogs do to a PDF printer on OK when the user leaves the paper size
 // alone: a size without a standard name, which they cannot show, becomes the first of their list, Letter.
 void QtDialogWithoutChanges(QPrinter &printer)
@@ -468,11 +436,10 @@ void TestReportPrint::printCancelledPrintsNothing()
 {
     FillCombiner(*m_store, {kWorkedExample});
     const QString pdf = m_dir->filePath("cancelled.pdf");
-    ChangeThenCancelDialogs dialogs(m_dialogs);
-    dialogs.change = [&](QPrinter &printer) { printer.setOutputFileName(pdf); };
+    m_dialogs.onCancel = [&](QPrinter &printer) { printer.setOutputFileName(pdf); };
     m_dialogs.printAnswers << false;
 
-    PrintFile(dialogs, *m_store, QString());
+    PrintFile(m_dialogs, *m_store, QString());
     QCOMPARE(m_dialogs.printLayoutsSeen.size(), 1);
     QVERIFY(!QFileInfo::exists(pdf));
 }
@@ -537,11 +504,10 @@ void TestReportPrint::cancelledPageSetUpKeepsText()
 {
     QFETCH(QString, pageSetUp);
     const QString before = pageSetUp;
-    ChangeThenCancelDialogs dialogs(m_dialogs);
-    dialogs.change = [](QPrinter &printer) { printer.setPageLayout(kLetterLandscape); };
+    m_dialogs.onCancel = [](QPrinter &printer) { printer.setPageLayout(kLetterLandscape); };
     m_dialogs.pageSetupAnswers << false;
 
-    RunPageSetUp(dialogs, pageSetUp);
+    RunPageSetUp(m_dialogs, pageSetUp);
     QCOMPARE(m_dialogs.pageSetupLayoutsSeen.size(), 1);
     QCOMPARE(pageSetUp, before);
 }

@@ -1,5 +1,6 @@
 #include "soakmodel.h"
 
+#include "common/widgettext.h"
 #include "core/numbertext.h"
 #include "reports/reporttext.h"
 
@@ -49,8 +50,7 @@ QString MisreadMessage(const QString &fieldName, const QString &text)
         advice = QStringLiteral("Type it without thousands separators.");
     else if (text.contains(commaDigit))
         advice = QStringLiteral("Use a point as the decimal separator.");
-    return QStringLiteral("The ") + fieldName + QStringLiteral(" \u201C") + text +
-           QStringLiteral("\u201D is not a number. ") + advice;
+    return MisreadNumberText(fieldName, text, advice);
 }
 
 std::int64_t SampleSize(double value)

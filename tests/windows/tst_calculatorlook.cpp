@@ -255,9 +255,7 @@ void TestCalculatorLook::longTypedEntryShowsItsStartAfterEnter()
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     auto *comb = static_cast<CombMeansWindow *>(w.get());
     const QStringList typed = {QStringLiteral("123456789.123456"), QStringLiteral("1"), QStringLiteral("10")};
-    for (int k = 0; k < 3; ++k)
-        TypeOver(comb->NumberEditField[k], typed[k]);
-    QTest::keyClick(comb->NumberEditField[2], Qt::Key_Return);
+    EnterCombiningEntry(comb, typed[0], typed[1], typed[2]);
     QVERIFY(m_dialogs.messages.isEmpty());
 
     // Back in the first field, its text selected for the next value, and in view from its start.

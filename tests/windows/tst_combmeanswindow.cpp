@@ -276,8 +276,8 @@ void TestCombMeansWindow::enterRefuses_data()
 
     // The advice, when followed, gives the number the user meant: a point only for a decimal comma.
     const auto misread = [](const char *field, const char *text, const char *advice) {
-        return QStringLiteral("The %1 \u201C%2\u201D is not a number. %3")
-            .arg(QString::fromUtf8(field), QString::fromUtf8(text), QString::fromUtf8(advice));
+        return MisreadNumberText(QString::fromUtf8(field), QString::fromUtf8(text),
+                                 QString::fromUtf8(advice));
     };
     const char *point = "Use a point as the decimal separator.";
     const char *noGroups = "Type it without thousands separators.";

@@ -264,9 +264,8 @@ void TestRatioStatsWindow::refusesMisreadNumbers_data()
     const auto row = [](const char *name, int field, const char *pasted, const char *fieldName,
                         const char *advice) {
         QTest::newRow(name) << field << QString::fromUtf8(pasted)
-                            << QStringLiteral("The %1 \u201C%2\u201D is not a number. %3")
-                                   .arg(QString::fromUtf8(fieldName), QString::fromUtf8(pasted),
-                                        QString::fromUtf8(advice));
+                            << MisreadNumberText(QString::fromUtf8(fieldName), QString::fromUtf8(pasted),
+                                                 QString::fromUtf8(advice));
     };
     row("decimal comma in the mean of X", 0, "45,25", "mean of X", point);
     row("second point in the SEM of X", 1, "1.2.3", "SEM of X", only);
