@@ -471,7 +471,8 @@ void TestCommandLine::reportEqualsSaveAsText_data()
         QTest::addRow("%d decimals", decimals) << decimals;
 }
 
-// The same entries typed into the combining-means window and stored there give the file Save as text writes.
+// The same entries added and stored through the combiner, as the combining window does, give the file Save
+// as text writes.
 void TestCommandLine::reportEqualsSaveAsText()
 {
     QFETCH(int, decimals);
@@ -511,7 +512,7 @@ void TestCommandLine::reportEqualsSaveAsText()
     QCOMPARE(result.out, saved);
 }
 
-// Rows typed into the two-variable window, Calculate after each: the window's report text.
+// Rows entered in the two-variable window, Calculate after each: the window's report text.
 void TestCommandLine::twoVariableReportEqualsTheWindows()
 {
     const QList<QStringList> rows = {{"10", "1", "4", "5", "0.5", "4"},
