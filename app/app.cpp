@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFocusEvent>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>

@@ -7,7 +7,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
-#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPalette>

@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QPalette>
 #include <QPointer>
-#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>

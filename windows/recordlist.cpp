@@ -3,7 +3,6 @@
 #include "windows/recordlistaccessible.h"
 
 #include <QAccessible>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QStyledItemDelegate>

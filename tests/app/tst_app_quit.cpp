@@ -5,7 +5,6 @@
 #include "windows/combmeanswindow.h"
 #include "windows/recordlist.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>

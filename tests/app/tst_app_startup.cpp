@@ -5,7 +5,6 @@
 #include "windows/ratiostatswindow.h"
 
 #include <QRegularExpression>
-#include <QScreen>
 
 class TestAppStartup : public QObject
 {

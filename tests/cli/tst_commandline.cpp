@@ -9,8 +9,6 @@
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 
-#include <QApplication>
-#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>

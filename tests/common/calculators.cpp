@@ -3,7 +3,6 @@
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
 
-#include <QMenu>
 #include <QMenuBar>
 
 std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs,

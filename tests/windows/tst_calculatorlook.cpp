@@ -17,7 +17,6 @@
 #include "windows/ratiostatswindow.h"
 #include "windows/recordlist.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
