@@ -659,8 +659,8 @@ private:
                 const std::string have = LimitName(2 * variable + (lower ? 0 : 1), layout);
                 const std::string missing = LimitName(2 * variable + (lower ? 1 : 0), layout);
                 throw ReadError(m_hasHeader ? m_headerLine : m_line, 0, {},
-                                "a " + have + " limit but no " + missing +
-                                    " one: the SEM is taken from both; name a column " + missing +
+                                have + " is named but not " + missing +
+                                    ": the SEM is taken from both limits; name a column " + missing +
                                     ", or use --columns " + missing + "=NAME");
             }
             slots[spread] = lower;

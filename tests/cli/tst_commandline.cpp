@@ -425,10 +425,10 @@ void TestCommandLine::refusesRow_data()
         << QByteArray(
                "tarvane: standard input:2: field 4 (\"1\") is out of range: n must be 2 or more to take the "
                "SEM from confidence limits");
-    QTest::newRow("a lower limit alone") << combine << QByteArray("mean,lower,n\n10,8,10\n")
-                                         << QByteArray("tarvane: standard input:1: a lower limit but no "
-                                                       "upper one: the SEM is taken from both; name a "
-                                                       "column upper, or use --columns upper=NAME");
+    QTest::newRow("a lower limit alone")
+        << combine << QByteArray("mean,lower,n\n10,8,10\n")
+        << QByteArray("tarvane: standard input:1: lower is named but not upper: the SEM is "
+                      "taken from both limits; name a column upper, or use --columns upper=NAME");
     QTest::newRow("an upper limit beyond a double")
         << combine << QByteArray("mean,lower,upper,n\n10,8,1e999,10\n")
         << QByteArray("tarvane: standard input:2: field 3 (\"1e999\") is out of range");
