@@ -1002,6 +1002,11 @@ private:
                 const double width = upper[variable] - lower;
                 row.values[spread] =
                     std::isfinite(width) ? width / (2 * t) : (upper[variable] / 2 - lower / 2) / t;
+                if (!std::isfinite(
+                        row.values[spread])) // a low level's t below 1, limits near the double range
+                    throw ReadError(
+                        line, m_numberColumns[k] + 1, texts[k],
+                        "is out of range: the SEM from these limits is beyond the largest number");
                 row.semFromCi[variable] = true;
             }
         }

@@ -429,6 +429,11 @@ void TestCommandLine::refusesRow_data()
         << combine << QByteArray("mean,lower,n\n10,8,10\n")
         << QByteArray("tarvane: standard input:1: lower is named but not upper: the SEM is "
                       "taken from both limits; name a column upper, or use --columns upper=NAME");
+    QTest::newRow("limits whose SEM is beyond a double at a low level")
+        << QStringList{"combine", "--ci-level", "10"}
+        << QByteArray("mean,lower,upper,n\n0,-1.7e308,1.7e308,1000\n")
+        << QByteArray("tarvane: standard input:2: field 3 (\"1.7e308\") is out of range: the SEM from these "
+                      "limits is beyond the largest number");
     QTest::newRow("an upper limit beyond a double")
         << combine << QByteArray("mean,lower,upper,n\n10,8,1e999,10\n")
         << QByteArray("tarvane: standard input:2: field 3 (\"1e999\") is out of range");
