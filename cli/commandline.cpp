@@ -250,6 +250,8 @@ int RunCommandLine(int argc, char **argv)
         return UsageError(QStringLiteral("--format must be table, tsv or report, not \"%1\"").arg(format),
                           parser);
     }
+    if (parser.isSet(ciOption) && options.command == Command::TwoVariable)
+        return UsageError(QStringLiteral("--ci is for combine: two-variable writes no interval"), parser);
     if (options.significant && options.format == OutputFormat::Report)
         return UsageError(QStringLiteral("--significant and --format report exclude each other"), parser);
 

@@ -581,6 +581,9 @@ void TestCommandLine::refusesUsage_data()
     QTest::newRow("--significant with the report")
         << QStringList{"two-variable", "--significant", "2", "--format", "report"}
         << QByteArray("tarvane: --significant and --format report exclude each other");
+    QTest::newRow("--ci with two-variable")
+        << QStringList{"two-variable", "--ci", "90"}
+        << QByteArray("tarvane: --ci is for combine: two-variable writes no interval");
     QTest::newRow("--ci 100") << QStringList{"combine", "--ci", "100"}
                               << QByteArray(
                                      "tarvane: --ci must be a percentage above 0 and below 100, not \"100\"");
