@@ -187,8 +187,8 @@ int RunCommandLine(int argc, char **argv)
         options.command == Command::Combine
             ? QStringLiteral(
                   "Reads rows of mean, SEM, n and writes the combined mean, SEM and N of each data\n"
-                  "set. An empty line or a line of asterisks ends a data set; so does the end of\n"
-                  "a file.")
+                  "set, with its pooled SD and the confidence interval of its mean. An empty line\n"
+                  "or a line of asterisks ends a data set; so does the end of a file.")
             : QStringLiteral(
                   "Reads rows of mean, SEM and n of X, then of Y, and writes X/Y, X*Y, X+Y and X-Y,\n"
                   "each with its SD and SEM. No value may be zero."));
