@@ -638,8 +638,11 @@ void TestCommandLine::helpAndVersion_data()
     };
     QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: tarvane [options] <combine|")
                             << options;
-    QTest::newRow("help of a command") << QStringList{"combine", "-h"}
-                                       << QByteArray("Usage: tarvane [options] combine [FILE...]") << options;
+    QTest::newRow("help of a command")
+        << QStringList{"combine", "-h"} << QByteArray("Usage: tarvane [options] combine [FILE...]")
+        << options + QByteArrayList{
+                         "writes the combined mean, SEM and N of each data set, with its pooled SD and the "
+                         "confidence interval of its mean."};
 }
 
 void TestCommandLine::helpAndVersion()
