@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace cli {
@@ -107,6 +108,20 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("Decimals of the results: 0 to 4, or all (default %1).")
             .arg(core::kDefaultDecimalPlaces),
         QStringLiteral("0..4|all"), QString::number(core::kDefaultDecimalPlaces));
+    const QCommandLineOption significantOption(
+        QStringLiteral("significant"),
+        QStringLiteral("SEM, SD and interval to N significant digits (1 to 6), each mean at the last "
+                       "decimal place of its SEM; instead of --decimals."),
+        QStringLiteral("N"));
+    const QCommandLineOption ciOption(
+        QStringLiteral("ci"),
+        QStringLiteral("Level of the confidence interval of each combined mean, in percent (default 95)."),
+        QStringLiteral("LEVEL"), QStringLiteral("95"));
+    const QCommandLineOption ciLevelOption(
+        QStringLiteral("ci-level"),
+        QStringLiteral(
+            "Level of the lower and upper limits read instead of an SEM, in percent (default 95)."),
+        QStringLiteral("LEVEL"), QStringLiteral("95"));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("table (default), tsv, or report: the bytes Save as text writes."),
@@ -114,7 +129,8 @@ int RunCommandLine(int argc, char **argv)
     const QCommandLineOption columnsOption(
         QStringLiteral("columns"),
         QStringLiteral("Which column holds what, by header name or position from 1: mean=NAME,sem=3,n=4 "
-                       "(sd= for SDs; mean_x, n_y ... for two-variable)."),
+                       "(sd= for SDs, lower= and upper= for confidence limits; mean_x, n_y ... for "
+                       "two-variable)."),
         QStringLiteral("KEY=COLUMN,..."));
     const QCommandLineOption byOption(
         QStringLiteral("by"),
@@ -131,6 +147,9 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("decimal-point"),
         QStringLiteral("\".\" is the decimal mark (\",\" may group thousands)."));
     parser.addOption(decimalsOption);
+    parser.addOption(significantOption);
+    parser.addOption(ciOption);
+    parser.addOption(ciLevelOption);
     parser.addOption(formatOption);
     parser.addOption(columnsOption);
     parser.addOption(byOption);
@@ -168,8 +187,8 @@ int RunCommandLine(int argc, char **argv)
         options.command == Command::Combine
             ? QStringLiteral(
                   "Reads rows of mean, SEM, n and writes the combined mean, SEM and N of each data\n"
-                  "set. An empty line or a line of asterisks ends a data set; so does the end of\n"
-                  "a file.")
+                  "set, with its pooled SD and the confidence interval of its mean. An empty line\n"
+                  "or a line of asterisks ends a data set; so does the end of a file.")
             : QStringLiteral(
                   "Reads rows of mean, SEM and n of X, then of Y, and writes X/Y, X*Y, X+Y and X-Y,\n"
                   "each with its SD and SEM. No value may be zero."));
@@ -198,6 +217,27 @@ int RunCommandLine(int argc, char **argv)
                           parser);
     }
 
+    if (parser.isSet(significantOption)) {
+        const QString digits = parser.values(significantOption).last();
+        if (digits.size() != 1 || digits[0] < QLatin1Char('1') || digits[0] > QLatin1Char('6'))
+            return UsageError(QStringLiteral("--significant must be 1 to 6, not \"%1\"").arg(digits), parser);
+        if (parser.isSet(decimalsOption))
+            return UsageError(QStringLiteral("--significant and --decimals exclude each other"), parser);
+        options.significant = digits[0].digitValue();
+    }
+    for (const auto &[option, level] :
+         {std::pair{&ciOption, &options.ciLevel}, {&ciLevelOption, &options.inputCiLevel}}) {
+        const QStringList values = parser.values(*option);
+        if (values.isEmpty())
+            continue;
+        bool number = false;
+        *level = values.last().toDouble(&number);
+        if (!number || !(*level > 0 && *level < 100))
+            return UsageError(QStringLiteral("--%1 must be a percentage above 0 and below 100, not \"%2\"")
+                                  .arg(option->names().first(), values.last()),
+                              parser);
+    }
+
     const QStringList formatValues = parser.values(formatOption);
     const QString format = formatValues.isEmpty() ? QStringLiteral("table") : formatValues.last();
     if (format == QLatin1String("table")) {
@@ -210,6 +250,10 @@ int RunCommandLine(int argc, char **argv)
         return UsageError(QStringLiteral("--format must be table, tsv or report, not \"%1\"").arg(format),
                           parser);
     }
+    if (parser.isSet(ciOption) && options.command == Command::TwoVariable)
+        return UsageError(QStringLiteral("--ci is for combine: two-variable writes no interval"), parser);
+    if (options.significant && options.format == OutputFormat::Report)
+        return UsageError(QStringLiteral("--significant and --format report exclude each other"), parser);
 
     if (parser.isSet(headerOption) && parser.isSet(noHeaderOption))
         return UsageError(QStringLiteral("--header and --no-header exclude each other"), parser);

@@ -3,6 +3,8 @@
 #include "core/combiner.h"
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
+#include "core/significantformat.h"
+#include "core/studentt.h"
 #include "core/twovariableblock.h"
 #include "reports/reporttext.h"
 #include "tables/textlines.h"
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <tuple>
 #include <unistd.h>
 
 namespace cli {
@@ -56,6 +59,13 @@ std::string Cell(std::string_view text)
     std::replace_if(
         cell.begin(), cell.end(), [](char c) { return c == '\t' || (c >= 0 && c < ' '); }, ' ');
     return cell;
+}
+
+// Characters, not bytes, so that a label in UTF-8 or the dash of a missing value takes one place.
+std::size_t Width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 void Put(std::FILE *out, std::string_view text)
@@ -150,7 +160,7 @@ public:
     Sink(OutputFormat format, std::vector<Column> columns) : m_format(format), m_columns(std::move(columns))
     {
         for (const Column &column : m_columns)
-            m_widths.push_back(column.table.size());
+            m_widths.push_back(Width(column.table));
     }
 
     Column &column(std::size_t k) { return m_columns[k]; }
@@ -163,7 +173,7 @@ public:
             if (k > 0)
                 line += '\t';
             line += cells[k];
-            m_widths[k] = std::max(m_widths[k], cells[k].size());
+            m_widths[k] = std::max(m_widths[k], Width(cells[k]));
         }
         line += '\n';
         m_spool.write(line);
@@ -190,7 +200,7 @@ public:
         std::vector<std::string_view> headings;
         for (std::size_t k = 0; k < m_columns.size(); ++k) {
             headings.push_back(m_format == OutputFormat::Tsv ? m_columns[k].tsv : m_columns[k].table);
-            m_widths[k] = std::max(m_widths[k], m_columns[k].table.size()); // a heading may have changed
+            m_widths[k] = std::max(m_widths[k], Width(m_columns[k].table)); // a heading may have changed
         }
         Put(out, line(headings));
         std::vector<std::string_view> cells;
@@ -227,7 +237,7 @@ private:
                 line += cells[k];
                 continue;
             }
-            const std::string padding(m_widths[k] - std::min(m_widths[k], cells[k].size()), ' ');
+            const std::string padding(m_widths[k] - std::min(m_widths[k], Width(cells[k])), ' ');
             if (m_columns[k].leftAligned) {
                 line += cells[k];
                 if (k != last)
@@ -272,6 +282,7 @@ void ReadAll(const Options &options, tables::ByteSource &standardInput, tables::
     read.mark = options.mark;
     read.columns = options.columns;
     read.labelColumn = options.labelColumn;
+    read.ciLevel = options.inputCiLevel / 100.0;
 
     std::vector<std::string> files = options.files;
     if (files.empty())
@@ -312,6 +323,41 @@ core::RealFormat FormatOf(const Options &options)
     return options.decimals ? core::RealFormat::Decimals(*options.decimals) : core::RealFormat::Shortest();
 }
 
+// How one run writes its results: at fixed decimals (or the shortest text), or report-ready with SEMs and
+// SDs at significant digits and each value at the last place of its SEM.
+class Figures
+{
+public:
+    explicit Figures(const Options &options)
+        : m_decimals(FormatOf(options)), m_significant(options.significant)
+    {
+    }
+
+    std::string value(double value, double sem) const
+    {
+        return m_significant ? core::SignificantFormat(*m_significant).value(value, sem) : m_decimals(value);
+    }
+    std::string spread(double spread) const
+    {
+        return m_significant ? core::SignificantFormat(*m_significant).uncertainty(spread)
+                             : m_decimals(spread);
+    }
+    // The limits of mean ± halfWidth; at significant digits, the written mean ± the written half-width.
+    std::pair<std::string, std::string> interval(double mean, double halfWidth) const
+    {
+        if (m_significant)
+            return core::SignificantFormat(*m_significant).interval(mean, halfWidth);
+        return {m_decimals(mean - halfWidth), m_decimals(mean + halfWidth)};
+    }
+
+private:
+    core::RealFormat m_decimals;
+    std::optional<int> m_significant;
+};
+
+// Where the SEMs of a data set came from.
+enum class SemSource { Sem, Sd, Ci };
+
 std::string NoData(const Options &options)
 {
     if (options.files.size() == 1)
@@ -327,7 +373,7 @@ class Combiner : public tables::RowSink
 {
 public:
     Combiner(const Options &options, Sink &sink)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options))
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options)
     {
     }
 
@@ -346,7 +392,7 @@ public:
             m_label.assign(*row.label);
         else
             m_label.clear();
-        m_fromSd = row.semFromSd[0];
+        m_from = row.semFromSd[0] ? SemSource::Sd : row.semFromCi[0] ? SemSource::Ci : SemSource::Sem;
     }
 
     void datasetEnd(tables::DatasetEnd) override
@@ -360,11 +406,27 @@ public:
             reports::AppendDatasetBlock(m_block, m_dataset, {m_means, m_sems, m_ns, combined}, m_format);
             m_sink.text(m_block);
         } else {
-            const std::array<std::string, 6> cells = {core::IntegerText(m_dataset),  Cell(m_label),
-                                                      m_format(combined.mean),       m_format(combined.sem),
-                                                      core::IntegerText(combined.n), m_fromSd ? "SD" : "SEM"};
+            static constexpr std::array<const char *, 3> kSources = {"SEM", "SD", "CI"};
+            std::array<std::string, 9> cells = {core::IntegerText(m_dataset),
+                                                Cell(m_label),
+                                                m_figures.value(combined.mean, combined.sem),
+                                                m_figures.spread(combined.sem),
+                                                core::IntegerText(combined.n),
+                                                kSources[static_cast<std::size_t>(m_from)]};
+            if (combined.n > 1) {
+                // The pooled SD, and the interval of the pooled mean on N - 1 degrees of freedom.
+                const double sd = combined.sem * std::sqrt(static_cast<double>(combined.n));
+                const double t =
+                    core::TwoSidedTFactor(m_options.ciLevel / 100.0, static_cast<double>(combined.n - 1));
+                cells[6] = m_figures.spread(sd);
+                std::tie(cells[7], cells[8]) = m_figures.interval(combined.mean, t * combined.sem);
+            } else {
+                // One observation has no spread and no interval.
+                const std::string none = m_options.format == OutputFormat::Table ? "\u2013" : "";
+                cells[6] = cells[7] = cells[8] = none;
+            }
             m_sink.row(cells);
-            (m_fromSd ? m_fromSdCount : m_fromSemCount) += 1;
+            m_sources[static_cast<std::size_t>(m_from)] += 1;
         }
         m_means.clear();
         m_sems.clear();
@@ -373,33 +435,46 @@ public:
     }
 
     std::int64_t datasets() const { return m_dataset; }
-    bool allFromSd() const { return m_fromSdCount > 0 && m_fromSemCount == 0; }
-    bool someFromSd() const { return m_fromSdCount > 0 && m_fromSemCount > 0; }
+    // The one source of every data set's SEMs, when there is one.
+    std::optional<SemSource> onlySource() const
+    {
+        const auto used =
+            std::count_if(m_sources.begin(), m_sources.end(), [](auto count) { return count > 0; });
+        if (used != 1)
+            return std::nullopt;
+        return static_cast<SemSource>(
+            std::find_if(m_sources.begin(), m_sources.end(), [](auto count) { return count > 0; }) -
+            m_sources.begin());
+    }
 
 private:
     const Options &m_options;
     Sink &m_sink;
     core::RealFormat m_format;
+    Figures m_figures;
     std::vector<double> m_means;
     std::vector<double> m_sems;
     std::vector<std::int64_t> m_ns;
     std::int64_t m_pooled = 0;
     std::int64_t m_dataset = 0;
     std::string m_label;
-    bool m_fromSd = false;
-    std::int64_t m_fromSdCount = 0;
-    std::int64_t m_fromSemCount = 0;
+    SemSource m_from = SemSource::Sem;
+    std::array<std::int64_t, 3> m_sources{}; // data sets per SemSource
     std::string m_block;
 };
 
 void Combine(const Options &options, tables::ByteSource &standardInput, std::FILE *out)
 {
+    const std::string level = core::RealText(options.ciLevel) + "% CI ";
     Sink sink(options.format, {{"Data set", "dataset"},
                                {"Label", "label", true},
                                {"Mean", "mean"},
                                {"SEM", "sem"},
                                {"N", "n"},
-                               {"SEM from", "sem_from", true}});
+                               {"SEM from", "sem_from", true},
+                               {"SD", "sd"},
+                               {level + "low", "ci_low"},
+                               {level + "high", "ci_high"}});
     if (options.format == OutputFormat::Report)
         sink.text(reports::FileHead(reports::kCombinedMeansTitle));
 
@@ -409,11 +484,15 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
     if (combiner.datasets() == 0)
         throw Stop{NoData(options)};
     sink.column(1).shown = facts.labelled;
-    if (combiner.allFromSd()) {
+    const std::optional<SemSource> source = combiner.onlySource();
+    if (source == SemSource::Sd) {
         sink.column(3).table = "SEM from SD";
         sink.column(3).tsv = "sem_from_sd";
+    } else if (source == SemSource::Ci) {
+        sink.column(3).table = "SEM from CI";
+        sink.column(3).tsv = "sem_from_ci";
     }
-    sink.column(5).shown = combiner.someFromSd();
+    sink.column(5).shown = !source.has_value();
     sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);
 }
 
@@ -421,7 +500,7 @@ class TwoVariableRows : public tables::RowSink
 {
 public:
     TwoVariableRows(const Options &options, Sink &sink)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options))
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options)
     {
     }
 
@@ -434,8 +513,20 @@ public:
         const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
                                           row.values[3], row.values[4], row.values[5]};
         ++m_calculation;
-        const core::TwoVariableBlock block =
-            core::MakeTwoVariableBlock(m_calculation, input, core::CalculateRatioStats(input), m_format);
+        const core::RatioStatsResult result = core::CalculateRatioStats(input);
+        core::TwoVariableBlock block = core::MakeTwoVariableBlock(m_calculation, input, result, m_format);
+        if (m_options.significant) {
+            const std::array<std::array<double, 3>, 4> figures = {
+                {{result.Ratio, result.RatioSD, result.RatioSEM},
+                 {result.Product, result.ProductSD, result.ProductSEM},
+                 {result.Sum, result.SumSD, result.SumSEM},
+                 {result.Difference, result.DifferenceSD, result.DifferenceSEM}}};
+            for (std::size_t r = 0; r < figures.size(); ++r) {
+                block.results[3 * r] = m_figures.value(figures[r][0], figures[r][2]);
+                block.results[3 * r + 1] = m_figures.spread(figures[r][1]);
+                block.results[3 * r + 2] = m_figures.spread(figures[r][2]);
+            }
+        }
         const std::string number = core::IntegerText(m_calculation);
         const std::string label = row.label ? Cell(*row.label) : std::string();
         switch (m_options.format) {
@@ -474,6 +565,7 @@ private:
     const Options &m_options;
     Sink &m_sink;
     core::RealFormat m_format;
+    Figures m_figures;
     std::int64_t m_calculation = 0;
 };
 

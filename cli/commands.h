@@ -33,6 +33,9 @@ struct Options
     Command command = Command::Combine;
     std::optional<std::int64_t> decimals =
         core::kDefaultDecimalPlaces; // 0..4; nullopt: the shortest text that reads back
+    std::optional<int> significant;  // 1..6: SEMs and SDs to so many significant digits, instead of decimals
+    double ciLevel = 95.0;           // percent: the confidence interval written for each data set
+    double inputCiLevel = 95.0;      // percent: of the lower and upper limits read as input
     OutputFormat format = OutputFormat::Table;
     std::vector<std::string> files; // in order; none, or "-", is standard input
     tables::HeaderRule header = tables::HeaderRule::Detect;

@@ -2,6 +2,7 @@
 
 #include "core/combiner.h"
 #include "core/numbertext.h"
+#include "core/studentt.h"
 #include "tables/fieldsplitter.h"
 #include "tables/textlines.h"
 
@@ -15,7 +16,7 @@ namespace tables {
 
 namespace {
 
-enum class Quantity { None, Mean, Sem, Sd, N };
+enum class Quantity { None, Mean, Sem, Sd, Lower, Upper, N };
 
 struct NameMeaning
 {
@@ -90,6 +91,18 @@ Quantity Synonym(std::string_view name)
         Entry{"std dev", Quantity::Sd},
         Entry{"std. dev.", Quantity::Sd},
         Entry{"standard deviation", Quantity::Sd},
+        Entry{"lower", Quantity::Lower},
+        Entry{"ci_low", Quantity::Lower},
+        Entry{"ci low", Quantity::Lower},
+        Entry{"ci_lower", Quantity::Lower},
+        Entry{"lower ci", Quantity::Lower},
+        Entry{"lcl", Quantity::Lower},
+        Entry{"upper", Quantity::Upper},
+        Entry{"ci_high", Quantity::Upper},
+        Entry{"ci high", Quantity::Upper},
+        Entry{"ci_upper", Quantity::Upper},
+        Entry{"upper ci", Quantity::Upper},
+        Entry{"ucl", Quantity::Upper},
         Entry{"n", Quantity::N},
         Entry{"count", Quantity::N},
         Entry{"size", Quantity::N},
@@ -143,7 +156,8 @@ NameMeaning ClassifyName(std::string_view name, Layout layout)
 // The slot of a value in TableRow::values: mean, SEM (or SD), n; of X, then of Y.
 std::optional<std::size_t> SlotOf(NameMeaning meaning, Layout layout)
 {
-    if (meaning.quantity == Quantity::None)
+    if (meaning.quantity == Quantity::None || meaning.quantity == Quantity::Lower ||
+        meaning.quantity == Quantity::Upper)
         return std::nullopt;
     if ((layout == Layout::Combine) != (meaning.variable == 0))
         return std::nullopt;
@@ -151,6 +165,24 @@ std::optional<std::size_t> SlotOf(NameMeaning meaning, Layout layout)
                                : meaning.quantity == Quantity::N  ? 2
                                                                   : 1;
     return (meaning.variable == 2 ? 3 : 0) + within;
+}
+
+// Confidence limits, read instead of an SEM: lower, upper; of X, then of Y.
+std::optional<std::size_t> LimitOf(NameMeaning meaning, Layout layout)
+{
+    if (meaning.quantity != Quantity::Lower && meaning.quantity != Quantity::Upper)
+        return std::nullopt;
+    if ((layout == Layout::Combine) != (meaning.variable == 0))
+        return std::nullopt;
+    return (meaning.variable == 2 ? 2 : 0) + (meaning.quantity == Quantity::Upper ? 1 : 0);
+}
+
+std::string LimitName(std::size_t limit, Layout layout)
+{
+    std::string name = limit % 2 == 0 ? "lower" : "upper";
+    if (layout == Layout::TwoVariable)
+        name += limit < 2 ? "_x" : "_y";
+    return name;
 }
 
 std::size_t Width(Layout layout)
@@ -546,6 +578,7 @@ private:
         const std::size_t fields = m_split.count();
         std::array<std::optional<std::size_t>, TableRow::kMaxValues> slots;
         std::array<bool, 2> sd{};
+        std::array<std::optional<std::size_t>, 4> limits; // LimitOf
         bool named = false;
 
         if (m_hasHeader) {
@@ -554,6 +587,17 @@ private:
                 if (rowNames == column)
                     continue;
                 const NameMeaning meaning = ClassifyName(m_header[h], layout);
+                if (const std::optional<std::size_t> limit = LimitOf(meaning, layout)) {
+                    named = true;
+                    if (limits[*limit])
+                        throw ReadError(m_headerLine, 0, {},
+                                        "two columns could be " + LimitName(*limit, layout) + ": " +
+                                            m_header[*limits[*limit] - offset] + " and " + m_header[h] +
+                                            "; choose one with --columns " + LimitName(*limit, layout) +
+                                            "=NAME");
+                    limits[*limit] = column;
+                    continue;
+                }
                 const std::optional<std::size_t> slot = SlotOf(meaning, layout);
                 if (!slot)
                     continue;
@@ -580,14 +624,55 @@ private:
                     sd[*slot / 3] = isSd;
             }
         }
+        std::array<bool, 2> spreadChosen{}; // an SEM or SD given by --columns
+        std::array<bool, 2> limitChosen{};  // a confidence limit given by --columns
         for (const ColumnChoice &choice : m_options.columns) {
+            if (const std::optional<std::size_t> limit = LimitOf(ClassifyName(choice.key, layout), layout)) {
+                limits[*limit] = chosenColumn(choice.column, offset, fields, "--columns");
+                limitChosen[*limit / 2] = true;
+                continue;
+            }
             const std::optional<std::size_t> slot = SlotOf(ClassifyName(choice.key, layout), layout);
             if (!slot)
                 continue; // ParseColumnChoices let only known keys through
             slots[*slot] = chosenColumn(choice.column, offset, fields, "--columns");
-            if (*slot % 3 == 1)
+            if (*slot % 3 == 1) {
                 sd[*slot / 3] = ClassifyName(choice.key, layout).quantity == Quantity::Sd;
+                spreadChosen[*slot / 3] = true;
+            }
         }
+
+        // Confidence limits stand for the SEM where no SEM or SD column is named, or where --columns
+        // chose the limits and not the SEM: the lower limit takes the SEM's slot, the upper one is read
+        // beside it.
+        std::array<bool, 2> ci{};
+        std::array<std::optional<std::size_t>, 2> uppers;
+        for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
+            const std::optional<std::size_t> lower = limits[2 * variable];
+            const std::optional<std::size_t> upper = limits[2 * variable + 1];
+            if (!lower && !upper)
+                continue;
+            const std::size_t spread = 3 * variable + 1;
+            if (slots[spread] && !(limitChosen[variable] && !spreadChosen[variable]))
+                continue;
+            if (!lower || !upper) {
+                const std::string have = LimitName(2 * variable + (lower ? 0 : 1), layout);
+                const std::string missing = LimitName(2 * variable + (lower ? 1 : 0), layout);
+                throw ReadError(m_hasHeader ? m_headerLine : m_line, 0, {},
+                                have + " is named but not " + missing +
+                                    ": the SEM is taken from both limits; name a column " + missing +
+                                    ", or use --columns " + missing + "=NAME");
+            }
+            slots[spread] = lower;
+            sd[variable] = false;
+            ci[variable] = true;
+            uppers[variable] = upper;
+        }
+        const auto slotName = [&](std::size_t k) {
+            if (k % 3 == 1 && ci[k / 3])
+                return LimitName(2 * (k / 3), layout);
+            return SlotName(k, layout, sd[k / 3]);
+        };
 
         std::optional<std::size_t> label;
         if (!m_options.labelColumn.empty())
@@ -595,7 +680,8 @@ private:
 
         const auto isSlotted = [&](std::size_t column) {
             return std::any_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(m_width),
-                               [&](const auto &slot) { return slot == column; });
+                               [&](const auto &slot) { return slot == column; }) ||
+                   uppers[0] == column || uppers[1] == column;
         };
         const bool anySlot = std::any_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(m_width),
                                          [](const auto &slot) { return slot.has_value(); });
@@ -648,14 +734,29 @@ private:
                 if (slots[j] == slots[k])
                     throw ReadError(m_line, 0, {},
                                     "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                        SlotName(j, layout, sd[j / 3]) + " and " +
-                                        SlotName(k, layout, sd[k / 3]));
+                                        slotName(j) + " and " + slotName(k));
+            }
+            for (std::size_t variable = 0; variable < 2; ++variable) {
+                if (uppers[variable] == slots[k])
+                    throw ReadError(m_line, 0, {},
+                                    "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
+                                        slotName(k) + " and " + LimitName(2 * variable + 1, layout));
             }
             if (label == slots[k])
                 throw ReadError(m_line, 0, {},
                                 "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                    SlotName(k, layout, sd[k / 3]) + " and the label (--by)");
+                                    slotName(k) + " and the label (--by)");
         }
+        for (std::size_t variable = 0; variable < 2; ++variable) {
+            if (uppers[variable] && uppers[variable] == label)
+                throw ReadError(m_line, 0, {},
+                                "column " + std::to_string(*label + 1) + " is chosen as both " +
+                                    LimitName(2 * variable + 1, layout) + " and the label (--by)");
+        }
+        if (uppers[0] && uppers[0] == uppers[1])
+            throw ReadError(m_line, 0, {},
+                            "column " + std::to_string(*uppers[0] + 1) + " is chosen as both " +
+                                LimitName(1, layout) + " and " + LimitName(3, layout));
 
         if (m_hasHeader && !label) {
             std::vector<std::size_t> texts;
@@ -680,7 +781,13 @@ private:
 
         for (std::size_t k = 0; k < m_width; ++k)
             m_columns[k] = *slots[k];
+        m_numberColumns.assign(m_columns.begin(), m_columns.begin() + static_cast<std::ptrdiff_t>(m_width));
+        for (const std::optional<std::size_t> &upper : uppers) {
+            if (upper)
+                m_numberColumns.push_back(*upper);
+        }
         m_sd = sd;
+        m_ci = ci;
         m_label = label;
         m_rowNames = rowNames;
         m_offset = offset;
@@ -688,8 +795,8 @@ private:
             m_expected = fields;
         } else {
             std::size_t widest = label ? *label + 1 : 0;
-            for (std::size_t k = 0; k < m_width; ++k)
-                widest = std::max(widest, m_columns[k] + 1);
+            for (const std::size_t column : m_numberColumns)
+                widest = std::max(widest, column + 1);
             m_expected = m_options.columns.empty() && !label ? m_width : std::max(widest, fields);
         }
         m_facts.labelled = m_facts.labelled || label.has_value();
@@ -713,7 +820,12 @@ private:
             } else {
                 for (std::size_t k = 0; k < m_width; ++k) {
                     if (m_columns[k] == column)
-                        name = SlotName(k, m_options.layout, m_sd[k / 3]);
+                        name = k % 3 == 1 && m_ci[k / 3] ? LimitName(2 * (k / 3), m_options.layout)
+                                                         : SlotName(k, m_options.layout, m_sd[k / 3]);
+                }
+                for (std::size_t k = m_width; k < m_numberColumns.size(); ++k) {
+                    if (m_numberColumns[k] == column)
+                        name = LimitName(m_ci[0] && k == m_width ? 1 : 3, m_options.layout);
                 }
                 if (name.empty())
                     name = "ignored";
@@ -734,17 +846,17 @@ private:
                                 ", expected " + std::to_string(m_expected) + ": " + expectedText());
 
         m_texts.clear();
-        for (std::size_t k = 0; k < m_width; ++k)
-            m_texts.push_back(TrimSpaces(m_split[m_columns[k]])); // spaces inside quotes, as in " 10.5"
+        for (const std::size_t column : m_numberColumns)
+            m_texts.push_back(TrimSpaces(m_split[column])); // spaces inside quotes, as in " 10.5"
         if (m_label)
             m_texts.push_back(m_split[*m_label]);
 
         bool ambiguous = false;
         const bool decidedBefore = m_mark.has_value();
-        for (std::size_t k = 0; k < m_width; ++k) {
+        for (std::size_t k = 0; k < m_numberColumns.size(); ++k) {
             const std::string_view text = m_texts[k];
             const FieldNumber number = ExamineNumber(text);
-            const std::size_t field = m_columns[k] + 1;
+            const std::size_t field = m_numberColumns[k] + 1;
             switch (number.kind) {
             case FieldNumber::Kind::Empty:
                 throw ReadError(m_line, field, text, "is empty");
@@ -785,8 +897,8 @@ private:
         }
         if (m_mark) {
             // Fields before the one that decided were read before it was known.
-            for (std::size_t k = 0; k < m_width && !decidedBefore; ++k)
-                checkMark(ExamineNumber(m_texts[k]), m_columns[k] + 1, m_texts[k]);
+            for (std::size_t k = 0; k < m_numberColumns.size() && !decidedBefore; ++k)
+                checkMark(ExamineNumber(m_texts[k]), m_numberColumns[k] + 1, m_texts[k]);
             if (!m_heldRows.empty())
                 releaseHeld();
             emit(m_line, m_texts);
@@ -840,6 +952,18 @@ private:
                 throw row.errorAt(k, "is out of range");
             row.values[k] = read.value;
         }
+        std::array<double, 2> upper{};
+        std::array<std::size_t, 2> upperAt{}; // index in texts and m_numberColumns
+        for (std::size_t variable = 0, k = m_width; variable < 2; ++variable) {
+            if (!m_ci[variable])
+                continue;
+            upperAt[variable] = k;
+            const NumberRead read = ReadWithMark(texts[k], mark);
+            if (read.outOfRange)
+                throw ReadError(line, m_numberColumns[k] + 1, texts[k], "is out of range");
+            upper[variable] = read.value;
+            ++k;
+        }
         for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
             const std::size_t n = 3 * variable + 2;
             const double value = row.values[n];
@@ -856,9 +980,38 @@ private:
                 row.values[3 * variable + 1] /= std::sqrt(value);
                 row.semFromSd[variable] = true;
             }
+            if (m_ci[variable]) {
+                const std::size_t spread = 3 * variable + 1;
+                const double mean = row.values[3 * variable];
+                const double lower = row.values[spread];
+                const std::size_t k = upperAt[variable];
+                const std::string meanField = "field " + std::to_string(row.fields[3 * variable]);
+                if (value < 2)
+                    throw row.errorAt(n, "is out of range: n must be 2 or more to take the SEM from "
+                                         "confidence limits");
+                if (lower > mean)
+                    throw row.errorAt(spread, "is above the mean in " + meanField +
+                                                  ": a lower limit is at most the mean");
+                if (upper[variable] < mean)
+                    throw ReadError(line, m_numberColumns[k] + 1, texts[k],
+                                    "is below the mean in " + meanField +
+                                        ": an upper limit is at least the mean");
+                // SEM = (upper - lower) / (2 t), t on n - 1 degrees of freedom; halved first when the
+                // width itself would overflow.
+                const double t = core::TwoSidedTFactor(m_options.ciLevel, value - 1);
+                const double width = upper[variable] - lower;
+                row.values[spread] =
+                    std::isfinite(width) ? width / (2 * t) : (upper[variable] / 2 - lower / 2) / t;
+                if (!std::isfinite(
+                        row.values[spread])) // a low level's t below 1, limits near the double range
+                    throw ReadError(
+                        line, m_numberColumns[k] + 1, texts[k],
+                        "is out of range: the SEM from these limits is beyond the largest number");
+                row.semFromCi[variable] = true;
+            }
         }
         if (m_label) {
-            const std::string_view label = TrimSpaces(texts[m_width]);
+            const std::string_view label = TrimSpaces(texts[m_numberColumns.size()]);
             if (m_lastLabel && *m_lastLabel != label)
                 endDataset(DatasetEnd::Label);
             m_lastLabel = std::string(label);
@@ -906,6 +1059,8 @@ private:
     bool m_mapped = false;
     std::array<std::size_t, TableRow::kMaxValues> m_columns{};
     std::array<bool, 2> m_sd{};
+    std::array<bool, 2> m_ci{};               // confidence limits instead of the SEM
+    std::vector<std::size_t> m_numberColumns; // m_columns, then the upper limits
     std::optional<std::size_t> m_label;
     std::optional<std::size_t> m_rowNames;
     std::size_t m_offset = 0;
@@ -930,7 +1085,7 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
                                                             std::string &error)
 {
     std::vector<ColumnChoice> choices;
-    std::array<bool, TableRow::kMaxValues> taken{};
+    std::array<bool, TableRow::kMaxValues + 4> taken{}; // the slots, then the limits
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
@@ -939,12 +1094,15 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
         const std::string_view key = TrimSpaces(item.substr(0, equals));
         const std::string_view column =
             equals == std::string_view::npos ? std::string_view() : TrimSpaces(item.substr(equals + 1));
-        const std::optional<std::size_t> slot = SlotOf(ClassifyName(key, layout), layout);
+        const NameMeaning meaning = ClassifyName(key, layout);
+        std::optional<std::size_t> slot = SlotOf(meaning, layout);
+        if (const std::optional<std::size_t> limit = LimitOf(meaning, layout))
+            slot = TableRow::kMaxValues + *limit;
         if (!slot) {
-            error =
-                "--columns: \"" + std::string(key) + "\" is not " +
-                (layout == Layout::Combine ? "mean, sem, sd or n"
-                                           : "mean, sem, sd or n of x or y (mean_x, sem_x, n_x, mean_y …)");
+            error = "--columns: \"" + std::string(key) + "\" is not " +
+                    (layout == Layout::Combine
+                         ? "mean, sem, sd, lower, upper or n"
+                         : "mean, sem, sd, lower, upper or n of x or y (mean_x, sem_x, n_x, mean_y …)");
             return std::nullopt;
         }
         if (column.empty()) {

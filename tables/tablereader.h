@@ -5,11 +5,11 @@
 //
 // A text is read line by line: comments ("#") are skipped; an empty line, a blank spreadsheet row or a
 // row of asterisks ends a dataset. The first line may be a header: then the columns are found by their
-// names (mean, SEM or SD, n, in any order, other columns ignored), a column of row names or an index is
-// skipped, and a column of text labels the rows, a change of label ending a dataset. Without a header the
-// columns are taken in order. Whether "," or "." is the decimal mark is decided for the whole text from
-// its numbers; a text that leaves it open is refused, never guessed. Every refusal is a ReadError naming
-// line, field and what to do.
+// names (mean; SEM, SD or the lower and upper limits of a confidence interval; n; in any order, other
+// columns ignored), a column of row names or an index is skipped, and a column of text labels the rows, a
+// change of label ending a dataset. Without a header the columns are taken in order. Whether "," or "." is
+// the decimal mark is decided for the whole text from its numbers; a text that leaves it open is refused,
+// never guessed. Every refusal is a ReadError naming line, field and what to do.
 
 #include "tables/numberfield.h"
 
@@ -34,8 +34,8 @@ enum class Layout {
 enum class HeaderRule { Detect, Present, Absent };
 enum class MarkRule { Detect, Point, Comma };
 
-// One --columns choice: which value ("mean", "sem", "sd", "n"; for two variables with "x"/"y" or "1"/"2":
-// "mean_x", "n2") is in which column (a header name or a position from 1).
+// One --columns choice: which value ("mean", "sem", "sd", "lower", "upper", "n"; for two variables with
+// "x"/"y" or "1"/"2": "mean_x", "upper_x", "n2") is in which column (a header name or a position from 1).
 struct ColumnChoice
 {
     std::string key;
@@ -49,6 +49,7 @@ struct ReadOptions
     MarkRule mark = MarkRule::Detect;
     std::vector<ColumnChoice> columns;
     std::string labelColumn; // --by: a header name or a position; empty: the one text column, if any
+    double ciLevel = 0.95;   // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
 };
 
 // "mean=Mittelwert,sem=3,n=4" into choices; nullopt and `error` set when it cannot be read.
@@ -81,6 +82,7 @@ struct TableRow
     std::array<std::size_t, kMaxValues> fields{}; // the column of each, from 1
     std::array<std::string_view, kMaxValues> texts{}; // the text of each, as in the line
     std::array<bool, 2> semFromSd{};                  // the SEM was computed from an SD
+    std::array<bool, 2> semFromCi{};                  // the SEM was computed from confidence limits
     std::optional<std::string_view> label;
     std::int64_t line = 0;
     DecimalMark mark = DecimalMark::Point; // how the texts were read

@@ -40,9 +40,10 @@ public:
         event.fields = row.fields;
         for (std::size_t k = 0; k < m_width; ++k) {
             event.shown[k] = QString::fromUtf8(row.texts[k].data(), qsizetype(row.texts[k].size()));
-            // A value computed from an SD has no text of its own; the others keep theirs, with "." as the
-            // decimal mark and no grouping, since the fields take numbers as typed here.
-            const bool computed = k % 3 == 1 && row.semFromSd[k / 3];
+            // A value computed from an SD or from confidence limits has no text of its own; the others keep
+            // theirs, with "." as the decimal mark and no grouping, since the fields take numbers as typed
+            // here.
+            const bool computed = k % 3 == 1 && (row.semFromSd[k / 3] || row.semFromCi[k / 3]);
             QString text = computed ? QString::fromStdString(core::RealText(row.values[k]))
                                     : QString::fromStdString(tables::PlainNumberText(row.texts[k], row.mark));
             if (text.startsWith(QLatin1Char('+')))

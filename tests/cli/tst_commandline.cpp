@@ -62,13 +62,21 @@ QByteArray Lines(const QStringList &lines)
 
 // Worked examples: (10, 1, 10) and (12, 2, 10) combine to 11, 1.11213..., 20; (5.5, 0.25, 8)
 // alone to itself.
-const QByteArray kWorkedTable = Lines({"Data set    Mean    SEM   N", //
-                                       "       1  11.000  1.112  20"});
-const QByteArray kTwoDatasetsTable = Lines({"Data set    Mean    SEM   N", //
-                                            "       1  11.000  1.112  20", //
-                                            "       2   5.500  0.250   8"});
+//
+// The SDs and intervals in these tests are independent references: the pooled mean and variance as exact
+// fractions of the input doubles (Python's fractions: the sum of (n - 1)·n·SEM² + n·(mean - pooled mean)²
+// over N - 1), square roots and Student's t quantile (root of the regularized incomplete beta) in mpmath at
+// 40 digits, rounded half up with Python's decimal module. For --significant the same exact values are
+// rounded at the significant digits, the mean at the SEM's last place, the interval as the written mean ±
+// the written half-width.
+const QByteArray kWorkedTable = Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high", //
+                                       "       1  11.000  1.112  20  4.974       8.672       13.328"});
+const QByteArray kTwoDatasetsTable = Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high", //
+                                            "       1  11.000  1.112  20  4.974       8.672       13.328", //
+                                            "       2   5.500  0.250   8  0.707       4.909        6.091"});
 const QByteArray kTwoDatasetsTsv =
-    Lines({"dataset\tmean\tsem\tn", "1\t11.000\t1.112\t20", "2\t5.500\t0.250\t8"});
+    Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t11.000\t1.112\t20\t4.974\t8.672\t13.328",
+           "2\t5.500\t0.250\t8\t0.707\t4.909\t6.091"});
 const QByteArray kTwoDatasetsReport = "Combined Means\n"
                                       "Data set 1\r"
                                       "Mean 1: 10.0   SEM 1: 1.0   N 1: 10\r"
@@ -162,23 +170,130 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, files and - in order, each file ends its data set")
         << QStringList{"combine", "--format", "tsv", "header-only.tsv", "-", "spaces.txt"}
         << QByteArray("1,0.5,3\n")
-        << Lines(
-               {"dataset\tmean\tsem\tn", "1\t1.000\t0.500\t3", "2\t11.000\t1.112\t20", "3\t5.500\t0.250\t8"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t1.000\t0.500\t3\t0.866\t-1.151\t3.151",
+                  "2\t11.000\t1.112\t20\t4.974\t8.672\t13.328", "3\t5.500\t0.250\t8\t0.707\t4.909\t6.091"});
     QTest::newRow("combine, all decimals: the shortest text that reads back")
         << QStringList{"combine", "--decimals", "all", "--format", "tsv"} << QByteArray("0.1 0.3 4\n")
-        << Lines({"dataset\tmean\tsem\tn", "1\t0.1\t0.3\t4"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t0.1\t0.3\t4\t0.6\t-0.8547338915851126\t1.0547338915851125"});
     QTest::newRow("combine, 0 decimals") << QStringList{"combine", "--decimals", "0", "worked.tsv"} << none
-                                         << Lines({"Data set  Mean  SEM   N", "       1    11    1  20"});
-    QTest::newRow("combine, a single n of 1 has no SEM")
+                                         << Lines({"Data set  Mean  SEM   N  SD  95% CI low  95% CI high",
+                                                   "       1    11    1  20   5           9           13"});
+    QTest::newRow("combine, a single n of 1 has no SEM, SD or interval")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("7.5 2 1\n")
-        << Lines({"dataset\tmean\tsem\tn", "1\t7.500\tNaN\t1"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.500\tNaN\t1\t\t\t"});
+    QTest::newRow("combine, table: a dash for what one observation lacks")
+        << QStringList{"combine"} << QByteArray("7.5 2 1\n\n10 1 4\n")
+        << Lines({"Data set    Mean    SEM  N     SD  95% CI low  95% CI high",
+                  "       1   7.500    NaN  1      \u2013           \u2013            \u2013",
+                  "       2  10.000  1.000  4  2.000       6.818       13.182"});
     QTest::newRow("combine, sign, exponent, whole n written as real")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("+1e1\t1.0E0\t10.0\n-12e-0\t2\t1e1\n")
-        << Lines({"dataset\tmean\tsem\tn", "1\t-1.000\t2.748\t20"});
+        << Lines(
+               {"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t-1.000\t2.748\t20\t12.290\t-6.752\t4.752"});
     // The running sums would give an SEM of 0 here: 4e18 + 4 is 4e18 in a double.
     QTest::newRow("combine, large means with a small spread")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("1000000001 0 2\n999999999 0 2\n")
-        << Lines({"dataset\tmean\tsem\tn", "1\t1000000000.000\t0.577\t4"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t1000000000.000\t0.577\t4\t1.155\t999999998.163\t1000000001.837"});
+    QTest::newRow("combine, SD and interval at n = 2 and 99.9 %")
+        << QStringList{"combine", "--format", "tsv", "--decimals", "4", "--ci", "99.9"}
+        << QByteArray("3 0.5 2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t3.0000\t0.5000\t2\t0.7071\t-315.3096\t321.3096"});
+    QTest::newRow("combine, SD and interval at N = 3e9, on the normal quantile")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("10 1 1500000000\n12 2 1500000000\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t11.000\t1.118\t3000000000\t61237.244\t8.809\t13.191"});
+    QTest::newRow("combine, --ci 99 names the level in the table")
+        << QStringList{"combine", "--ci", "99", "worked.tsv"} << none
+        << Lines({"Data set    Mean    SEM   N     SD  99% CI low  99% CI high",
+                  "       1  11.000  1.112  20  4.974       7.818       14.182"});
+    QTest::newRow("combine, --ci 50")
+        << QStringList{"combine", "--format", "tsv", "--ci=50"} << QByteArray("10 1 4\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t9.235\t10.765"});
+    QTest::newRow("combine, --significant 2")
+        << QStringList{"combine", "--significant", "2", "worked.tsv"} << none
+        << Lines({"Data set  Mean  SEM   N   SD  95% CI low  95% CI high",
+                  "       1  11.0  1.1  20  5.0         8.7         13.3"});
+    QTest::newRow("combine, --significant 1")
+        << QStringList{"combine", "--format", "tsv", "--significant=1", "worked.tsv"} << none
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t11\t1\t20\t5\t9\t13"});
+    QTest::newRow("combine, --significant, exponent form")
+        << QStringList{"combine", "--format", "tsv", "--significant", "2"}
+        << QByteArray("2.3e-6 4e-7 10\n2.32e-6 4.1e-7 12\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t2.31e-6\t2.8e-7\t22\t1.3e-6\t1.72e-6\t2.90e-6"});
+    QTest::newRow("combine, --significant, a large mean with a small spread")
+        << QStringList{"combine", "--format", "tsv", "--significant", "3"}
+        << QByteArray("1000000001 0 2\n999999999 0 2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t1.000000000000e+9\t0.577\t4\t1.15\t9.9999999816e+8\t1.00000000184e+9"});
+    // The double 0.995 lies below 0.995: it keeps two digits, where 0.996 rounds up to 1.0 and moves the
+    // mean's last place with it.
+    QTest::newRow("combine, --significant, SEM 0.996 becomes 1.0")
+        << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("5 0.996 4\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t5.0\t1.0\t4\t2.0\t1.8\t8.2"});
+    QTest::newRow("combine, --significant, SEM 0.995 stays 0.99")
+        << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("5 0.995 4\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t5.00\t0.99\t4\t2.0\t1.8\t8.2"});
+    QTest::newRow("combine, --significant, one observation: the mean at its own digits")
+        << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("7.25 2 1\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.3\tNaN\t1\t\t\t"});
+    // Confidence limits as input: each SEM is (upper - lower) / (2 t(0.975, n - 1)), then pooled as usual.
+    const QByteArray ciRows = "10,8,12.5,10\n11,9,13,12\n";
+    const QByteArray ciPooled = Lines(
+        {"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high", "1\t10.545\t0.664\t22\t3.113\t9.165\t11.926"});
+    QTest::newRow("combine, lower and upper")
+        << QStringList{"combine", "--format", "tsv"} << "mean,lower,upper,n\n" + ciRows << ciPooled;
+    QTest::newRow("combine, ci_low and ci_high, other columns around")
+        << QStringList{"combine", "--format", "tsv"}
+        << QByteArray("Mean,CI_Low,CI_High,n,p\n10,8,12.5,10,0.01\n11,9,13,12,0.02\n") << ciPooled;
+    QTest::newRow("combine, LCL and UCL in another order")
+        << QStringList{"combine", "--format", "tsv"}
+        << QByteArray("n\tUCL\tMean\tLCL\n10\t12.5\t10\t8\n12\t13\t11\t9\n") << ciPooled;
+    QTest::newRow("combine, --columns lower= and upper= without a header")
+        << QStringList{"combine", "--format", "tsv", "--columns", "lower=2,upper=3"} << ciRows << ciPooled;
+    QTest::newRow("combine, --columns lower= and upper= over a header's SEM")
+        << QStringList{"combine", "--format", "tsv", "--columns", "lower=lo,upper=hi"}
+        << QByteArray("mean,sem,lo,hi,n\n10,99,8,12.5,10\n11,99,9,13,12\n") << ciPooled;
+    QTest::newRow("combine, an SEM column is taken before limits")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,sem,n\n10,0,99,1,4\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t6.818\t13.182"});
+    QTest::newRow("combine, --ci-level 90 of the input")
+        << QStringList{"combine", "--format", "tsv", "--ci-level", "90"} << "mean,lower,upper,n\n" + ciRows
+        << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
+                  "1\t10.545\t0.812\t22\t3.809\t8.856\t12.234"});
+    // t(0.975, 1) = 12.706…: the limits of n = 2 give back the interval the output writes.
+    QTest::newRow("combine, limits of n = 2 round-trip")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,n\n5,-7.7,17.7,2\n")
+        << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
+                  "1\t5.000\t1.000\t2\t1.414\t-7.700\t17.700"});
+    QTest::newRow("combine, SEMs from an SD, from limits and as given, in one table")
+        << QStringList{"combine", "--format", "tsv", "exports/r-write-csv-sd.csv", "-", "worked.tsv"}
+        << "mean,lower,upper,n\n" + ciRows
+        << Lines({"dataset\tmean\tsem\tn\tsem_from\tsd\tci_low\tci_high",
+                  "1\t877.972\t67.503\t54\tSD\t496.045\t742.578\t1013.366",
+                  "2\t10.545\t0.664\t22\tCI\t3.113\t9.165\t11.926",
+                  "3\t11.000\t1.112\t20\tSEM\t4.974\t8.672\t13.328"});
+    // X: 10 within 10 ± t(0.975, 3)·1, so SEM 1 and n 4 as in the first worked case; Y: 5 ± t·0.5.
+    QTest::newRow("two-variable, limits of X and of Y")
+        << QStringList{"two-variable", "--format", "tsv"}
+        << QByteArray("mean_x,lower_x,upper_x,n_x,mean_y,ci_low_y,ci_high_y,n_y\n"
+                      "10,6.8175536947162904,13.18244630528371,4,5,3.4087768473581452,6.5912231526418548,4\n")
+        << Lines({kTwoVariableTsv.split('\n')[0], kTwoVariableTsv.split('\n')[1]});
+    // The twelve results in 40-digit mpmath from the two rows' formulas, rounded as above.
+    QTest::newRow("two-variable, --significant 2")
+        << QStringList{"two-variable", "--significant", "2", "two-variable.csv"} << none
+        << Lines({"Calculation  Result  Value    SD   SEM", //
+                  "          1  X/Y      2.00  0.57  0.23", //
+                  "          1  X*Y      50.0    14   5.8", //
+                  "          1  X+Y     15.00   1.4  0.56", //
+                  "          1  X-Y      5.00   1.4  0.56", //
+                  "          2  X/Y      5.00   2.1  0.60", //
+                  "          2  X*Y      31.3    13   3.8", //
+                  "          2  X+Y     15.00   1.5  0.44", //
+                  "          2  X-Y     10.00   1.5  0.44"});
     QTest::newRow("two-variable, table")
         << QStringList{"two-variable", "two-variable.csv"} << none << kTwoVariableTable;
     QTest::newRow("two-variable, tsv")
@@ -288,6 +403,41 @@ void TestCommandLine::refusesRow_data()
                                   << QByteArray("tarvane: missing.csv: No such file or directory");
     QTest::newRow("a folder") << QStringList{"combine", "."} << QByteArray()
                               << QByteArray("tarvane: .: Is a directory");
+    QTest::newRow("a lower limit above the mean")
+        << combine << QByteArray("mean,lower,upper,n\n10,8,12.5,10\n11,11.5,13,12\n")
+        << QByteArray(
+               "tarvane: standard input:3: field 2 (\"11.5\") is above the mean in field 1: a lower limit is "
+               "at most the mean");
+    QTest::newRow("an upper limit below the mean")
+        << combine << QByteArray("upper;mean;lower;n\n9,5;10;8;10\n")
+        << QByteArray(
+               "tarvane: standard input:2: field 1 (\"9,5\") is below the mean in field 2: an upper limit is "
+               "at least the mean");
+    QTest::newRow("an upper limit of Y below its mean")
+        << twoVariable << QByteArray("mean_x,sem_x,n_x,mean_y,lower_y,upper_y,n_y\n10,1,4,5,4,4.5,4\n")
+        << QByteArray(
+               "tarvane: standard input:2: field 6 (\"4.5\") is below the mean in field 4: an upper limit is "
+               "at least the mean");
+    QTest::newRow("limits with n of 1")
+        << combine << QByteArray("mean,lower,upper,n\n10,8,12.5,1\n")
+        << QByteArray(
+               "tarvane: standard input:2: field 4 (\"1\") is out of range: n must be 2 or more to take the "
+               "SEM from confidence limits");
+    QTest::newRow("a lower limit alone")
+        << combine << QByteArray("mean,lower,n\n10,8,10\n")
+        << QByteArray("tarvane: standard input:1: lower is named but not upper: the SEM is "
+                      "taken from both limits; name a column upper, or use --columns upper=NAME");
+    QTest::newRow("limits whose SEM is beyond a double at a low level")
+        << QStringList{"combine", "--ci-level", "10"}
+        << QByteArray("mean,lower,upper,n\n0,-1.7e308,1.7e308,1000\n")
+        << QByteArray("tarvane: standard input:2: field 3 (\"1.7e308\") is out of range: the SEM from these "
+                      "limits is beyond the largest number");
+    QTest::newRow("an upper limit beyond a double")
+        << combine << QByteArray("mean,lower,upper,n\n10,8,1e999,10\n")
+        << QByteArray("tarvane: standard input:2: field 3 (\"1e999\") is out of range");
+    QTest::newRow("the upper limit also chosen as the label")
+        << QStringList{"combine", "--by", "upper"} << QByteArray("mean,lower,upper,n,group\n10,8,12.5,10,a\n")
+        << QByteArray("tarvane: standard input:2: column 3 is chosen as both upper and the label (--by)");
 }
 
 void TestCommandLine::refusesRow()
@@ -311,10 +461,13 @@ void TestCommandLine::exports_data()
     QTest::addColumn<QByteArray>("expected"); // standard output, or standard error when refused
 
     // The four rows pooled, and the two groups A and B.
-    const QByteArray pooled = Lines({"dataset\tmean\tsem\tn", "1\t877.972\t67.503\t54"});
-    const QByteArray groups =
-        Lines({"dataset\tlabel\tmean\tsem\tn", "1\tA\t11.712\t0.659\t13", "2\tB\t1152.640\t10.840\t41"});
-    const QByteArray fromSd = Lines({"dataset\tmean\tsem_from_sd\tn", "1\t877.972\t67.503\t54"});
+    const QByteArray pooled = Lines(
+        {"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366"});
+    const QByteArray groups = Lines({"dataset\tlabel\tmean\tsem\tn\tsd\tci_low\tci_high",
+                                     "1\tA\t11.712\t0.659\t13\t2.376\t10.276\t13.147",
+                                     "2\tB\t1152.640\t10.840\t41\t69.407\t1130.733\t1174.548"});
+    const QByteArray fromSd = Lines({"dataset\tmean\tsem_from_sd\tn\tsd\tci_low\tci_high",
+                                     "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366"});
 
     for (const char *file :
          {"r-write-csv.csv", "r-write-table.txt", "r-write-csv2.csv", "pandas-index.csv",
@@ -337,7 +490,8 @@ void TestCommandLine::exports_data()
                "use --decimal-comma or --decimal-point\n");
     QTest::newRow("lo-de-integers-grouped.csv, --decimal-comma")
         << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"} << 0
-        << Lines({"dataset\tmean\tsem\tn", "1\t1840.000\t127.550\t22"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t1840.000\t127.550\t22\t598.261\t1574.746\t2105.254"});
 }
 
 void TestCommandLine::exports()
@@ -388,7 +542,7 @@ void TestCommandLine::typedInputEndsAtTheFirstCtrlD()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
     const QByteArray shown = process.readAllStandardOutput();
-    QVERIFY2(shown.contains("\n1\t10.000\t1.000\t4\r\n"), shown.constData());
+    QVERIFY2(shown.contains("\n1\t10.000\t1.000\t4\t2.000\t6.818\t13.182\r\n"), shown.constData());
     QVERIFY2(!shown.contains("\n2\t") && !shown.contains("99.000"), shown.constData());
 }
 
@@ -412,7 +566,37 @@ void TestCommandLine::refusesUsage_data()
                                      << QByteArray("tarvane: Unknown option 'help-all'.");
     QTest::newRow("--columns with an unknown key")
         << QStringList{"combine", "--columns", "average=2,sdev=3"}
-        << QByteArray("tarvane: --columns: \"sdev\" is not mean, sem, sd or n");
+        << QByteArray("tarvane: --columns: \"sdev\" is not mean, sem, sd, lower, upper or n");
+    QTest::newRow("--columns upper twice") << QStringList{"combine", "--columns", "upper=2,ucl=3"}
+                                           << QByteArray("tarvane: --columns: ucl is given twice");
+    QTest::newRow("--significant 0") << QStringList{"combine", "--significant", "0"}
+                                     << QByteArray("tarvane: --significant must be 1 to 6, not \"0\"");
+    QTest::newRow("--significant 7") << QStringList{"combine", "--significant=7"}
+                                     << QByteArray("tarvane: --significant must be 1 to 6, not \"7\"");
+    QTest::newRow("--significant with --decimals")
+        << QStringList{"combine", "--decimals", "2", "--significant", "2"}
+        << QByteArray("tarvane: --significant and --decimals exclude each other");
+    QTest::newRow("--significant with the report")
+        << QStringList{"two-variable", "--significant", "2", "--format", "report"}
+        << QByteArray("tarvane: --significant and --format report exclude each other");
+    QTest::newRow("--ci with two-variable")
+        << QStringList{"two-variable", "--ci", "90"}
+        << QByteArray("tarvane: --ci is for combine: two-variable writes no interval");
+    QTest::newRow("--ci 100") << QStringList{"combine", "--ci", "100"}
+                              << QByteArray(
+                                     "tarvane: --ci must be a percentage above 0 and below 100, not \"100\"");
+    QTest::newRow("--ci 0") << QStringList{"combine", "--ci=0"}
+                            << QByteArray(
+                                   "tarvane: --ci must be a percentage above 0 and below 100, not \"0\"");
+    QTest::newRow("--ci as a fraction of one, negative")
+        << QStringList{"combine", "--ci", "-0.95"}
+        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"-0.95\"");
+    QTest::newRow("--ci not a number")
+        << QStringList{"combine", "--ci", "95%"}
+        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"95%\"");
+    QTest::newRow("--ci-level NaN")
+        << QStringList{"combine", "--ci-level", "nan"}
+        << QByteArray("tarvane: --ci-level must be a percentage above 0 and below 100, not \"nan\"");
     QTest::newRow("--header and --no-header")
         << QStringList{"combine", "--header", "--no-header"}
         << QByteArray("tarvane: --header and --no-header exclude each other");
@@ -436,23 +620,42 @@ void TestCommandLine::helpAndVersion_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArrayList>("mentions"); // texts it holds, however the lines are wrapped
 
     QTest::newRow("--version") << QStringList{"--version"}
-                               << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n");
-    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: tarvane [options] <combine|");
+                               << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n")
+                               << QByteArrayList{};
+    const QByteArrayList options = {
+        "--significant <N> SEM, SD and interval to N significant digits (1 to 6), each mean at the last "
+        "decimal "
+        "place of its SEM; instead of --decimals.",
+        "--ci <LEVEL> Level of the confidence interval of each combined mean, in percent (default 95).",
+        "--ci-level <LEVEL> Level of the lower and upper limits read instead of an SEM, in percent (default "
+        "95).",
+        "(sd= for SDs, lower= and upper= for confidence limits; mean_x, n_y ... for two-variable)",
+    };
+    QTest::newRow("--help") << QStringList{"--help"} << QByteArray("Usage: tarvane [options] <combine|")
+                            << options;
     QTest::newRow("help of a command")
-        << QStringList{"combine", "-h"} << QByteArray("Usage: tarvane [options] combine [FILE...]");
+        << QStringList{"combine", "-h"} << QByteArray("Usage: tarvane [options] combine [FILE...]")
+        << options + QByteArrayList{
+                         "writes the combined mean, SEM and N of each data set, with its pooled SD and the "
+                         "confidence interval of its mean."};
 }
 
 void TestCommandLine::helpAndVersion()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, start);
+    QFETCH(QByteArrayList, mentions);
 
     const Result result = RunTarvane(arguments);
     QCOMPARE(result.status, 0);
     QCOMPARE(result.err, QByteArray());
     QVERIFY2(result.out.startsWith(start), result.out.constData());
+    const QByteArray simplified = result.out.simplified();
+    for (const QByteArray &text : mentions)
+        QVERIFY2(simplified.contains(text), text.constData());
     // Only this program's options: Qt's own (--help-all lists them) are not taken here.
     QVERIFY(!result.out.contains("help-all"));
 

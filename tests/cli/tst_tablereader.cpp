@@ -19,7 +19,8 @@ Q_DECLARE_METATYPE(tables::Layout)
 namespace {
 
 // Rows as "mean sem n" (six values for two variables), "[label]" before them, "sd:" when the SEM came
-// from an SD; "/" for the end of a dataset, once however often it comes.
+// from an SD, "ci:" when from confidence limits (then each SEM at 9 decimals); "/" for the end of a
+// dataset, once however often it comes.
 class Recorder : public tables::RowSink
 {
 public:
@@ -30,9 +31,14 @@ public:
             text += '[' + QString::fromStdString(std::string(*row.label)) + "] ";
         if (row.semFromSd[0])
             text += "sd:";
+        if (row.semFromCi[0] || row.semFromCi[1])
+            text += "ci:";
         QStringList values;
-        for (std::size_t k = 0; k < m_width; ++k)
-            values << QString::fromStdString(core::RealText(row.values[k]));
+        for (std::size_t k = 0; k < m_width; ++k) {
+            const bool fromCi = k % 3 == 1 && row.semFromCi[k / 3];
+            values << QString::fromStdString(fromCi ? core::FormatDecimal(row.values[k], "######.000000000")
+                                                    : core::RealText(row.values[k]));
+        }
         events << text + values.join(' ');
     }
     void datasetEnd(tables::DatasetEnd) override
@@ -225,7 +231,7 @@ void TestTableReader::tables_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<tables::Layout>("layout");
-    QTest::addColumn<QString>("option"); // header, no-header, comma, point, columns=…, by=…
+    QTest::addColumn<QString>("option"); // header, no-header, comma, point, columns=…, by=…, ci-level=…
     QTest::addColumn<QStringList>("events");
     QTest::addColumn<QString>("error");
 
@@ -384,6 +390,42 @@ void TestTableReader::tables_data()
     QTest::newRow("two-variable n of -4") << QByteArray("10,1,-4,5,0.5,4\n") << two << none << nothing
                                           << "1:3: \"-4\" is out of range: n must be 1 or more";
 
+    // Confidence limits for the SEM: (upper - lower) / (2 t(1 - (1 - level) / 2, n - 1)). The SEMs were
+    // computed from the exact input doubles in 40-digit mpmath (t as the root of the regularized incomplete
+    // beta) and rounded to 9 decimals.
+    QTest::newRow("confidence limits: 10 ± t(0.975, 3)")
+        << QByteArray("mean,lower,upper,n\n10,6.8175536947162904,13.18244630528371,4\n") << combine << none
+        << QStringList{"ci:10 1.000000000 4", "/"} << none;
+    QTest::newRow("LCL and UCL at 90 %") << QByteArray("n,UCL,mean,LCL\n5,12.4,10,7.6\n") << combine
+                                         << "ci-level=0.9" << QStringList{"ci:10 1.125784468 5", "/"} << none;
+    QTest::newRow("limits at the mean: SEM 0") << QByteArray("mean,ci_low,ci_high,n\n10,10,10,4\n") << combine
+                                               << none << QStringList{"ci:10 0.000000000 4", "/"} << none;
+    QTest::newRow("--columns lower and upper by position")
+        << QByteArray("10,8,12.5,10\n") << combine << "columns=lower=2,upper=3"
+        << QStringList{"ci:10 0.994625854 10", "/"} << none;
+    QTest::newRow("limits of X and of Y")
+        << QByteArray("x_lower,x_upper,x_mean,x_n,mean_y,lcl_y,ucl_y,n_y\n"
+                      "8,12.5,10,10,4,3,6,7\n")
+        << two << none << QStringList{"ci:10 0.994625854 10 4 0.613017588 7", "/"} << none;
+    QTest::newRow("a lower limit above the mean")
+        << QByteArray("mean,lower,upper,n\n10,10.5,12,4\n") << combine << none << nothing
+        << "2:2: \"10.5\" is above the mean in field 1: a lower limit is "
+           "at most the mean";
+    QTest::newRow("an upper limit below the mean")
+        << QByteArray("mean,lower,upper,n\n10,8,9.5,4\n") << combine << none << nothing
+        << "2:3: \"9.5\" is below the mean in field 1: an upper limit "
+           "is at least the mean";
+    QTest::newRow("two columns could be the lower limit")
+        << QByteArray("mean,lower,lcl,upper,n\n10,8,8,12,4\n") << combine << none << nothing
+        << "1:0: two columns could be lower: lower and lcl; choose one with --columns lower=NAME";
+    QTest::newRow("an upper limit of Y alone")
+        << QByteArray("mean_x,sem_x,n_x,mean_y,upper_y,n_y\n10,1,4,5,6,4\n") << two << none << nothing
+        << "1:0: upper_y is named but not lower_y: the SEM is taken from "
+           "both limits; name a column lower_y, or use --columns lower_y=NAME";
+    QTest::newRow("--columns chooses the upper limit as the lower one")
+        << QByteArray("mean,lower,upper,n\n10,8,12,4\n") << combine << "columns=lower=upper" << nothing
+        << "2:0: column 3 is chosen as both lower and upper";
+
     // Two variables.
     QTest::newRow("two-variable names with 1 and 2")
         << QByteArray("Mean1,SEM1,n1,Mean2,SEM2,n2\n10,1,4,5,0.5,4\n") << two << none
@@ -413,6 +455,8 @@ void TestTableReader::tables()
         options.mark = tables::MarkRule::Point;
     else if (option.startsWith("by="))
         options.labelColumn = option.mid(3).toStdString();
+    else if (option.startsWith("ci-level="))
+        options.ciLevel = option.mid(9).toDouble();
     else if (option.startsWith("columns=")) {
         std::string problem;
         const auto choices = tables::ParseColumnChoices(option.mid(8).toStdString(), layout, problem);

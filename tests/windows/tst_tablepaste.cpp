@@ -6,7 +6,9 @@
 #include "common/scripteddialogs.h"
 #include "common/storediff.h"
 #include "common/widgettext.h"
+#include "core/numbertext.h"
 #include "core/store.h"
+#include "core/studentt.h"
 #include "reports/reporttext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
@@ -151,6 +153,17 @@ void TestTablePaste::paste_data()
     QTest::newRow("SD column") << "combining" << nothing << "mean\tsd\tn\n10\t2\t4\n"
                                << true << "Enter 1 row as an entry of data set 1?" << none
                                << Rows_{{"10", "1", "4"}};
+    // The SEM of limits is entered, not the lower limit's text; its value is checked against mpmath in
+    // tst_tablereader.
+    const QString semOfLimits =
+        QString::fromStdString(core::RealText((17.7 - -7.7) / (2 * core::TwoSidedTFactor(0.95, 1))));
+    QTest::newRow("confidence limits")
+        << "combining" << nothing << "mean\tlower\tupper\tn\n5\t-7.7\t17.7\t2\n"
+        << true << "Enter 1 row as an entry of data set 1?" << none << Rows_{{"5", semOfLimits, "2"}};
+    QTest::newRow("two-variable: limits of Y")
+        << "two-variable" << nothing
+        << "mean_x\tsem_x\tn_x\tmean_y\tlcl_y\tucl_y\tn_y\n10\t1\t4\t5\t-7.7\t17.7\t2\n"
+        << true << "Calculate 1 row?" << none << Rows_{{"10", "1", "4", "5", semOfLimits, "2"}};
     QTest::newRow("Cancel: nothing entered")
         << "combining" << worked << "10\t1\t10\n12\t2\t10\n"
         << false << "Enter 2 rows as entries of data set 1?" << none << nothing;

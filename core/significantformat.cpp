@@ -1,0 +1,214 @@
+#include "core/significantformat.h"
+
+#include "core/numbertext.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace core {
+
+namespace {
+
+// ±coefficient × 10^place, the coefficient as decimal digits without leading zeros ("0" for zero).
+struct Decimal
+{
+    bool negative = false;
+    std::string coefficient = "0";
+    int place = 0;
+};
+
+// The exact decimal digits of |value| (finite, nonzero) and the power of ten of the first one. A double
+// has at most 767 significant decimal digits, so 800 leave nothing rounded.
+std::pair<std::string, int> ExactDigits(double value)
+{
+    static constexpr int kPrecision = 800;
+    std::array<char, kPrecision + 16> buffer{};
+    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
+                                       std::chars_format::scientific, kPrecision);
+    const std::string_view text(buffer.data(), static_cast<std::size_t>(printed.ptr - buffer.data()));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    digits += text[0];
+    digits += text.substr(2, e - 2);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return {digits, std::atoi(text.data() + e + 1)};
+}
+
+// Adds one to a string of decimal digits.
+void Increment(std::string &digits)
+{
+    for (std::size_t k = digits.size(); k-- > 0;) {
+        if (digits[k] != '9') {
+            ++digits[k];
+            return;
+        }
+        digits[k] = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// value rounded to a multiple of 10^place, half away from zero.
+Decimal RoundAt(double value, int place)
+{
+    Decimal rounded;
+    rounded.place = place;
+    if (value == 0.0)
+        return rounded;
+    const auto [digits, power] = ExactDigits(value);
+    rounded.negative = value < 0;
+    const int kept = power - place + 1;
+    if (kept <= 0) {
+        if (kept == 0 && digits[0] >= '5')
+            rounded.coefficient = "1";
+        return rounded;
+    }
+    std::string coefficient = digits.substr(0, std::min<std::size_t>(digits.size(), std::size_t(kept)));
+    coefficient.resize(static_cast<std::size_t>(kept), '0');
+    if (static_cast<std::size_t>(kept) < digits.size() && digits[static_cast<std::size_t>(kept)] >= '5')
+        Increment(coefficient);
+    rounded.coefficient = coefficient;
+    return rounded;
+}
+
+// value (finite, nonzero) rounded to `significant` digits; a carry into a new leading digit (0.996 to
+// 1.0) moves the last place up, so the count of digits stays.
+Decimal RoundSignificant(double value, int significant)
+{
+    const int power = ExactDigits(value).second;
+    Decimal rounded = RoundAt(value, power - significant + 1);
+    if (rounded.coefficient.size() > static_cast<std::size_t>(significant)) {
+        rounded.coefficient.pop_back(); // a zero
+        ++rounded.place;
+    }
+    return rounded;
+}
+
+std::string Text(const Decimal &number)
+{
+    const std::string &c = number.coefficient;
+    if (c == "0") {
+        if (number.place >= 0)
+            return "0";
+        if (number.place < -6)
+            return "0e" + std::to_string(number.place);
+        return "0." + std::string(static_cast<std::size_t>(-number.place), '0');
+    }
+    const int power = number.place + static_cast<int>(c.size()) - 1;
+    std::string text = number.negative ? "-" : "";
+    if (power < -4 || power >= 6) {
+        text += c[0];
+        if (c.size() > 1)
+            text += '.' + c.substr(1);
+        text += power < 0 ? "e-" : "e+";
+        text += std::to_string(std::abs(power));
+    } else if (number.place >= 0) {
+        text += c + std::string(static_cast<std::size_t>(number.place), '0');
+    } else {
+        const auto decimals = static_cast<std::size_t>(-number.place);
+        if (c.size() > decimals)
+            text += c.substr(0, c.size() - decimals) + '.' + c.substr(c.size() - decimals);
+        else
+            text += "0." + std::string(decimals - c.size(), '0') + c;
+    }
+    return text;
+}
+
+// |a| compared with |b|, both without leading zeros.
+int CompareMagnitude(const std::string &a, const std::string &b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+}
+
+std::string AddMagnitudes(const std::string &a, const std::string &b)
+{
+    std::string sum;
+    int carry = 0;
+    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
+        const int da = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
+        const int db = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
+        const int digit = da + db + carry;
+        sum += static_cast<char>('0' + digit % 10);
+        carry = digit / 10;
+    }
+    std::reverse(sum.begin(), sum.end());
+    return sum;
+}
+
+// a - b for |a| >= |b|.
+std::string SubtractMagnitudes(const std::string &a, const std::string &b)
+{
+    std::string difference;
+    int borrow = 0;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        int digit = a[a.size() - 1 - k] - '0' - borrow - (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
+        borrow = digit < 0 ? 1 : 0;
+        difference += static_cast<char>('0' + digit + 10 * borrow);
+    }
+    while (difference.size() > 1 && difference.back() == '0')
+        difference.pop_back();
+    std::reverse(difference.begin(), difference.end());
+    return difference;
+}
+
+// a + b, both at the same place.
+Decimal Add(const Decimal &a, const Decimal &b)
+{
+    Decimal sum;
+    sum.place = a.place;
+    if (a.negative == b.negative) {
+        sum.negative = a.negative;
+        sum.coefficient = AddMagnitudes(a.coefficient, b.coefficient);
+    } else if (CompareMagnitude(a.coefficient, b.coefficient) >= 0) {
+        sum.negative = a.negative;
+        sum.coefficient = SubtractMagnitudes(a.coefficient, b.coefficient);
+    } else {
+        sum.negative = b.negative;
+        sum.coefficient = SubtractMagnitudes(b.coefficient, a.coefficient);
+    }
+    if (sum.coefficient == "0")
+        sum.negative = false;
+    return sum;
+}
+
+} // namespace
+
+SignificantFormat::SignificantFormat(int digits) : m_digits(std::clamp(digits, kFewestDigits, kMostDigits)) {}
+
+std::string SignificantFormat::uncertainty(double value) const
+{
+    if (!std::isfinite(value))
+        return RealText(value);
+    if (value == 0.0)
+        return "0";
+    return Text(RoundSignificant(value, m_digits));
+}
+
+std::string SignificantFormat::value(double value, double uncertainty) const
+{
+    if (!std::isfinite(value))
+        return RealText(value);
+    if (!std::isfinite(uncertainty) || uncertainty == 0.0)
+        return this->uncertainty(value);
+    return Text(RoundAt(value, RoundSignificant(uncertainty, m_digits).place));
+}
+
+std::pair<std::string, std::string> SignificantFormat::interval(double mean, double halfWidth) const
+{
+    if (!std::isfinite(mean) || !std::isfinite(halfWidth))
+        return {uncertainty(mean - halfWidth), uncertainty(mean + halfWidth)};
+    if (halfWidth == 0.0)
+        return {uncertainty(mean), uncertainty(mean)};
+    Decimal half = RoundSignificant(halfWidth, m_digits);
+    const Decimal centre = RoundAt(mean, half.place);
+    half.negative = false;
+    Decimal below = half;
+    below.negative = true;
+    return {Text(Add(centre, below)), Text(Add(centre, half))};
+}
+
+} // namespace core

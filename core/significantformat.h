@@ -1,0 +1,41 @@
+#pragma once
+
+// Report-ready figures, as physics and metrology write them: an uncertainty (SEM, SD, the half-width of
+// an interval) to a few significant digits, and the value it belongs to rounded at the same last decimal
+// place, so "11.0 ± 0.66", not "11.000 ± 0.664". Rounding is half away from zero on the exact decimal value
+// of the double, as FormatDecimal does. A figure whose leading digit is below 1e-4 or at 1e6 or above is
+// written with an exponent ("2.31e-6", "4.0e-7", "1.23e+6"), so that its significant digits stay visible;
+// the others are plain ("0.95", "1200"). Not-a-number is "NaN", infinities "Inf" and "-Inf".
+
+#include <string>
+#include <utility>
+
+namespace core {
+
+class SignificantFormat
+{
+public:
+    static constexpr int kFewestDigits = 1;
+    static constexpr int kMostDigits = 6;
+
+    // digits: kFewestDigits to kMostDigits.
+    explicit SignificantFormat(int digits);
+
+    // An uncertainty at the format's significant digits: 0.664 at 2 digits is "0.66", 0.996 is "1.0".
+    std::string uncertainty(double value) const;
+
+    // A value at the last decimal place its uncertainty has when written by uncertainty(); at the
+    // format's significant digits when the uncertainty is zero or not finite (a single observation has
+    // no SEM).
+    std::string value(double value, double uncertainty) const;
+
+    // The limits of mean ± halfWidth as the written figures give them: the mean rounded at the last place
+    // of the rounded half-width, minus and plus that half-width, exactly. Each limit at the format's
+    // significant digits when either figure is not finite.
+    std::pair<std::string, std::string> interval(double mean, double halfWidth) const;
+
+private:
+    int m_digits;
+};
+
+} // namespace core
