@@ -86,7 +86,20 @@ Decimal RoundSignificant(double value, int significant)
     return rounded;
 }
 
-std::string Text(const Decimal &number)
+int LeadingPower(const Decimal &number)
+{
+    return number.place + static_cast<int>(number.coefficient.size()) - 1;
+}
+
+// A figure whose leading digit is below 1e-4 or at 1e6 or above, and not zero.
+bool WantsExponent(const Decimal &number)
+{
+    const int power = LeadingPower(number);
+    return number.coefficient != "0" && (power < -4 || power >= 6);
+}
+
+// The figure as text; with exponentAllowed false it is plain whatever its size.
+std::string Text(const Decimal &number, bool exponentAllowed = true)
 {
     const std::string &c = number.coefficient;
     if (c == "0") {
@@ -96,9 +109,9 @@ std::string Text(const Decimal &number)
             return "0e" + std::to_string(number.place);
         return "0." + std::string(static_cast<std::size_t>(-number.place), '0');
     }
-    const int power = number.place + static_cast<int>(c.size()) - 1;
+    const int power = LeadingPower(number);
     std::string text = number.negative ? "-" : "";
-    if (power < -4 || power >= 6) {
+    if (exponentAllowed && WantsExponent(number)) {
         text += c[0];
         if (c.size() > 1)
             text += '.' + c.substr(1);
@@ -194,7 +207,8 @@ std::string SignificantFormat::value(double value, double uncertainty) const
         return RealText(value);
     if (!std::isfinite(uncertainty) || uncertainty == 0.0)
         return this->uncertainty(value);
-    return Text(RoundAt(value, RoundSignificant(uncertainty, m_digits).place));
+    const Decimal rounded = RoundSignificant(uncertainty, m_digits);
+    return Text(RoundAt(value, rounded.place), WantsExponent(rounded));
 }
 
 std::pair<std::string, std::string> SignificantFormat::interval(double mean, double halfWidth) const
@@ -208,7 +222,8 @@ std::pair<std::string, std::string> SignificantFormat::interval(double mean, dou
     half.negative = false;
     Decimal below = half;
     below.negative = true;
-    return {Text(Add(centre, below)), Text(Add(centre, half))};
+    const bool exponent = WantsExponent(half);
+    return {Text(Add(centre, below), exponent), Text(Add(centre, half), exponent)};
 }
 
 } // namespace core

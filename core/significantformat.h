@@ -3,9 +3,11 @@
 // Report-ready figures, as physics and metrology write them: an uncertainty (SEM, SD, the half-width of
 // an interval) to a few significant digits, and the value it belongs to rounded at the same last decimal
 // place, so "11.0 ± 0.66", not "11.000 ± 0.664". Rounding is half away from zero on the exact decimal value
-// of the double, as FormatDecimal does. A figure whose leading digit is below 1e-4 or at 1e6 or above is
-// written with an exponent ("2.31e-6", "4.0e-7", "1.23e+6"), so that its significant digits stay visible;
-// the others are plain ("0.95", "1200"). Not-a-number is "NaN", infinities "Inf" and "-Inf".
+// of the double, as FormatDecimal does. An uncertainty whose leading digit is below 1e-4 or at 1e6 or above
+// is written with an exponent ("4.0e-7", "1.2e+6"), so that its significant digits stay visible; the others
+// are plain ("0.95", "1200"). A value takes the exponent form only when its uncertainty does and its own
+// size asks for it too ("2.31e-6 ± 4.0e-7", but "1000000.25 ± 0.50" and "0.5000000 ± 4.0e-7"). Not-a-number
+// is "NaN", infinities "Inf" and "-Inf".
 
 #include <string>
 #include <utility>

@@ -228,7 +228,7 @@ void TestCommandLine::output_data()
         << QStringList{"combine", "--format", "tsv", "--significant", "3"}
         << QByteArray("1000000001 0 2\n999999999 0 2\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t1.000000000000e+9\t0.577\t4\t1.15\t9.9999999816e+8\t1.00000000184e+9"});
+                  "1\t1000000000.000\t0.577\t4\t1.15\t999999998.16\t1000000001.84"});
     // The double 0.995 lies below 0.995: it keeps two digits, where 0.996 rounds up to 1.0 and moves the
     // mean's last place with it.
     QTest::newRow("combine, --significant, SEM 0.996 becomes 1.0")

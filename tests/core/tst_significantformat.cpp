@@ -74,7 +74,11 @@ void TestSignificantFormat::value_data()
     QTest::newRow("11 ± 0.664 at 2") << 11.0 << 0.664 << 2 << "11.00";
     QTest::newRow("exponent form") << 2.3125e-6 << 4.03e-7 << 2 << "2.31e-6";
     QTest::newRow("rounds to zero, no minus sign") << -0.004 << 0.5 << 2 << "0.00";
-    QTest::newRow("large against its uncertainty") << 1000000.25 << 0.5 << 2 << "1.00000025e+6";
+    // A value is plain when its uncertainty is, however large, and plain when it is not itself large or
+    // small.
+    QTest::newRow("large against its uncertainty") << 1000000.25 << 0.5 << 2 << "1000000.25";
+    QTest::newRow("plain against an uncertainty with exponent") << 0.5 << 4e-7 << 2 << "0.50000000";
+    QTest::newRow("large with a large uncertainty") << 123456789.0 << 2e6 << 2 << "1.235e+8";
     QTest::newRow("uncertainty rounded up to a new digit") << 0.5 << 0.996 << 2 << "0.5";
     QTest::newRow("negative") << -1234.5678 << 0.0123 << 1 << "-1234.57";
     QTest::newRow("many digits") << 1e20 << 1e-5 << 1 << "1.0000000000000000000000000e+20";
@@ -109,8 +113,10 @@ void TestSignificantFormat::interval_data()
                                         << "0.00";
     QTest::newRow("exponent form") << 2.3125e-6 << 9.1e-7 << 2 << "1.40e-6"
                                    << "3.22e-6";
-    QTest::newRow("the two limits in different forms") << 999999.9 << 0.25 << 2 << "999999.65"
-                                                       << "1.00000015e+6";
+    QTest::newRow("limits either side of a million, both plain") << 999999.9 << 0.25 << 2 << "999999.65"
+                                                                 << "1000000.15";
+    QTest::newRow("limits with exponent, from a large half-width") << 3e7 << 2.5e6 << 2 << "2.75e+7"
+                                                                   << "3.25e+7";
     QTest::newRow("near the bottom of the range") << 1e-300 << 3e-301 << 1 << "7e-301"
                                                   << "1.3e-300";
     QTest::newRow("no half-width") << 7.25 << std::nan("") << 2 << "NaN"
