@@ -542,11 +542,11 @@ public:
             break;
         }
         case OutputFormat::Table: {
-            constexpr std::array<const char *, 4> kResults = {"X/Y", "X*Y", "X+Y", "X-Y"};
-            for (std::size_t r = 0; r < kResults.size(); ++r) {
+            const auto &names = core::kTwoVariableResultNames;
+            for (std::size_t r = 0; r < names.size(); ++r) {
                 const std::array<std::string, 6> cells = {number,
                                                           label,
-                                                          kResults[r],
+                                                          names[r],
                                                           block.results[3 * r],
                                                           block.results[3 * r + 1],
                                                           block.results[3 * r + 2]};

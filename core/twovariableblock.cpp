@@ -19,10 +19,9 @@ TwoVariableBlock MakeTwoVariableBlock(std::int64_t number, const RatioStatsInput
     for (std::size_t k = 0; k < values.size(); ++k)
         block.results[k] = format(values[k]);
 
-    constexpr std::array<const char *, 4> kLabels = {"X/Y= ", "X*Y= ", "X+Y= ", "X-Y= "};
-    for (std::size_t row = 0; row < kLabels.size(); ++row) {
-        block.resultLines[row] = kLabels[row] + block.results[3 * row] + " SD=" + block.results[3 * row + 1] +
-                                 " SEM= " + block.results[3 * row + 2];
+    for (std::size_t row = 0; row < kTwoVariableResultNames.size(); ++row) {
+        block.resultLines[row] = std::string(kTwoVariableResultNames[row]) + "= " + block.results[3 * row] +
+                                 " SD=" + block.results[3 * row + 1] + " SEM= " + block.results[3 * row + 2];
     }
     block.closingLine = counter + " *****************";
     return block;

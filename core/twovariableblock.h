@@ -14,6 +14,9 @@
 
 namespace core {
 
+// The four results, in RatioStatsResult order: the names the result lines and the command line's table use.
+inline constexpr std::array<const char *, 4> kTwoVariableResultNames = {"X/Y", "X*Y", "X+Y", "X-Y"};
+
 struct TwoVariableBlock
 {
     std::string dataLine;                   // "1 X1= 10±1 (4) : X2= 5±0.5 (4)"
