@@ -28,7 +28,7 @@ constexpr double kTitleSize = 14.0;
 constexpr double kLargestLabel = 220.0;
 constexpr double kLargestTitle = 1100.0;
 constexpr double kMarkHalf = 7.0;         // the largest square's half side, and the diamonds' half height
-constexpr double kSmallestMarkHalf = 1.5; // a square for a small n stays visible
+constexpr double kSmallestMarkHalf = 2.5; // a square for a small n stays visible
 constexpr double kSmallestDiamondHalfWidth = 2.0;
 constexpr double kTickLength = 5.0;
 constexpr double kArrowLength = 6.0;
@@ -136,9 +136,11 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
         m_title = Text(data.source) + QStringLiteral(": ") + what +
                   QStringLiteral("; square areas proportional to n");
     } else {
-        m_title = Text(data.source) + QStringLiteral(": pooled ") + what +
-                  QStringLiteral(" of %1 data sets; ").arg(data.datasets.size()) +
-                  QStringLiteral("their %1 entries are too many to draw").arg(data.entries);
+        m_title =
+            Text(data.source) + QStringLiteral(": pooled ") + what +
+            (data.datasets.size() == 1 ? QStringLiteral(" of 1 data set; ")
+                                       : QStringLiteral(" of %1 data sets; ").arg(data.datasets.size())) +
+            QStringLiteral("their %1 entries are too many to draw").arg(data.entries);
     }
 
     layOutAxis();
@@ -194,7 +196,8 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
             addText(row.label, kMargin, textTop, text);
         addText(row.numbers, numbersLeft, textTop, row.kind == PlotRow::Kind::Pooled ? bold : text);
         y += kRowHeight;
-        if (row.kind == PlotRow::Kind::Pooled) {
+        // Alone, the diamonds need no gap between them nor a line to show where their entries' pool.
+        if (row.kind == PlotRow::Kind::Pooled && m_entriesShown) {
             m_pooledLines.push_back({row.mean, {datasetTop, y}});
             if (k + 1 < m_rows.size())
                 y += kDatasetGap;
@@ -224,7 +227,10 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     const double axisTitleTop = tickTop + tickMetrics.height() + 6.0;
     addText(axisTitle, plotLeft + (kPlotWidth - textMetrics.horizontalAdvance(axisTitle)) / 2.0, axisTitleTop,
             text);
-    m_size = QSizeF(width, std::ceil(axisTitleTop + textMetrics.height() + kMargin));
+    // Whole multiples of 4 units, which are whole points (3) in the PDF: a page size in fractions of a
+    // point would be rounded there, and the PDF would not match the PNG.
+    const auto whole = [](double units) { return std::ceil(units / 4.0) * 4.0; };
+    m_size = QSizeF(whole(width), whole(axisTitleTop + textMetrics.height() + kMargin));
 }
 
 // The axis covers every mean and every diamond, and each entry's interval unless it reaches far beyond the

@@ -20,8 +20,8 @@ enum class FileFormat { Svg, Pdf, Png };
 
 // Up to this many entries the plot shows each of them; beyond, only the datasets' diamonds.
 inline constexpr std::int64_t kEntriesShownAtMost = 60;
-// A plot of more datasets than this would be a picture tens of thousands of pixels high.
-inline constexpr std::int64_t kDatasetsAtMost = 1000;
+// A plot of more datasets would be a PNG over 26000 pixels high; Qt's painting stops near 32767.
+inline constexpr std::int64_t kDatasetsAtMost = 600;
 
 // ".svg", ".pdf" or ".png" in any case; nullopt for any other name.
 std::optional<FileFormat> FileFormatOf(const QString &path);
