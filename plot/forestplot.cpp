@@ -152,7 +152,8 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     const QFontMetricsF boldMetrics(bold);
     double labelWidth = 0.0;
     double numbersWidth = 0.0;
-    const QString heading = QStringLiteral("Mean ± SEM (n)");
+    // The entries' numbers get a heading; the diamonds' rows say what they are themselves.
+    const QString heading = m_entriesShown ? QStringLiteral("Mean ± SEM (n)") : QString();
     numbersWidth = boldMetrics.horizontalAdvance(heading);
     for (PlotRow &row : m_rows) {
         row.label = textMetrics.elidedText(row.label, Qt::ElideRight, kLargestLabel);
@@ -183,8 +184,10 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     };
     addText(m_title, kMargin, kMargin, titleFont);
     double y = kMargin + titleMetrics.height() + 10.0;
-    addText(heading, numbersLeft, y, bold);
-    y += kRowHeight + 2.0;
+    if (!heading.isEmpty()) {
+        addText(heading, numbersLeft, y, bold);
+        y += kRowHeight + 2.0;
+    }
 
     const double rowsTop = y;
     double datasetTop = y;
