@@ -58,13 +58,18 @@ double Median(std::vector<double> values)
     return (*middle + *std::max_element(values.begin(), middle)) / 2.0;
 }
 
-// A tick's text: as many decimals as the step needs, and no "-0".
+// A tick's text: as many decimals as the step needs, and no "-0"; with an exponent where that would be long
+// (1e+20), with the digits that tell neighbouring ticks apart.
 QString TickText(double value, double step)
 {
     const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
     if (std::fabs(value) < step * 1e-6)
         value = 0.0;
-    return QString::number(value, 'f', decimals);
+    const QString text = QString::number(value, 'f', decimals);
+    if (text.size() <= 15)
+        return text;
+    const double digits = std::floor(std::log10(std::max(std::fabs(value), step) / step) + 1e-9) + 2.0;
+    return QString::number(value, 'g', static_cast<int>(std::clamp(digits, 1.0, 17.0)));
 }
 
 } // namespace
@@ -100,12 +105,10 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     for (const cli::PlottedDataset &dataset : data.datasets) {
         ++number;
         std::int64_t entryNumber = 0;
-        for (const cli::PlottedEntry &entry :
-             m_entriesShown ? dataset.entries : std::vector<cli::PlottedEntry>{}) {
+        for (const cli::PlottedEntry &entry : dataset.entries) { // none kept when they are not shown
             ++entryNumber;
             PlotRow row;
             row.kind = PlotRow::Kind::Entry;
-            row.dataset = number;
             row.mean = entry.mean;
             std::tie(row.low, row.high) = interval(entry.mean, entry.sem, entry.n);
             // Area proportional to n.
@@ -120,7 +123,6 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
         }
         PlotRow row;
         row.kind = PlotRow::Kind::Pooled;
-        row.dataset = number;
         row.mean = dataset.pooled.mean;
         std::tie(row.low, row.high) = interval(dataset.pooled.mean, dataset.pooled.sem, dataset.pooled.n);
         row.halfSize = kMarkHalf;
@@ -201,7 +203,7 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
         y += kRowHeight;
         // Alone, the diamonds need no gap between them nor a line to show where their entries' pool.
         if (row.kind == PlotRow::Kind::Pooled && m_entriesShown) {
-            m_pooledLines.push_back({row.mean, {datasetTop, y}});
+            m_pooledLines.push_back({row.mean, datasetTop, y});
             if (k + 1 < m_rows.size())
                 y += kDatasetGap;
             datasetTop = y;
@@ -212,8 +214,8 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     m_plotArea = QRectF(plotLeft, rowsTop, kPlotWidth, m_axisY - rowsTop);
     for (Tick &tick : m_ticks)
         tick.x = xOf(tick.value);
-    for (auto &line : m_pooledLines)
-        line.first = xOf(line.first);
+    for (PooledLine &line : m_pooledLines)
+        line.x = xOf(line.x);
     for (PlotRow &row : m_rows) {
         // A small tolerance: an end that rounds onto the axis end needs no arrow.
         const double tolerance = (m_axisHigh - m_axisLow) * 1e-9;
@@ -283,6 +285,10 @@ void ForestPlot::layOutAxis()
         low -= pad;
         high += pad;
     }
+    if (!std::isfinite(high - low)) { // means near the ends of the double range: no axis to speak of
+        low = 0.0;
+        high = 1.0;
+    }
 
     // The smallest step of 1, 2 or 5 times a power of ten that needs at most kMostAxisSteps steps and
     // leaves room between the tick texts.
@@ -331,9 +337,9 @@ void ForestPlot::paint(QPainter &painter) const
 
     QPen pooledPen(kPooledLine, 1.0, Qt::DashLine);
     painter.setPen(pooledPen);
-    for (const auto &[x, span] : m_pooledLines) {
-        if (std::isfinite(x) && x >= m_plotArea.left() && x <= m_plotArea.right())
-            painter.drawLine(QPointF(x, span.first), QPointF(x, span.second));
+    for (const PooledLine &line : m_pooledLines) {
+        if (std::isfinite(line.x) && line.x >= m_plotArea.left() && line.x <= m_plotArea.right())
+            painter.drawLine(QPointF(line.x, line.top), QPointF(line.x, line.bottom));
     }
 
     const double left = m_plotArea.left();
@@ -342,6 +348,9 @@ void ForestPlot::paint(QPainter &painter) const
         if (!std::isfinite(row.mean))
             continue;
         const double x = xOf(row.mean);
+        if (x < left - 1.0 ||
+            x > right + 1.0) // only where the axis gave up on values beyond the doubles' range
+            continue;
         if (row.kind == PlotRow::Kind::Entry) {
             if (std::isfinite(row.low) && std::isfinite(row.high)) {
                 const double from = row.lowArrow ? left + kArrowLength : xOf(row.low);

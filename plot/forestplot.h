@@ -46,8 +46,7 @@ struct PlotRow
 {
     enum class Kind { Entry, Pooled };
     Kind kind = Kind::Entry;
-    std::int64_t dataset = 0; // from 1
-    double y = 0.0;           // the row's centre line
+    double y = 0.0; // the row's centre line
     double mean = 0.0;
     double low = 0.0; // the interval's ends; not a number when there is none (n = 1, or N = 1)
     double high = 0.0;
@@ -87,7 +86,13 @@ private:
     std::vector<PlotRow> m_rows;
     std::vector<Tick> m_ticks;
     std::vector<TextBox> m_texts;
-    std::vector<std::pair<double, std::pair<double, double>>> m_pooledLines; // x, from y to y
+    struct PooledLine
+    {
+        double x; // a value until the layout is done, then a place
+        double top;
+        double bottom;
+    };
+    std::vector<PooledLine> m_pooledLines; // at each dataset's pooled mean, across its rows
     QRectF m_plotArea;
     double m_axisY = 0.0;
     double m_axisLow = 0.0;
