@@ -108,28 +108,49 @@ double UnmatchedShare(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
         return 1.0;
-    const auto darkNear = [](const QImage &image, int x, int y) {
-        for (int dy = -2; dy <= 2; ++dy) {
-            for (int dx = -2; dx <= 2; ++dx) {
-                const QPoint p(x + dx, y + dy);
-                if (image.rect().contains(p) && Dark(image.pixel(p)))
-                    return true;
+    const int width = a.width();
+    const int height = a.height();
+    // Dark pixels as a mask, and the mask grown by 2 pixels every way (rows, then columns).
+    const auto mask = [&](const QImage &image) {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        std::vector<char> dark(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const uchar *line = grey.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                dark[static_cast<std::size_t>(y) * width + x] = line[x] < 128;
+        }
+        return dark;
+    };
+    const auto grown = [&](const std::vector<char> &dark) {
+        std::vector<char> across(dark.size());
+        std::vector<char> both(dark.size());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                char any = 0;
+                for (int dx = std::max(0, x - 2); dx <= std::min(width - 1, x + 2); ++dx)
+                    any |= dark[static_cast<std::size_t>(y) * width + dx];
+                across[static_cast<std::size_t>(y) * width + x] = any;
             }
         }
-        return false;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                char any = 0;
+                for (int dy = std::max(0, y - 2); dy <= std::min(height - 1, y + 2); ++dy)
+                    any |= across[static_cast<std::size_t>(dy) * width + x];
+                both[static_cast<std::size_t>(y) * width + x] = any;
+            }
+        }
+        return both;
     };
+    const std::vector<char> darkA = mask(a);
+    const std::vector<char> darkB = mask(b);
+    const std::vector<char> nearA = grown(darkA);
+    const std::vector<char> nearB = grown(darkB);
     qint64 dark = 0;
     qint64 unmatched = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            for (const auto &[one, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-                if (!Dark(one->pixel(x, y)))
-                    continue;
-                ++dark;
-                if (!darkNear(*other, x, y))
-                    ++unmatched;
-            }
-        }
+    for (std::size_t k = 0; k < darkA.size(); ++k) {
+        dark += darkA[k] + darkB[k];
+        unmatched += (darkA[k] && !nearB[k]) + (darkB[k] && !nearA[k]);
     }
     return dark == 0 ? 1.0 : static_cast<double>(unmatched) / static_cast<double>(dark);
 }
