@@ -285,8 +285,8 @@ int RunCommandLine(int argc, char **argv)
             parser.isSet(barsOption) ? parser.values(barsOption).last() : QStringLiteral("ci");
         if (bars != QLatin1String("ci") && bars != QLatin1String("sem"))
             return UsageError(QStringLiteral("--bars must be ci or sem, not \"%1\"").arg(bars), parser);
-        if (qobject_cast<QGuiApplication *>(application.get()) ==
-            nullptr) // "--plot" given in a way not foreseen
+        // Only if the parser took a spelling of --plot that MentionsPlot does not know.
+        if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
         plotWriter = std::make_unique<plot::PlotFileWriter>(
             file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
