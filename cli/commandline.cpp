@@ -3,16 +3,19 @@
 #include "cli/commands.h"
 #include "core/store.h"
 #include "core/version.h"
+#include "plot/plotfile.h"
 #include "tables/textlines.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
 #include <unistd.h>
 #include <utility>
@@ -76,6 +79,20 @@ QString CommandsText()
         "                X then of Y\n");
 }
 
+// Whether the arguments ask for a plot, which needs QGuiApplication rather than QCoreApplication; decided
+// before the parser runs, since the application object must exist first.
+bool MentionsPlot(int argc, char **argv)
+{
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (argument == "--") // the rest are files
+            return false;
+        if (argument == "--plot" || argument.starts_with("--plot="))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool WantsCommandLine(int argc, char **argv)
@@ -87,7 +104,10 @@ bool WantsCommandLine(int argc, char **argv)
 int RunCommandLine(int argc, char **argv)
 {
     const bool standardInputClosed = TakeClosedStandardInput();
-    QCoreApplication application(argc, argv);
+    // Only a plot pays for the GUI library's start-up.
+    const std::unique_ptr<QCoreApplication> application =
+        MentionsPlot(argc, argv) ? plot::MakePlottingApplication(argc, argv)
+                                 : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(core::kVersionText));
 
@@ -146,11 +166,22 @@ int RunCommandLine(int argc, char **argv)
     const QCommandLineOption pointOption(
         QStringLiteral("decimal-point"),
         QStringLiteral("\".\" is the decimal mark (\",\" may group thousands)."));
+    const QCommandLineOption plotOption(
+        QStringLiteral("plot"),
+        QStringLiteral("combine: also draw a forest plot of the entries and data sets to FILE (.svg, .pdf or "
+                       ".png)."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption barsOption(
+        QStringLiteral("bars"),
+        QStringLiteral("The plot's intervals: ci, the 95 % confidence interval from t (default), or sem."),
+        QStringLiteral("ci|sem"));
     parser.addOption(decimalsOption);
     parser.addOption(significantOption);
     parser.addOption(ciOption);
     parser.addOption(ciLevelOption);
     parser.addOption(formatOption);
+    parser.addOption(plotOption);
+    parser.addOption(barsOption);
     parser.addOption(columnsOption);
     parser.addOption(byOption);
     parser.addOption(headerOption);
@@ -282,6 +313,30 @@ int RunCommandLine(int argc, char **argv)
             return UsageError(QStringLiteral("--by needs a column name or position"), parser);
     }
     options.standardInputClosed = standardInputClosed;
+
+    std::unique_ptr<plot::PlotFileWriter> plotWriter;
+    if (parser.isSet(barsOption) && !parser.isSet(plotOption))
+        return UsageError(QStringLiteral("--bars is for --plot"), parser);
+    if (parser.isSet(plotOption)) {
+        if (options.command != Command::Combine)
+            return UsageError(QStringLiteral("--plot is for combine"), parser);
+        const QString file = parser.values(plotOption).last();
+        const auto fileFormat = plot::FileFormatOf(file);
+        if (!fileFormat)
+            return UsageError(
+                QStringLiteral("--plot FILE must end in .svg, .pdf or .png, not \"%1\"").arg(file), parser);
+        const QString bars =
+            parser.isSet(barsOption) ? parser.values(barsOption).last() : QStringLiteral("ci");
+        if (bars != QLatin1String("ci") && bars != QLatin1String("sem"))
+            return UsageError(QStringLiteral("--bars must be ci or sem, not \"%1\"").arg(bars), parser);
+        // Only if the parser took a spelling of --plot that MentionsPlot does not know.
+        if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
+            return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
+        plotWriter = std::make_unique<plot::PlotFileWriter>(
+            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
+            options.decimals ? core::RealFormat::Decimals(*options.decimals) : core::RealFormat::Shortest());
+        options.plot = plotWriter.get();
+    }
 
     const QStringList files = parser.positionalArguments().mid(1);
     for (const QString &file : files)

@@ -8,7 +8,8 @@ namespace cli {
 bool WantsCommandLine(int argc, char **argv);
 
 // Parses the arguments and runs the command; returns the exit status: 0, 1 for an input that cannot be
-// read, 2 for a usage error. Needs no display: nothing of the GUI libraries is created.
+// read, 2 for a usage error. Needs no display: nothing of the GUI libraries is created, except for --plot,
+// which paints on the offscreen platform.
 int RunCommandLine(int argc, char **argv);
 
 } // namespace cli

@@ -372,8 +372,8 @@ std::string NoData(const Options &options)
 class Combiner : public tables::RowSink
 {
 public:
-    Combiner(const Options &options, Sink &sink)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options)
+    Combiner(const Options &options, Sink &sink, PlotData *plot)
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options), m_plot(plot)
     {
     }
 
@@ -393,6 +393,8 @@ public:
         else
             m_label.clear();
         m_from = row.semFromSd[0] ? SemSource::Sd : row.semFromCi[0] ? SemSource::Ci : SemSource::Sem;
+        if (m_plot != nullptr)
+            keepForPlot(row);
     }
 
     void datasetEnd(tables::DatasetEnd) override
@@ -401,6 +403,10 @@ public:
             return;
         ++m_dataset;
         const core::Combination combined = core::CombineEntries(m_means, m_sems, m_ns);
+        if (m_plot != nullptr) {
+            m_plot->datasets.push_back({std::move(m_plotted), combined});
+            m_plotted.clear();
+        }
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
             reports::AppendDatasetBlock(m_block, m_dataset, {m_means, m_sems, m_ns, combined}, m_format);
@@ -448,10 +454,30 @@ public:
     }
 
 private:
+    // The plot keeps every entry up to the number it can show, then only the datasets' pooled values, so
+    // that memory grows with the number of datasets.
+    void keepForPlot(const tables::TableRow &row)
+    {
+        ++m_plot->entries;
+        if (!m_plot->entriesKept)
+            return;
+        if (m_plot->entries > m_options.plot->entriesShownAtMost()) {
+            m_plot->entriesKept = false;
+            for (PlottedDataset &dataset : m_plot->datasets)
+                std::vector<PlottedEntry>().swap(dataset.entries);
+            std::vector<PlottedEntry>().swap(m_plotted);
+            return;
+        }
+        m_plotted.push_back(
+            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], m_ns.back()});
+    }
+
     const Options &m_options;
     Sink &m_sink;
     core::RealFormat m_format;
     Figures m_figures;
+    PlotData *m_plot;
+    std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
     std::vector<double> m_means;
     std::vector<double> m_sems;
     std::vector<std::int64_t> m_ns;
@@ -478,11 +504,21 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
     if (options.format == OutputFormat::Report)
         sink.text(reports::FileHead(reports::kCombinedMeansTitle));
 
-    Combiner combiner(options, sink);
+    PlotData plot;
+    Combiner combiner(options, sink, options.plot != nullptr ? &plot : nullptr);
     tables::TableFacts facts;
     ReadAll(options, standardInput, tables::Layout::Combine, combiner, facts);
     if (combiner.datasets() == 0)
         throw Stop{NoData(options)};
+    if (options.plot != nullptr) {
+        for (const std::string &file : options.files)
+            plot.source +=
+                (plot.source.empty() ? "" : ", ") + (file == "-" ? std::string(kStandardInput) : file);
+        if (plot.source.empty())
+            plot.source = kStandardInput;
+        if (std::string problem = options.plot->write(plot); !problem.empty())
+            throw Stop{std::move(problem)};
+    }
     sink.column(1).shown = facts.labelled;
     const std::optional<SemSource> source = combiner.onlySource();
     if (source == SemSource::Sd) {

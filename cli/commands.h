@@ -6,8 +6,9 @@
 //
 // Output is all or nothing: it is gathered in a temporary file (memory when none can be made) and copied
 // to the output only once every input has been read without a fault. Memory grows with the largest
-// dataset, not with the input.
+// dataset, not with the input (with a plot, also with the number of datasets).
 
+#include "core/combiner.h"
 #include "core/store.h"
 #include "tables/tablereader.h"
 
@@ -26,6 +27,39 @@ class ByteSource;
 namespace cli {
 
 enum class Command { Combine, TwoVariable };
+
+// What a plot of the combined data needs, gathered while the combine command reads its rows.
+struct PlottedEntry
+{
+    std::string label; // from the label column; empty without one
+    double mean = 0.0;
+    double sem = 0.0;
+    std::int64_t n = 0;
+};
+struct PlottedDataset
+{
+    std::vector<PlottedEntry> entries; // empty once entriesKept is false
+    core::Combination pooled;
+};
+struct PlotData
+{
+    std::string source; // the inputs' names, "standard input" for "-"
+    std::vector<PlottedDataset> datasets;
+    std::int64_t entries = 0; // every entry read, kept or not
+    bool entriesKept = true;  // false once there were more than PlotWriter::entriesShownAtMost()
+};
+
+// Draws the combined data besides the output (plot/, for --plot). Called once every input has been read
+// and before any output is written, so a plot that cannot be written stops the run with nothing written.
+class PlotWriter
+{
+public:
+    virtual ~PlotWriter() = default;
+    // Beyond this many entries the plot shows the datasets only, and the entries are not kept.
+    virtual std::int64_t entriesShownAtMost() const = 0;
+    // Returns "" or the whole line for standard error.
+    virtual std::string write(const PlotData &data) = 0;
+};
 enum class OutputFormat { Table, Tsv, Report };
 
 struct Options
@@ -43,6 +77,7 @@ struct Options
     std::vector<tables::ColumnChoice> columns;
     std::string labelColumn;
     bool standardInputClosed = false;
+    PlotWriter *plot = nullptr; // combine only
 };
 
 // Runs the command. Writes the result to `out`, or one line naming file, line and field to `err`.

@@ -12,6 +12,8 @@ program_packages=(
     libcsv-dev
     # Student's t quantiles for confidence intervals (Boost.Math, header-only).
     libboost-math-dev
+    # The command line's forest plot as SVG (combine --plot).
+    qt6-svg-dev
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
     fonts-dejavu-core fonts-dejavu-extra
 )

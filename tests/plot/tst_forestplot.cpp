@@ -1,0 +1,475 @@
+// The forest plot as it is drawn: the combine command's reading path gathers the data, the plot writes
+// PNG, SVG and PDF files, and the checks read the pictures back. Where a mark should be is worked out from
+// the data and from the axis' tick marks as found in the PNG's pixels, not from the plot's own arithmetic.
+#include "cli/commands.h"
+#include "core/studentt.h"
+#include "plot/forestplot.h"
+#include "plot/plotfile.h"
+#include "tables/textlines.h"
+
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QProcess>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// The PNG's pixels per plot unit.
+constexpr double kDensity = 2.0;
+
+// Keeps what the combine command hands to the plot.
+class Captured final : public cli::PlotWriter
+{
+public:
+    std::int64_t entriesShownAtMost() const override { return plot::kEntriesShownAtMost; }
+    std::string write(const cli::PlotData &data) override
+    {
+        m_data = data;
+        return {};
+    }
+    cli::PlotData m_data;
+};
+
+// Reads a fixture file, or `input` as standard input, through the combine command.
+std::optional<cli::PlotData> Read(const QString &file, const QByteArray &input)
+{
+    Captured captured;
+    cli::Options options;
+    if (!file.isEmpty())
+        options.files.push_back(
+            QFile::encodeName(QStringLiteral(TARVANE_PLOT_FIXTURES "/") + file).toStdString());
+    options.plot = &captured;
+    const std::string bytes = input.toStdString();
+    tables::MemorySource standardInput(bytes);
+    std::FILE *out = std::tmpfile();
+    std::FILE *err = std::tmpfile();
+    const int status = cli::Run(options, standardInput, out, err);
+    std::fclose(out);
+    std::fclose(err);
+    if (status != 0)
+        return std::nullopt;
+    return captured.m_data;
+}
+
+// n entries per data set, in `datasets` data sets; means spread so that the rows differ.
+QByteArray Generated(int datasets, int perDataset)
+{
+    QByteArray text;
+    for (int d = 0; d < datasets; ++d) {
+        for (int e = 0; e < perDataset; ++e)
+            text += QByteArray::number(10.0 + d * 3.0 + (e % 7) * 0.4, 'f', 2) + ' ' +
+                    QByteArray::number(0.5 + (e % 3) * 0.2, 'f', 2) + ' ' + QByteArray::number(4 + e % 11) +
+                    '\n';
+        text += '\n';
+    }
+    return text;
+}
+
+bool Dark(QRgb colour)
+{
+    return qGray(colour) < 128;
+}
+
+// The runs of dark pixels along image row y from x = from to x = to (inclusive), as [first, last].
+std::vector<std::pair<int, int>> DarkRuns(const QImage &image, int y, int from, int to)
+{
+    std::vector<std::pair<int, int>> runs;
+    from = std::max(from, 0);
+    to = std::min(to, image.width() - 1);
+    for (int x = from; x <= to; ++x) {
+        if (!Dark(image.pixel(x, y)))
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    return runs;
+}
+
+// The middle of a run, in image coordinates where pixel x covers [x, x + 1).
+double Middle(const std::pair<int, int> &run)
+{
+    return (run.first + run.second + 1) / 2.0;
+}
+
+// The share of one picture's dark pixels that have no dark pixel near them in the other, either way round:
+// a mark or a text drawn in one picture and not in the other, or drawn elsewhere, counts; glyphs placed up
+// to 2 pixels (one unit) apart do not: SVG viewers lay out the glyphs of a text with their own rounding.
+double UnmatchedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return 1.0;
+    const int width = a.width();
+    const int height = a.height();
+    // Dark pixels as a mask, and the mask grown by 2 pixels every way (rows, then columns).
+    const auto mask = [&](const QImage &image) {
+        const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+        std::vector<char> dark(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            const uchar *line = grey.constScanLine(y);
+            for (int x = 0; x < width; ++x)
+                dark[static_cast<std::size_t>(y) * width + x] = line[x] < 128;
+        }
+        return dark;
+    };
+    const auto grown = [&](const std::vector<char> &dark) {
+        std::vector<char> across(dark.size());
+        std::vector<char> both(dark.size());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                char any = 0;
+                for (int dx = std::max(0, x - 2); dx <= std::min(width - 1, x + 2); ++dx)
+                    any |= dark[static_cast<std::size_t>(y) * width + dx];
+                across[static_cast<std::size_t>(y) * width + x] = any;
+            }
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                char any = 0;
+                for (int dy = std::max(0, y - 2); dy <= std::min(height - 1, y + 2); ++dy)
+                    any |= across[static_cast<std::size_t>(dy) * width + x];
+                both[static_cast<std::size_t>(y) * width + x] = any;
+            }
+        }
+        return both;
+    };
+    const std::vector<char> darkA = mask(a);
+    const std::vector<char> darkB = mask(b);
+    const std::vector<char> nearA = grown(darkA);
+    const std::vector<char> nearB = grown(darkB);
+    qint64 dark = 0;
+    qint64 unmatched = 0;
+    for (std::size_t k = 0; k < darkA.size(); ++k) {
+        dark += darkA[k] + darkB[k];
+        unmatched += (darkA[k] && !nearB[k]) + (darkB[k] && !nearA[k]);
+    }
+    return dark == 0 ? 1.0 : static_cast<double>(unmatched) / static_cast<double>(dark);
+}
+
+// The texts of an SVG's <text> elements.
+QStringList SvgTexts(const QByteArray &svg)
+{
+    QStringList texts;
+    QXmlStreamReader reader(svg);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("text"))
+            texts << reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestForestPlot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void picture_data();
+    void picture();
+};
+
+void TestForestPlot::picture_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("sem");
+    QTest::addColumn<QStringList>("labels");  // the left column of each row, "" for a data set's diamond
+    QTest::addColumn<QStringList>("numbers"); // the right column of each row; empty: not compared
+    QTest::addColumn<QStringList>("arrows");  // the rows whose interval ends in arrows
+    QTest::addColumn<QString>("title");       // a part of the title line
+
+    const QStringList none;
+    const QString kWorked = QStringLiteral("../../cli/data/worked.tsv"); // the command line's fixture
+    QTest::newRow("worked example") << kWorked << QByteArray() << false << QStringList{"1.1", "1.2", ""}
+                                    << QStringList{"10.000 ± 1.000 (10)", "12.000 ± 2.000 (10)",
+                                                   "Data set 1: 11.000 ± 1.112, N = 20"}
+                                    << none << "worked.tsv: means with 95 % confidence intervals (t)";
+    QTest::newRow("worked example, bars of ± SEM")
+        << kWorked << QByteArray() << true << QStringList{"1.1", "1.2", ""}
+        << QStringList{"10.000 ± 1.000 (10)", "12.000 ± 2.000 (10)", "Data set 1: 11.000 ± 1.112, N = 20"}
+        << none << "worked.tsv: means ± SEM";
+    QTest::newRow("three labelled data sets")
+        << "three-groups.csv" << QByteArray() << false
+        << QStringList{"control",  "control", "control",   "control",   "",          "low dose",  "low dose",
+                       "low dose", "",        "high dose", "high dose", "high dose", "high dose", ""}
+        << QStringList{"5.420 ± 0.210 (8)",
+                       "5.610 ± 0.180 (10)",
+                       "5.180 ± 0.250 (6)",
+                       "5.550 ± 0.200 (9)",
+                       "Data set 1: 5.469 ± 0.102, N = 33",
+                       "6.120 ± 0.300 (7)",
+                       "6.450 ± 0.220 (10)",
+                       "5.980 ± 0.350 (5)",
+                       "Data set 2: 6.238 ± 0.158, N = 22",
+                       "7.210 ± 0.280 (8)",
+                       "7.650 ± 0.410 (6)",
+                       "7.020 ± 0.190 (12)",
+                       "7.380 ± 0.500 (4)",
+                       "Data set 3: 7.245 ± 0.147, N = 30"}
+        << none << "three-groups.csv";
+    QTest::newRow("a very wide interval ends in arrows; n = 1 has none")
+        << "wide.tsv" << QByteArray() << false
+        << QStringList{"1.1", "1.2", "1.3", "1.4", "1.5", "", "2.1", "2.2", ""}
+        << QStringList{"20.500 ± 0.800 (12)", "22.100 ± 1.100 (9)",  "19.800 ± 0.900 (15)",
+                       "24.000 ± 4.000 (2)",  "21.200 ± 0.700 (1)",  "Data set 1: 20.797 ± 0.536, N = 39",
+                       "30.200 ± 1.200 (10)", "29.500 ± 1.000 (14)", "Data set 2: 29.792 ± 0.755, N = 24"}
+        << QStringList{"1.4"} << "wide.tsv";
+
+    QStringList sixty;
+    for (int d = 1; d <= 3; ++d) {
+        for (int e = 1; e <= 20; ++e)
+            sixty << QStringLiteral("%1.%2").arg(d).arg(e);
+        sixty << QString();
+    }
+    QTest::newRow("60 entries, every one drawn")
+        << QString() << Generated(3, 20) << false << sixty << none << none << "standard input: means with";
+    QTest::newRow("61 entries: the data sets only")
+        << QString() << Generated(1, 61) << false << QStringList{""} << none << none
+        << "standard input: pooled means with 95 % confidence intervals (t) of 1 data set; their 61 entries "
+           "are too "
+           "many to draw";
+    QTest::newRow("500 entries in 5 data sets")
+        << QString() << Generated(5, 100) << false << QStringList(5, QString()) << none << none
+        << "their 500 entries are too many to draw";
+    QTest::newRow("500 entries, each its own data set")
+        << QString() << Generated(500, 1) << true << QStringList(500, QString()) << none << none
+        << "pooled means ± SEM of 500 data sets; their 500 entries are too many to draw";
+}
+
+void TestForestPlot::picture()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, sem);
+    QFETCH(QStringList, labels);
+    QFETCH(QStringList, numbers);
+    QFETCH(QStringList, arrows);
+    QFETCH(QString, title);
+
+    const std::optional<cli::PlotData> data = Read(file, input);
+    QVERIFY(data.has_value());
+    const plot::ForestPlot plot(*data, sem ? plot::Bars::Sem : plot::Bars::Confidence,
+                                core::RealFormat::Decimals(3));
+    QVERIFY2(plot.title().contains(title), qPrintable(plot.title()));
+    const bool entriesShown = data->entries <= plot::kEntriesShownAtMost;
+    QCOMPARE(plot.entriesShown(), entriesShown);
+    // Beyond what is shown, the entries are not kept: memory grows with the datasets only.
+    QCOMPARE(data->entriesKept, entriesShown);
+
+    // The value, mean and interval each row stands for, from the data as read.
+    struct Expected
+    {
+        double mean;
+        double halfWidth; // not a number: no interval
+        std::int64_t n;
+        bool pooled;
+    };
+    std::vector<Expected> expected;
+    const auto half = [sem](double semValue, std::int64_t n) {
+        return sem ? semValue : core::StudentTQuantile(0.975, static_cast<double>(n - 1)) * semValue;
+    };
+    for (const cli::PlottedDataset &dataset : data->datasets) {
+        for (const cli::PlottedEntry &entry : dataset.entries) {
+            if (entriesShown)
+                expected.push_back({entry.mean, half(entry.sem, entry.n), entry.n, false});
+        }
+        expected.push_back(
+            {dataset.pooled.mean, half(dataset.pooled.sem, dataset.pooled.n), dataset.pooled.n, true});
+    }
+    const std::vector<plot::PlotRow> &rows = plot.rows();
+    QCOMPARE(rows.size(), expected.size());
+    QCOMPARE(static_cast<qsizetype>(rows.size()), labels.size());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString png = folder.filePath(QStringLiteral("plot.png"));
+    const QString svg = folder.filePath(QStringLiteral("plot.svg"));
+    const QString pdf = folder.filePath(QStringLiteral("plot.pdf"));
+    QCOMPARE(plot::WritePlotFile(png, plot::FileFormat::Png, plot), QString());
+    QCOMPARE(plot::WritePlotFile(svg, plot::FileFormat::Svg, plot), QString());
+    QCOMPARE(plot::WritePlotFile(pdf, plot::FileFormat::Pdf, plot), QString());
+
+    QImageReader::setAllocationLimit(512); // megabytes: a 500-row PNG is larger than Qt's 128 by default
+    QImage image(png);
+    QVERIFY(!image.isNull());
+    image = image.convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), (plot.size() * kDensity).toSize());
+
+    // The axis as drawn: a tick mark at each tick, found in the pixels just under the axis line.
+    const QRectF area = plot.plotArea();
+    const int left = static_cast<int>(std::floor(area.left() * kDensity));
+    const int right = static_cast<int>(std::ceil(area.right() * kDensity));
+    const std::vector<plot::Tick> &ticks = plot.ticks();
+    QVERIFY(ticks.size() >= 2);
+    const auto marks =
+        DarkRuns(image, static_cast<int>((plot.axisY() + 3.0) * kDensity), left - 4, right + 4);
+    QCOMPARE(marks.size(), ticks.size());
+    for (std::size_t k = 0; k < ticks.size(); ++k)
+        QVERIFY2(std::fabs(Middle(marks[k]) - ticks[k].x * kDensity) <= 1.0, qPrintable(ticks[k].text));
+    // Round values, evenly spaced: 1, 2 or 5 times a power of ten.
+    const double step = ticks[1].value - ticks[0].value;
+    const double mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+    QVERIFY2(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                 std::fabs(mantissa - 5) < 1e-6,
+             qPrintable(QString::number(step)));
+    for (std::size_t k = 1; k < ticks.size(); ++k) {
+        QVERIFY(std::fabs(ticks[k].value - ticks[k - 1].value - step) <= step * 1e-9);
+        QCOMPARE(ticks[k].text.toDouble(), ticks[k].value);
+    }
+    const double v0 = ticks.front().value;
+    const double v1 = ticks.back().value;
+    const double x0 = Middle(marks.front());
+    const double x1 = Middle(marks.back());
+    const auto drawnX = [&](double value) { return x0 + (value - v0) / (v1 - v0) * (x1 - x0); };
+
+    double previousY = -1.0;
+    double previousSquare = 0.0;
+    std::int64_t previousN = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const plot::PlotRow &row = rows[k];
+        const Expected &want = expected[k];
+        const QString where = QStringLiteral("row %1 (%2)").arg(k + 1).arg(labels[k]);
+        QCOMPARE(row.label, labels[k]);
+        if (!numbers.isEmpty())
+            QCOMPARE(row.numbers, numbers[k]);
+        QVERIFY2(row.y > previousY, qPrintable(where)); // top to bottom in the order read
+        previousY = row.y;
+        QCOMPARE(row.kind == plot::PlotRow::Kind::Pooled, want.pooled);
+
+        const double low = want.mean - want.halfWidth;
+        const double high = want.mean + want.halfWidth;
+        const bool interval = std::isfinite(want.halfWidth);
+        if (!want.pooled)
+            QCOMPARE(interval, want.n > 1 || sem); // n = 1: no t interval
+        const bool arrowed = arrows.contains(row.label) && !row.label.isEmpty();
+        QCOMPARE(row.lowArrow || row.highArrow, arrowed);
+        if (interval && !arrowed) {
+            // The axis covers the interval.
+            QVERIFY2(low >= v0 - 1e-9 * step && high <= v1 + 1e-9 * step, qPrintable(where));
+        }
+        if (arrowed)
+            QVERIFY2(low < v0 || high > v1, qPrintable(where));
+
+        const int centreRow = static_cast<int>(std::floor(row.y * kDensity));
+        if (want.pooled) {
+            // The diamond is widest on its centre line, from one end of the interval to the other.
+            const auto runs = DarkRuns(image, centreRow, left, right);
+            QVERIFY2(runs.size() == 1, qPrintable(where));
+            QVERIFY2(std::fabs(Middle(runs[0]) - drawnX(want.mean)) <= 1.0,
+                     qPrintable(where + QStringLiteral(": diamond at %1, mean at %2")
+                                            .arg(Middle(runs[0]))
+                                            .arg(drawnX(want.mean))));
+            continue;
+        }
+        // The square, above its interval line.
+        const int above = static_cast<int>(std::floor((row.y - 0.6 * row.halfSize) * kDensity));
+        auto runs = DarkRuns(image, above, left, right);
+        std::erase_if(runs, [&](const std::pair<int, int> &run) { // arrow heads
+            return (row.lowArrow && run.second <= left + 7 * kDensity) ||
+                   (row.highArrow && run.first >= right - 7 * kDensity);
+        });
+        QVERIFY2(runs.size() == 1, qPrintable(where));
+        QVERIFY2(
+            std::fabs(Middle(runs[0]) - drawnX(want.mean)) <= 1.0,
+            qPrintable(
+                where +
+                QStringLiteral(": square at %1, mean at %2").arg(Middle(runs[0])).arg(drawnX(want.mean))));
+        const double square = runs[0].second - runs[0].first + 1;
+        // Square areas grow with n.
+        if (previousN > 0 && want.n > previousN)
+            QVERIFY2(square >= previousSquare - 1, qPrintable(where));
+        if (previousN > 0 && want.n < previousN)
+            QVERIFY2(square <= previousSquare + 1, qPrintable(where));
+        previousSquare = square;
+        previousN = want.n;
+
+        // Along the centre line: the interval, or the square alone.
+        const auto line = DarkRuns(image, centreRow, left, right);
+        QVERIFY2(line.size() == 1, qPrintable(where));
+        if (!interval) {
+            QVERIFY2(std::fabs((line[0].second - line[0].first + 1) - square) <= 2, qPrintable(where));
+            continue;
+        }
+        const double from = row.lowArrow ? left : drawnX(low);
+        const double to = row.highArrow ? right : drawnX(high);
+        QVERIFY2(std::fabs(line[0].first - from) <= 1.5 && std::fabs(line[0].second + 1 - to) <= 1.5,
+                 qPrintable(where + QStringLiteral(": line %1..%2, interval %3..%4")
+                                        .arg(line[0].first)
+                                        .arg(line[0].second + 1)
+                                        .arg(from)
+                                        .arg(to)));
+    }
+
+    // Texts: readable at 100 %, inside the picture, clear of the plot and of each other, and drawn.
+    const QRectF picture(QPointF(0, 0), plot.size());
+    const std::vector<plot::TextBox> &texts = plot.texts();
+    QVERIFY(!texts.empty());
+    for (std::size_t a = 0; a < texts.size(); ++a) {
+        const plot::TextBox &box = texts[a];
+        QVERIFY2(box.pixelSize >= 12, qPrintable(box.text));
+        QVERIFY2(picture.contains(box.rect), qPrintable(box.text));
+        QVERIFY2(!box.rect.intersects(area), qPrintable(box.text));
+        for (std::size_t b = a + 1; b < texts.size(); ++b)
+            QVERIFY2(!box.rect.intersects(texts[b].rect),
+                     qPrintable(box.text + QStringLiteral(" / ") + texts[b].text));
+        const QRect pixels =
+            QRectF(box.rect.topLeft() * kDensity, box.rect.size() * kDensity).toAlignedRect();
+        bool inked = false;
+        for (int y = pixels.top(); y <= pixels.bottom() && !inked; ++y) {
+            for (int x = pixels.left(); x <= pixels.right() && !inked; ++x)
+                inked = Dark(image.pixel(x, y));
+        }
+        QVERIFY2(inked, qPrintable(box.text));
+    }
+    if (plot.rows().size() > 1)
+        QVERIFY(plot.rows()[1].y - plot.rows()[0].y >= 20.0); // rows at least 20 units apart
+
+    // The SVG: Qt loads it, its texts are real text, and it shows what the PNG shows.
+    QFile svgFile(svg);
+    QVERIFY(svgFile.open(QIODevice::ReadOnly));
+    const QByteArray svgBytes = svgFile.readAll();
+    QSvgRenderer renderer(svgBytes);
+    QVERIFY(renderer.isValid());
+    QCOMPARE(renderer.viewBoxF(), picture);
+    QStringList svgTexts = SvgTexts(svgBytes);
+    for (const plot::TextBox &box : texts)
+        QVERIFY2(svgTexts.removeOne(box.text), qPrintable(box.text));
+    QImage fromSvg(image.size(), QImage::Format_RGB32);
+    fromSvg.fill(Qt::white);
+    {
+        QPainter painter(&fromSvg);
+        renderer.render(&painter);
+    }
+    const double svgDifference = UnmatchedShare(image, fromSvg);
+    QVERIFY2(svgDifference < 0.01, qPrintable(QString::number(svgDifference)));
+
+    // The PDF: one page of the plot's size, with its text as text, showing what the PNG shows.
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QString::number(96 * kDensity), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), pdf, folder.filePath(QStringLiteral("pdf"))});
+    QVERIFY2(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0, "pdftoppm (poppler-utils) failed");
+    QImage fromPdf(folder.filePath(QStringLiteral("pdf.png")));
+    QCOMPARE(fromPdf.size(), image.size());
+    const double pdfDifference = UnmatchedShare(image, fromPdf.convertToFormat(QImage::Format_RGB32));
+    QVERIFY2(pdfDifference < 0.01, qPrintable(QString::number(pdfDifference)));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(60000) && pdftotext.exitCode() == 0);
+    const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    for (const plot::PlotRow &row : rows)
+        QVERIFY2(pdfText.contains(row.numbers), qPrintable(row.numbers));
+}
+
+QTEST_MAIN(TestForestPlot)
+#include "tst_forestplot.moc"
