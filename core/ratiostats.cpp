@@ -1,8 +1,12 @@
 #include "core/ratiostats.h"
 
-#include <algorithm>
+#include "core/exactreal.h"
+
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <tuple>
+#include <utility>
 
 namespace core {
 
@@ -17,101 +21,59 @@ bool RatioStatsInputComplete(const RatioStatsInput &in)
 
 namespace {
 
-// A real as a significand in [0.5, 1) and a binary exponent of its own, whose range holds any product of a
-// few doubles: the squares in the SD formulas of values near either end of the double range (X = 7e302 over
-// Y = 0.26, SEMs of 1e-300) neither overflow nor underflow. Each operation rounds its significands exactly as
-// the same operation on doubles rounds, since both are scaled by powers of two only; so wherever the plain
-// double computation stays in the normal range, the result is the same to the last bit.
-struct Wide
-{
-    double m = 0.0; // 0, or 0.5 <= |m| < 1; infinities and not-a-number values are kept as they are
-    long long e = 0;
-};
-
-Wide Normalised(double m, long long e)
-{
-    if (m == 0.0 || !std::isfinite(m))
-        return {m, 0};
-    int k = 0;
-    const double significand = std::frexp(m, &k);
-    return {significand, e + k};
-}
-
-Wide ToWide(double v)
-{
-    return Normalised(v, 0);
-}
-
-// 2^e for the alignment of sums and the final conversion, within the range ldexp takes.
-int ClampedExponent(long long e)
-{
-    return static_cast<int>(std::clamp<long long>(e, -100000, 100000));
-}
-
-Wide operator*(Wide a, Wide b)
-{
-    return Normalised(a.m * b.m, a.e + b.e);
-}
-
-Wide operator/(Wide a, Wide b)
-{
-    return Normalised(a.m / b.m, a.e - b.e);
-}
-
-Wide operator+(Wide a, Wide b)
-{
-    if (a.m == 0.0)
-        return b;
-    if (b.m == 0.0)
-        return a;
-    const long long e = std::max(a.e, b.e);
-    return Normalised(std::ldexp(a.m, ClampedExponent(a.e - e)) + std::ldexp(b.m, ClampedExponent(b.e - e)),
-                      e);
-}
-
-Wide Sqrt(Wide a)
-{
-    if (a.e % 2 != 0) {
-        a.m *= 2.0; // exact
-        a.e -= 1;
-    }
-    return Normalised(std::sqrt(a.m), a.e / 2);
-}
-
-double ToDouble(Wide a)
-{
-    // One rounding: to infinity beyond the double range, to a subnormal or 0 below it.
-    return std::ldexp(a.m, ClampedExponent(a.e));
-}
-
 double Sqrt(double v)
 {
     return std::sqrt(v);
 }
 
-// The three SD formulas, operation for operation, for a real type T (double or Wide).
-template <typename T> T RatioSD(T X, T sX, T nX, T Y, T sY, T nY, T absY)
+// The three SD formulas, operation for operation, in double arithmetic: for inputs with an infinity, a
+// not-a-number value or a zero, whose results are what IEEE arithmetic makes of them.
+double RatioSD(double X, double sX, double nX, double Y, double sY, double nY)
 {
-    const T VX = sX * sX * nX;
-    const T VY = sY * sY * nY;
+    const double VX = sX * sX * nX;
+    const double VY = sY * sY * nY;
     // Divided by |Y|: a standard deviation is never negative, whatever the sign of Y.
-    return Sqrt((X * X / (Y * Y)) * VY + VX) / absY;
+    return Sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y);
 }
 
-template <typename T> T ProductSD(T X, T sX, T nX, T Y, T sY, T nY)
+double ProductSD(double X, double sX, double nX, double Y, double sY, double nY)
 {
-    const T VX = sX * sX * nX;
-    const T VY = sY * sY * nY;
+    const double VX = sX * sX * nX;
+    const double VY = sY * sY * nY;
     return Sqrt((X * X * VY + Y * Y * VX) + VX * VY);
 }
 
-// nX - 1 and nX + nY are the doubles the formula uses.
-template <typename T> T SumSD(T sX, T nX, T nXLess1, T sY, T nY, T nYLess1, T nSum)
+double SumSD(double sX, double nX, double sY, double nY)
 {
     // The n - 1 terms, from the SEMs squared rather than from the squared SDs.
-    const T WX = sX * sX * nXLess1;
-    const T WY = sY * sY * nYLess1;
-    return Sqrt(((WX + WY) * nSum) / (nX * nY));
+    const double WX = sX * sX * (nX - 1);
+    const double WY = sY * sY * (nY - 1);
+    return Sqrt(((WX + WY) * (nX + nY)) / (nX * nY));
+}
+
+// An SD as the root of an exact quotient of sums of products of the inputs, the denominator made positive.
+struct SquaredSD
+{
+    Dyadic numerator;
+    Dyadic denominator;
+};
+
+SquaredSD Positive(Dyadic numerator, Dyadic denominator)
+{
+    if (Sign(denominator) < 0)
+        return {Dyadic{-numerator.m, numerator.e}, Dyadic{-denominator.m, denominator.e}};
+    return {std::move(numerator), std::move(denominator)};
+}
+
+// The SD and the SEM, SD / sqrt(nX + nY - 2), each rounded once from its exact value: an SEM that fits
+// shows even where its SD overflows. As in IEEE arithmetic, a negative squared SD or a negative nX + nY - 2
+// makes the SEM not a number, and a zero divisor an infinity, or not a number for an SD of 0.
+std::pair<double, double> SdAndSem(const SquaredSD &sd, const Dyadic &divisor)
+{
+    const double value = RoundedSqrtOfQuotient(sd.numerator, sd.denominator);
+    if (Sign(sd.numerator) < 0 || Sign(divisor) < 0)
+        return {value, std::numeric_limits<double>::quiet_NaN()};
+    return {value, RoundedSqrtOfQuotient(sd.numerator, sd.denominator * divisor)};
 }
 
 } // namespace
@@ -127,29 +89,35 @@ RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
     r.Sum = X + Y;
     r.Difference = X - Y;
 
-    const double nXLess1 = nX - 1, nYLess1 = nY - 1, nSum = nX + nY;
-    const bool finite = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
-                        std::isfinite(sY) && std::isfinite(nY) && std::isfinite(nSum);
-    if (finite) {
-        // Finite inputs: in the wide exponent range, so that an SD which is an ordinary number shows even
-        // where its squares leave the double range.
-        const Wide wX = ToWide(X), wsX = ToWide(sX), wnX = ToWide(nX);
-        const Wide wY = ToWide(Y), wsY = ToWide(sY), wnY = ToWide(nY);
-        r.RatioSD = ToDouble(RatioSD(wX, wsX, wnX, wY, wsY, wnY, ToWide(std::fabs(Y))));
-        r.ProductSD = ToDouble(ProductSD(wX, wsX, wnX, wY, wsY, wnY));
-        r.SumSD = ToDouble(SumSD(wsX, wnX, ToWide(nXLess1), wsY, wnY, ToWide(nYLess1), ToWide(nSum)));
-    } else {
-        // Infinities and not-a-number values: as IEEE arithmetic makes them.
-        r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY, std::fabs(Y));
-        r.ProductSD = ProductSD(X, sX, nX, Y, sY, nY);
-        r.SumSD = SumSD(sX, nX, nXLess1, sY, nY, nYLess1, nSum);
-    }
+    const bool exact = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
+                       std::isfinite(sY) && std::isfinite(nY) && RatioStatsInputComplete(in);
+    if (exact) {
+        // Each SD and SEM is the root of a quotient of sums of products of the six inputs, taken exactly
+        // and rounded once, so that every digit shown is right: no square leaves the range, no sum cancels,
+        // and nX + nY - 2 is not rounded.
+        const Dyadic eX = ExactValue(X), esX = ExactValue(sX), enX = ExactValue(nX);
+        const Dyadic eY = ExactValue(Y), esY = ExactValue(sY), enY = ExactValue(nY);
+        const Dyadic one = ExactValue(1.0);
+        const Dyadic X2 = eX * eX, Y2 = eY * eY, sX2 = esX * esX, sY2 = esY * esY;
+        const Dyadic VX = sX2 * enX, VY = sY2 * enY;
+        const Dyadic divisor = enX + enY - ExactValue(2.0);
 
-    // Every SEM is its SD over the same factor.
-    const double semDivisor = std::sqrt(nX + nY - 2);
-    r.RatioSEM = r.RatioSD / semDivisor;
-    r.ProductSEM = r.ProductSD / semDivisor;
-    r.SumSEM = r.SumSD / semDivisor;
+        // ((X^2 / Y^2) VY + VX) / Y^2 = (X^2 VY + Y^2 VX) / Y^4
+        std::tie(r.RatioSD, r.RatioSEM) = SdAndSem(Positive(X2 * VY + Y2 * VX, Y2 * Y2), divisor);
+        std::tie(r.ProductSD, r.ProductSEM) = SdAndSem(Positive((X2 * VY + Y2 * VX) + VX * VY, one), divisor);
+        const Dyadic WX = sX2 * (enX - one), WY = sY2 * (enY - one);
+        std::tie(r.SumSD, r.SumSEM) = SdAndSem(Positive((WX + WY) * (enX + enY), enX * enY), divisor);
+    } else {
+        // Infinities, not-a-number values and zeros: as IEEE arithmetic makes them, every SEM its SD over
+        // the same factor.
+        r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY);
+        r.ProductSD = ProductSD(X, sX, nX, Y, sY, nY);
+        r.SumSD = SumSD(sX, nX, sY, nY);
+        const double semDivisor = std::sqrt(nX + nY - 2);
+        r.RatioSEM = r.RatioSD / semDivisor;
+        r.ProductSEM = r.ProductSD / semDivisor;
+        r.SumSEM = r.SumSD / semDivisor;
+    }
 
     r.DifferenceSD = r.SumSD;
     r.DifferenceSEM = r.SumSEM;
