@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -13,37 +14,48 @@ namespace core {
 
 namespace {
 
-// A magnitude as 32-bit chunks, least significant first: wide enough for the product of a squared 53-bit
+__extension__ typedef unsigned __int128 U128;
+
+// A magnitude as 64-bit limbs, least significant first: wide enough for the product of a squared 53-bit
 // significand and a squared 64-bit sample size.
-struct Chunks
+struct Limbs
 {
-    std::array<std::uint32_t, 8> c{};
+    std::array<std::uint64_t, 4> limb{};
     std::size_t size = 0;
 };
 
-Chunks FromInteger(std::uint64_t v)
+Limbs FromWide(U128 v)
 {
-    return {{static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(v >> 32)}, 2};
+    return {{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64)}, 2};
 }
 
-Chunks Times(const Chunks &a, const Chunks &b)
+// a * b for b below 2^128.
+Limbs Times(std::uint64_t a, U128 b)
 {
-    Chunks out;
-    out.size = a.size + b.size;
-    for (std::size_t i = 0; i < a.size; ++i) {
-        std::uint64_t carry = 0;
-        for (std::size_t j = 0; j < b.size; ++j) {
-            // At most (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1: no overflow.
-            const std::uint64_t t = std::uint64_t{a.c[i]} * b.c[j] + out.c[i + j] + carry;
-            out.c[i + j] = static_cast<std::uint32_t>(t);
-            carry = t >> 32;
-        }
-        out.c[i + b.size] = static_cast<std::uint32_t>(carry);
+    const U128 low = U128{a} * static_cast<std::uint64_t>(b);
+    const U128 high = U128{a} * static_cast<std::uint64_t>(b >> 64) + (low >> 64);
+    return {{static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
+             static_cast<std::uint64_t>(high >> 64)},
+            3};
+}
+
+// a * b for a and b below 2^128.
+Limbs Times(U128 a, U128 b)
+{
+    const Limbs low = Times(static_cast<std::uint64_t>(b), a);
+    const Limbs high = Times(static_cast<std::uint64_t>(b >> 64), a);
+    Limbs out{{low.limb[0]}, 4};
+    U128 carry = 0;
+    for (std::size_t j = 1; j < 4; ++j) {
+        carry += U128{low.limb[j]} + high.limb[j - 1];
+        out.limb[j] = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
     }
     return out;
 }
 
-// A finite double as sign, integer significand below 2^53 and exponent from -1074 to 971.
+// A finite double as sign, integer significand below 2^53 and exponent from -1074 to 971, read from its
+// bits.
 struct Parts
 {
     bool negative;
@@ -53,12 +65,12 @@ struct Parts
 
 Parts Split(double v)
 {
-    if (v == 0.0)
-        return {false, 0, 0};
-    int k = 0;
-    std::frexp(v, &k);
-    const int e = std::max(k - 53, -1074);
-    return {v < 0, static_cast<std::uint64_t>(std::fabs(std::ldexp(v, -e))), e};
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<std::int64_t>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0)
+        return {(bits >> 63) != 0, fraction, -1074}; // zero or subnormal
+    return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), biased - 1075};
 }
 
 // An exact sum of signed terms magnitude * 2^e with e >= kLow, held in fixed point as signed 64-bit digits
@@ -68,19 +80,27 @@ Parts Split(double v)
 template <std::int64_t kLow, std::size_t kDigits> class FixedSum
 {
 public:
-    void add(const Chunks &magnitude, bool negative, std::int64_t e)
+    void add(const Limbs &magnitude, bool negative, std::int64_t e)
     {
         const auto offset = static_cast<std::uint64_t>(e - kLow);
         const std::size_t first = offset / 32;
         const unsigned shift = offset % 32;
         for (std::size_t j = 0; j < magnitude.size; ++j) {
-            if (magnitude.c[j] == 0)
-                continue;
-            const std::uint64_t shifted = std::uint64_t{magnitude.c[j]} << shift;
-            const auto low = static_cast<std::int64_t>(shifted & 0xffffffffu);
-            const auto high = static_cast<std::int64_t>(shifted >> 32);
-            m_digits[first + j] += negative ? -low : low;
-            m_digits[first + j + 1] += negative ? -high : high;
+            // One limb shifted spans three digits: 32 bits, 32 bits and below 2^31.
+            const U128 shifted = U128{magnitude.limb[j]} << shift;
+            const std::size_t at = first + 2 * j;
+            const auto d0 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted));
+            const auto d1 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted >> 32));
+            const auto d2 = static_cast<std::int64_t>(shifted >> 64);
+            if (negative) {
+                m_digits[at] -= d0;
+                m_digits[at + 1] -= d1;
+                m_digits[at + 2] -= d2;
+            } else {
+                m_digits[at] += d0;
+                m_digits[at + 1] += d1;
+                m_digits[at + 2] += d2;
+            }
         }
         if (++m_terms == kTermsBetweenCarries) {
             propagateCarries();
@@ -171,18 +191,14 @@ Combination CombineEntries(std::span<const double> means, std::span<const double
             negativeN ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
         // |n - 1|, which for n <= 0 is |n| + 1.
         const std::uint64_t absNLess1 = negativeN ? absN + 1 : absN - 1;
-        const Chunks nChunks = FromInteger(absN);
 
         const Parts mean = Split(means[k]);
-        const Chunks meanChunks = FromInteger(mean.significand);
-        weighted.add(Times(nChunks, meanChunks), negativeN != mean.negative, mean.e);
-        squares.add(Times(nChunks, Times(meanChunks, meanChunks)), negativeN, 2 * mean.e);
+        weighted.add(FromWide(U128{absN} * mean.significand), negativeN != mean.negative, mean.e);
+        squares.add(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
 
         // n(n - 1) >= 0 for every integer n.
         const Parts sem = Split(sems[k]);
-        const Chunks semChunks = FromInteger(sem.significand);
-        squares.add(Times(Times(nChunks, FromInteger(absNLess1)), Times(semChunks, semChunks)), false,
-                    2 * sem.e);
+        squares.add(Times(U128{absN} * absNLess1, U128{sem.significand} * sem.significand), false, 2 * sem.e);
     }
     const Dyadic sum = weighted.value();
     const Dyadic sumOfSquares = squares.value();

@@ -23,6 +23,19 @@ BigInt ShiftedLeft(const BigInt &m, std::int64_t k)
     return m < 0 ? BigInt(-magnitude) : magnitude;
 }
 
+__extension__ typedef unsigned __int128 U128;
+
+// floor(sqrt(t)) for t < 2^118: a long double estimate, then made exact in integers.
+std::uint64_t FloorSqrt(U128 t)
+{
+    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(t)));
+    while (U128{root} * root > t)
+        --root;
+    while (U128{root + 1} * (root + 1) <= t)
+        ++root;
+    return root;
+}
+
 // floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
 BigInt ScaledQuotient(const BigInt &a, const BigInt &b, std::int64_t s, bool &inexact)
 {
@@ -123,9 +136,10 @@ double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t 
         ++s;
     bool inexact = false;
     const BigInt t = ScaledQuotient(num, den, s, inexact);
-    BigInt rest;
-    const BigInt root = mp::sqrt(t, rest);
-    return Rounded(root.convert_to<std::uint64_t>(), inexact || rest != 0, (e - s) / 2);
+    const U128 square = (U128{(t >> 64).convert_to<std::uint64_t>()} << 64) |
+                        (t & std::numeric_limits<std::uint64_t>::max()).convert_to<std::uint64_t>();
+    const std::uint64_t root = FloorSqrt(square);
+    return Rounded(root, inexact || U128{root} * root != square, (e - s) / 2);
 }
 
 double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)

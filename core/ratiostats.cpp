@@ -2,9 +2,11 @@
 
 #include "core/exactreal.h"
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -76,6 +78,78 @@ std::pair<double, double> SdAndSem(const SquaredSD &sd, const Dyadic &divisor)
     return {value, RoundedSqrtOfQuotient(sd.numerator, sd.denominator * divisor)};
 }
 
+// The exact inputs and the three squared SDs as exact quotients.
+struct ExactInputs
+{
+    explicit ExactInputs(const RatioStatsInput &in)
+        : X(ExactValue(in.Mean1)), sX(ExactValue(in.SEM1)), nX(ExactValue(in.n1)), Y(ExactValue(in.Mean2)),
+          sY(ExactValue(in.SEM2)), nY(ExactValue(in.n2)), one(ExactValue(1.0)),
+          divisor(nX + nY - ExactValue(2.0))
+    {
+    }
+
+    SquaredSD squared(int k) const
+    {
+        const Dyadic X2 = X * X, Y2 = Y * Y, sX2 = sX * sX, sY2 = sY * sY;
+        const Dyadic VX = sX2 * nX, VY = sY2 * nY;
+        switch (k) {
+        case 0: // ((X^2 / Y^2) VY + VX) / Y^2 = (X^2 VY + Y^2 VX) / Y^4
+            return Positive(X2 * VY + Y2 * VX, Y2 * Y2);
+        case 1:
+            return Positive((X2 * VY + Y2 * VX) + VX * VY, one);
+        default:
+            return Positive((sX2 * (nX - one) + sY2 * (nY - one)) * (nX + nY), nX * nY);
+        }
+    }
+
+    Dyadic X, sX, nX, Y, sY, nY, one, divisor;
+};
+
+// A long double with the x87 or quad exponent range holds every product below without overflow or
+// underflow (at most 2^(1024 * 5) / 2^(-1074 * 4), at least 2^(-1074 * 8)), and with at least 64 bits
+// its rounding error u is at most 2^-64.
+using Long = long double;
+constexpr bool kLongIsWide = std::numeric_limits<Long>::digits >= 64 &&
+                             std::numeric_limits<Long>::max_exponent >= 16384 &&
+                             std::numeric_limits<Long>::min_exponent <= -16381;
+
+// The double nearest the exact value that `estimate` stands for, when the estimate is within 2^-60 of it,
+// relatively, and that much is enough to decide the rounding; otherwise nothing.
+std::optional<double> NearestTo(Long estimate)
+{
+    // An interval twice as wide as the error, so that its own rounding cannot narrow it below the error.
+    const auto low = static_cast<double>(estimate * (1 - 0x1p-58L));
+    const auto high = static_cast<double>(estimate * (1 + 0x1p-58L));
+    if (low == high)
+        return low;
+    return std::nullopt;
+}
+
+// The three squared SDs and their SEMs' squares, in long double, for nX and nY of at least 1 and not both
+// 1: then every sum adds values of one sign, so each operation adds at most u to the relative error of its
+// result (a product or quotient the errors of both operands). The longest chain, the ratio's SEM, reaches
+// 12u before and 7u after its root, which is below 2^-60.
+struct Estimates
+{
+    std::array<Long, 3> sd;
+    std::array<Long, 3> sem;
+};
+
+Estimates Estimate(const RatioStatsInput &in)
+{
+    const Long X = in.Mean1, sX = in.SEM1, nX = in.n1, Y = in.Mean2, sY = in.SEM2, nY = in.n2;
+    const Long X2 = X * X, Y2 = Y * Y, VX = sX * sX * nX, VY = sY * sY * nY;
+    const Long divisor = (nX - 1) + (nY - 1);
+    const std::array<Long, 3> squared{(X2 * VY + Y2 * VX) / (Y2 * Y2), (X2 * VY + Y2 * VX) + VX * VY,
+                                      ((sX * sX * (nX - 1) + sY * sY * (nY - 1)) * (nX + nY)) / (nX * nY)};
+    Estimates e;
+    for (std::size_t k = 0; k < 3; ++k) {
+        e.sd[k] = std::sqrt(squared[k]);
+        e.sem[k] = std::sqrt(squared[k] / divisor);
+    }
+    return e;
+}
+
 } // namespace
 
 RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
@@ -92,21 +166,34 @@ RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
     const bool exact = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
                        std::isfinite(sY) && std::isfinite(nY) && RatioStatsInputComplete(in);
     if (exact) {
-        // Each SD and SEM is the root of a quotient of sums of products of the six inputs, taken exactly
-        // and rounded once, so that every digit shown is right: no square leaves the range, no sum cancels,
-        // and nX + nY - 2 is not rounded.
-        const Dyadic eX = ExactValue(X), esX = ExactValue(sX), enX = ExactValue(nX);
-        const Dyadic eY = ExactValue(Y), esY = ExactValue(sY), enY = ExactValue(nY);
-        const Dyadic one = ExactValue(1.0);
-        const Dyadic X2 = eX * eX, Y2 = eY * eY, sX2 = esX * esX, sY2 = esY * esY;
-        const Dyadic VX = sX2 * enX, VY = sY2 * enY;
-        const Dyadic divisor = enX + enY - ExactValue(2.0);
-
-        // ((X^2 / Y^2) VY + VX) / Y^2 = (X^2 VY + Y^2 VX) / Y^4
-        std::tie(r.RatioSD, r.RatioSEM) = SdAndSem(Positive(X2 * VY + Y2 * VX, Y2 * Y2), divisor);
-        std::tie(r.ProductSD, r.ProductSEM) = SdAndSem(Positive((X2 * VY + Y2 * VX) + VX * VY, one), divisor);
-        const Dyadic WX = sX2 * (enX - one), WY = sY2 * (enY - one);
-        std::tie(r.SumSD, r.SumSEM) = SdAndSem(Positive((WX + WY) * (enX + enY), enX * enY), divisor);
+        // Each SD and SEM is the root of a quotient of sums of products of the six inputs, and its double
+        // is the one nearest the exact value, so that every digit shown is right: no square leaves the range,
+        // no sum cancels, and nX + nY - 2 is not rounded. A long double estimate decides nearly every case;
+        // the exact quotient, the rest.
+        std::array<std::optional<double>, 3> sds;
+        std::array<std::optional<double>, 3> sems;
+        if (kLongIsWide && nX >= 1 && nY >= 1 && !(nX == 1 && nY == 1)) {
+            const Estimates estimates = Estimate(in);
+            for (std::size_t k = 0; k < 3; ++k) {
+                sds[k] = NearestTo(estimates.sd[k]);
+                sems[k] = NearestTo(estimates.sem[k]);
+            }
+        }
+        std::optional<ExactInputs> exactInputs;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (sds[k] && sems[k])
+                continue;
+            if (!exactInputs)
+                exactInputs.emplace(in);
+            std::tie(sds[k], sems[k]) =
+                SdAndSem(exactInputs->squared(static_cast<int>(k)), exactInputs->divisor);
+        }
+        r.RatioSD = *sds[0];
+        r.RatioSEM = *sems[0];
+        r.ProductSD = *sds[1];
+        r.ProductSEM = *sems[1];
+        r.SumSD = *sds[2];
+        r.SumSEM = *sems[2];
     } else {
         // Infinities, not-a-number values and zeros: as IEEE arithmetic makes them, every SEM its SD over
         // the same factor.
