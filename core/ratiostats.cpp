@@ -105,9 +105,9 @@ struct ExactInputs
     Dyadic X, sX, nX, Y, sY, nY, one, divisor;
 };
 
-// A long double with the x87 or quad exponent range holds every product below without overflow or
-// underflow (at most 2^(1024 * 5) / 2^(-1074 * 4), at least 2^(-1074 * 8)), and with at least 64 bits
-// its rounding error u is at most 2^-64.
+// A long double with the x87 or quad exponent range holds every value below without overflow or
+// underflow: products of up to five doubles, over Y^4 and nX + nY - 2 (at least 2^-52 here), stay between
+// 2^-9500 and 2^9500. With at least 64 bits its rounding error u is at most 2^-64.
 using Long = long double;
 constexpr bool kLongIsWide = std::numeric_limits<Long>::digits >= 64 &&
                              std::numeric_limits<Long>::max_exponent >= 16384 &&
