@@ -1,7 +1,11 @@
 #include "core/combiner.h"
 
+#include "core/exactreal.h"
 #include "core/store.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -10,31 +14,147 @@ namespace core {
 
 namespace {
 
-// A double-length value: hi + lo, with lo far below an ulp of hi.
-struct Exact
+__extension__ typedef unsigned __int128 U128;
+
+// A magnitude as 64-bit limbs, least significant first: wide enough for the product of a squared 53-bit
+// significand and a squared 64-bit sample size.
+struct Limbs
 {
-    double hi;
-    double lo;
+    std::array<std::uint64_t, 4> limb{};
+    std::size_t size = 0;
 };
 
-// a + b and the exact rounding error of that sum (Knuth).
-Exact TwoSum(double a, double b)
+Limbs FromWide(U128 v)
 {
-    const double sum = a + b;
-    const double bPart = sum - a;
-    return {sum, (a - (sum - bPart)) + (b - bPart)};
+    return {{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64)}, 2};
 }
 
-// The formulas in plain double arithmetic. Used where the entries leave the finite range (an infinite
-// mean, or deviations that overflow), so that infinities and not-a-number values come out as IEEE
-// arithmetic makes them.
-Combination CombinePlain(std::span<const double> means, std::span<const double> sems,
-                         std::span<const std::int64_t> ns, std::int64_t N, double pairs)
+// a * b for b below 2^128.
+Limbs Times(std::uint64_t a, U128 b)
 {
+    const U128 low = U128{a} * static_cast<std::uint64_t>(b);
+    const U128 high = U128{a} * static_cast<std::uint64_t>(b >> 64) + (low >> 64);
+    return {{static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
+             static_cast<std::uint64_t>(high >> 64)},
+            3};
+}
+
+// a * b for a and b below 2^128.
+Limbs Times(U128 a, U128 b)
+{
+    const Limbs low = Times(static_cast<std::uint64_t>(b), a);
+    const Limbs high = Times(static_cast<std::uint64_t>(b >> 64), a);
+    Limbs out{{low.limb[0]}, 4};
+    U128 carry = 0;
+    for (std::size_t j = 1; j < 4; ++j) {
+        carry += U128{low.limb[j]} + high.limb[j - 1];
+        out.limb[j] = static_cast<std::uint64_t>(carry);
+        carry >>= 64;
+    }
+    return out;
+}
+
+// A finite double as sign, integer significand below 2^53 and exponent from -1074 to 971, read from its
+// bits.
+struct Parts
+{
+    bool negative;
+    std::uint64_t significand;
+    std::int64_t e;
+};
+
+Parts Split(double v)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    const auto biased = static_cast<std::int64_t>((bits >> 52) & 0x7ff);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    if (biased == 0)
+        return {(bits >> 63) != 0, fraction, -1074}; // zero or subnormal
+    return {(bits >> 63) != 0, fraction | (std::uint64_t{1} << 52), biased - 1075};
+}
+
+// An exact sum of signed terms magnitude * 2^e with e >= kLow, held in fixed point as signed 64-bit digits
+// of 32 bits each (value = sum of digit[i] * 2^(kLow + 32 i)). A term adds less than 2^33 to any digit, so
+// the digits are brought back into 32 bits only every 2^28 terms; the top digit keeps the sign and the
+// headroom for any number of rows.
+template <std::int64_t kLow, std::size_t kDigits> class FixedSum
+{
+public:
+    void add(const Limbs &magnitude, bool negative, std::int64_t e)
+    {
+        const auto offset = static_cast<std::uint64_t>(e - kLow);
+        const std::size_t first = offset / 32;
+        const unsigned shift = offset % 32;
+        for (std::size_t j = 0; j < magnitude.size; ++j) {
+            // One limb shifted spans three digits: 32 bits, 32 bits and below 2^31.
+            const U128 shifted = U128{magnitude.limb[j]} << shift;
+            const std::size_t at = first + 2 * j;
+            const auto d0 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted));
+            const auto d1 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted >> 32));
+            const auto d2 = static_cast<std::int64_t>(shifted >> 64);
+            if (negative) {
+                m_digits[at] -= d0;
+                m_digits[at + 1] -= d1;
+                m_digits[at + 2] -= d2;
+            } else {
+                m_digits[at] += d0;
+                m_digits[at + 1] += d1;
+                m_digits[at + 2] += d2;
+            }
+        }
+        if (++m_terms == kTermsBetweenCarries) {
+            propagateCarries();
+            m_terms = 0;
+        }
+    }
+
+    Dyadic value() const
+    {
+        std::size_t top = kDigits;
+        while (top > 0 && m_digits[top - 1] == 0)
+            --top;
+        std::size_t bottom = 0;
+        while (bottom < top && m_digits[bottom] == 0)
+            ++bottom;
+        BigInt sum = 0;
+        for (std::size_t i = top; i > bottom; --i)
+            sum = sum * kRadix + m_digits[i - 1];
+        return {sum, kLow + 32 * static_cast<std::int64_t>(bottom)};
+    }
+
+private:
+    static constexpr int kTermsBetweenCarries = 1 << 28;
+    static constexpr std::uint64_t kRadix = std::uint64_t{1} << 32;
+
+    void propagateCarries()
+    {
+        for (std::size_t i = 0; i + 1 < kDigits; ++i) {
+            const std::int64_t carry = m_digits[i] >> 32; // floor division, also for a negative digit
+            m_digits[i] -= carry * static_cast<std::int64_t>(kRadix);
+            m_digits[i + 1] += carry;
+        }
+    }
+
+    std::array<std::int64_t, kDigits> m_digits{};
+    int m_terms = 0;
+};
+
+// Sum of n * mean: terms below 2^116 * 2^971, from 2^-1074 up.
+using WeightedSum = FixedSum<-1088, 72>;
+// Sum of n(n - 1) SEM^2 + n mean^2: terms below 2^234 * 2^1942, from 2^-2148 up.
+using SquareSum = FixedSum<-2176, 144>;
+
+// The formulas in plain double arithmetic. Used where an entry is not finite, so that infinities and
+// not-a-number values come out as IEEE arithmetic makes them.
+Combination CombinePlain(std::span<const double> means, std::span<const double> sems,
+                         std::span<const std::int64_t> ns, std::int64_t N)
+{
+    const auto pooled = static_cast<double>(N);
+    const double pairs = pooled * static_cast<double>(N - 1);
     double weighted = 0.0;
     for (std::size_t k = 0; k < means.size(); ++k)
         weighted = static_cast<double>(ns[k]) * means[k] + weighted;
-    const double mean = weighted / static_cast<double>(N);
+    const double mean = weighted / pooled;
     double squares = 0.0;
     for (std::size_t k = 0; k < means.size(); ++k) {
         const auto n = static_cast<double>(ns[k]);
@@ -52,45 +172,56 @@ Combination CombineEntries(std::span<const double> means, std::span<const double
     std::int64_t N = 0;
     for (const std::int64_t n : ns)
         N += n;
-    const auto pooled = static_cast<double>(N);
-    // N(N - 1) rounded once, as the integer product converted would be, without its overflow.
-    const double pairs = pooled * static_cast<double>(N - 1);
-
-    // The shift of the combined mean from the first entry's mean, Sigma n (mean_k - origin) / N, to about
-    // twice double precision: the deviations are exact, and so are the errors of each product and sum.
-    const double origin = means[0];
-    double sumHi = 0.0;
-    double sumLo = 0.0;
     for (std::size_t k = 0; k < means.size(); ++k) {
-        const auto n = static_cast<double>(ns[k]);
-        const Exact dev = TwoSum(means[k], -origin);
-        const double product = n * dev.hi;
-        const Exact acc = TwoSum(sumHi, product);
-        sumHi = acc.hi;
-        sumLo += acc.lo + std::fma(n, dev.hi, -product) + n * dev.lo;
+        if (!std::isfinite(means[k]) || !std::isfinite(sems[k]))
+            return CombinePlain(means, sems, ns, N);
     }
-    const Exact sum = TwoSum(sumHi, sumLo);
-    const double shiftHi = sum.hi / pooled;
-    const double shiftLo = (std::fma(-shiftHi, pooled, sum.hi) + sum.lo) / pooled;
-    const Exact mean = TwoSum(origin, shiftHi);
-    const double combinedMean = mean.hi + (mean.lo + shiftLo);
-    if (!std::isfinite(combinedMean))
-        return CombinePlain(means, sems, ns, N, pairs);
 
-    // Squares about each entry's own mean, n(n - 1) SEM^2, and of the entry means about the combined mean,
-    // n (mean_k - mean)^2, both over N(N - 1). The deviations are taken against the double-length mean.
-    // Each entry's share n(n - 1) / N(N - 1) is exactly 1 for a single entry, which thus keeps its SEM.
-    double within = 0.0;
-    double between = 0.0;
+    // The pooled observations' sum, Sigma n mean, and sum of squares, Sigma n(n - 1) SEM^2 + n mean^2, both
+    // exact: the products of integer significands and sample sizes are formed in full and added in fixed
+    // point.
+    WeightedSum weighted;
+    SquareSum squares;
     for (std::size_t k = 0; k < means.size(); ++k) {
-        const auto n = static_cast<double>(ns[k]);
-        const Exact fromOrigin = TwoSum(means[k], -origin);
-        const Exact fromMean = TwoSum(fromOrigin.hi, -shiftHi);
-        const double dev = fromMean.hi + (fromMean.lo + (fromOrigin.lo - shiftLo));
-        within += (n * static_cast<double>(ns[k] - 1) / pairs) * (sems[k] * sems[k]);
-        between += n * (dev * dev);
+        const std::int64_t n = ns[k];
+        if (n == 0)
+            continue;
+        const bool negativeN = n < 0;
+        const std::uint64_t absN =
+            negativeN ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+        // |n - 1|, which for n <= 0 is |n| + 1.
+        const std::uint64_t absNLess1 = negativeN ? absN + 1 : absN - 1;
+
+        const Parts mean = Split(means[k]);
+        weighted.add(FromWide(U128{absN} * mean.significand), negativeN != mean.negative, mean.e);
+        squares.add(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
+
+        // n(n - 1) >= 0 for every integer n.
+        const Parts sem = Split(sems[k]);
+        squares.add(Times(U128{absN} * absNLess1, U128{sem.significand} * sem.significand), false, 2 * sem.e);
     }
-    return {combinedMean, std::sqrt(within + between / pairs), N};
+    const Dyadic sum = weighted.value();
+    const Dyadic sumOfSquares = squares.value();
+
+    Combination c;
+    c.n = N;
+    const BigInt pooled = N;
+    if (N == 0)
+        c.mean = sum.m > 0   ? std::numeric_limits<double>::infinity()
+                 : sum.m < 0 ? -std::numeric_limits<double>::infinity()
+                             : std::numeric_limits<double>::quiet_NaN();
+    else
+        c.mean = RoundedQuotient(sum.m, pooled, sum.e);
+
+    // SEM^2 = Sigma (x - mean)^2 / (N (N - 1)) / N = (N * squares - sum^2) / (N^2 (N - 1)): one subtraction
+    // of exact values, so nothing cancels, and one rounding of the root.
+    if (N == 0 || N == 1) {
+        c.sem = std::numeric_limits<double>::quiet_NaN(); // no pairs of observations to take a spread from
+        return c;
+    }
+    const Dyadic numerator = Dyadic{pooled, 0} * sumOfSquares - sum * sum;
+    c.sem = RoundedSqrtOfQuotient(numerator, Dyadic{pooled * pooled * (pooled - 1), 0});
+    return c;
 }
 
 void ResetCombiner(DataStore &s)

@@ -28,9 +28,12 @@ struct Combination
 };
 
 // Combined mean, SEM and pooled N of the entries; the three spans have the same length, at least one entry.
-// The pooled N and its partial sums must fit in 64 bits (AddEntry keeps within kMaxPooledN). The mean and
-// the squares about it are taken as deviations from the first entry's mean, summed with error terms, so a
-// mean large against its SEM keeps its digits, and a single entry gives back its own mean and SEM.
+// The pooled N and its partial sums must fit in 64 bits (AddEntry keeps within kMaxPooledN). For finite
+// entries the mean and the SEM are the doubles nearest their exact values, whatever the magnitudes (the
+// whole double range), the ratio of mean to SEM and the number of entries: the sums are exact and rounded
+// once. So every decimal shown is right, a result that is a double comes out exactly, and a single entry
+// gives back its own mean and SEM. An N of 0 or 1 leaves the SEM not a number; entries with an infinity or
+// a not-a-number value give what IEEE arithmetic makes of the formulas.
 Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
                            std::span<const std::int64_t> ns);
 

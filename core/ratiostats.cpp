@@ -1,8 +1,14 @@
 #include "core/ratiostats.h"
 
-#include <algorithm>
+#include "core/exactreal.h"
+
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace core {
 
@@ -17,101 +23,131 @@ bool RatioStatsInputComplete(const RatioStatsInput &in)
 
 namespace {
 
-// A real as a significand in [0.5, 1) and a binary exponent of its own, whose range holds any product of a
-// few doubles: the squares in the SD formulas of values near either end of the double range (X = 7e302 over
-// Y = 0.26, SEMs of 1e-300) neither overflow nor underflow. Each operation rounds its significands exactly as
-// the same operation on doubles rounds, since both are scaled by powers of two only; so wherever the plain
-// double computation stays in the normal range, the result is the same to the last bit.
-struct Wide
-{
-    double m = 0.0; // 0, or 0.5 <= |m| < 1; infinities and not-a-number values are kept as they are
-    long long e = 0;
-};
-
-Wide Normalised(double m, long long e)
-{
-    if (m == 0.0 || !std::isfinite(m))
-        return {m, 0};
-    int k = 0;
-    const double significand = std::frexp(m, &k);
-    return {significand, e + k};
-}
-
-Wide ToWide(double v)
-{
-    return Normalised(v, 0);
-}
-
-// 2^e for the alignment of sums and the final conversion, within the range ldexp takes.
-int ClampedExponent(long long e)
-{
-    return static_cast<int>(std::clamp<long long>(e, -100000, 100000));
-}
-
-Wide operator*(Wide a, Wide b)
-{
-    return Normalised(a.m * b.m, a.e + b.e);
-}
-
-Wide operator/(Wide a, Wide b)
-{
-    return Normalised(a.m / b.m, a.e - b.e);
-}
-
-Wide operator+(Wide a, Wide b)
-{
-    if (a.m == 0.0)
-        return b;
-    if (b.m == 0.0)
-        return a;
-    const long long e = std::max(a.e, b.e);
-    return Normalised(std::ldexp(a.m, ClampedExponent(a.e - e)) + std::ldexp(b.m, ClampedExponent(b.e - e)),
-                      e);
-}
-
-Wide Sqrt(Wide a)
-{
-    if (a.e % 2 != 0) {
-        a.m *= 2.0; // exact
-        a.e -= 1;
-    }
-    return Normalised(std::sqrt(a.m), a.e / 2);
-}
-
-double ToDouble(Wide a)
-{
-    // One rounding: to infinity beyond the double range, to a subnormal or 0 below it.
-    return std::ldexp(a.m, ClampedExponent(a.e));
-}
-
 double Sqrt(double v)
 {
     return std::sqrt(v);
 }
 
-// The three SD formulas, operation for operation, for a real type T (double or Wide).
-template <typename T> T RatioSD(T X, T sX, T nX, T Y, T sY, T nY, T absY)
+// The three SD formulas, operation for operation, in double arithmetic: for inputs with an infinity, a
+// not-a-number value or a zero, whose results are what IEEE arithmetic makes of them.
+double RatioSD(double X, double sX, double nX, double Y, double sY, double nY)
 {
-    const T VX = sX * sX * nX;
-    const T VY = sY * sY * nY;
+    const double VX = sX * sX * nX;
+    const double VY = sY * sY * nY;
     // Divided by |Y|: a standard deviation is never negative, whatever the sign of Y.
-    return Sqrt((X * X / (Y * Y)) * VY + VX) / absY;
+    return Sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y);
 }
 
-template <typename T> T ProductSD(T X, T sX, T nX, T Y, T sY, T nY)
+double ProductSD(double X, double sX, double nX, double Y, double sY, double nY)
 {
-    const T VX = sX * sX * nX;
-    const T VY = sY * sY * nY;
+    const double VX = sX * sX * nX;
+    const double VY = sY * sY * nY;
     return Sqrt((X * X * VY + Y * Y * VX) + VX * VY);
 }
 
-// nX - 1 and nX + nY are the doubles the formula uses.
-template <typename T> T SumSD(T sX, T nX, T nXLess1, T sY, T nY, T nYLess1, T nSum)
+double SumSD(double sX, double nX, double sY, double nY)
 {
     // The n - 1 terms, from the SEMs squared rather than from the squared SDs.
-    const T WX = sX * sX * nXLess1;
-    const T WY = sY * sY * nYLess1;
-    return Sqrt(((WX + WY) * nSum) / (nX * nY));
+    const double WX = sX * sX * (nX - 1);
+    const double WY = sY * sY * (nY - 1);
+    return Sqrt(((WX + WY) * (nX + nY)) / (nX * nY));
+}
+
+// An SD as the root of an exact quotient of sums of products of the inputs, the denominator made positive.
+struct SquaredSD
+{
+    Dyadic numerator;
+    Dyadic denominator;
+};
+
+SquaredSD Positive(Dyadic numerator, Dyadic denominator)
+{
+    if (Sign(denominator) < 0)
+        return {Dyadic{-numerator.m, numerator.e}, Dyadic{-denominator.m, denominator.e}};
+    return {std::move(numerator), std::move(denominator)};
+}
+
+// The SD and the SEM, SD / sqrt(nX + nY - 2), each rounded once from its exact value: an SEM that fits
+// shows even where its SD overflows. As in IEEE arithmetic, a negative squared SD or a negative nX + nY - 2
+// makes the SEM not a number, and a zero divisor an infinity, or not a number for an SD of 0.
+std::pair<double, double> SdAndSem(const SquaredSD &sd, const Dyadic &divisor)
+{
+    const double value = RoundedSqrtOfQuotient(sd.numerator, sd.denominator);
+    if (Sign(sd.numerator) < 0 || Sign(divisor) < 0)
+        return {value, std::numeric_limits<double>::quiet_NaN()};
+    return {value, RoundedSqrtOfQuotient(sd.numerator, sd.denominator * divisor)};
+}
+
+// The exact inputs and the three squared SDs as exact quotients.
+struct ExactInputs
+{
+    explicit ExactInputs(const RatioStatsInput &in)
+        : X(ExactValue(in.Mean1)), sX(ExactValue(in.SEM1)), nX(ExactValue(in.n1)), Y(ExactValue(in.Mean2)),
+          sY(ExactValue(in.SEM2)), nY(ExactValue(in.n2)), one(ExactValue(1.0)),
+          divisor(nX + nY - ExactValue(2.0))
+    {
+    }
+
+    SquaredSD squared(int k) const
+    {
+        const Dyadic X2 = X * X, Y2 = Y * Y, sX2 = sX * sX, sY2 = sY * sY;
+        const Dyadic VX = sX2 * nX, VY = sY2 * nY;
+        switch (k) {
+        case 0: // ((X^2 / Y^2) VY + VX) / Y^2 = (X^2 VY + Y^2 VX) / Y^4
+            return Positive(X2 * VY + Y2 * VX, Y2 * Y2);
+        case 1:
+            return Positive((X2 * VY + Y2 * VX) + VX * VY, one);
+        default:
+            return Positive((sX2 * (nX - one) + sY2 * (nY - one)) * (nX + nY), nX * nY);
+        }
+    }
+
+    Dyadic X, sX, nX, Y, sY, nY, one, divisor;
+};
+
+// A long double with the x87 or quad exponent range holds every value below without overflow or
+// underflow: products of up to five doubles, over Y^4 and nX + nY - 2 (at least 2^-52 here), stay between
+// 2^-9500 and 2^9500. With at least 64 bits its rounding error u is at most 2^-64.
+using Long = long double;
+constexpr bool kLongIsWide = std::numeric_limits<Long>::digits >= 64 &&
+                             std::numeric_limits<Long>::max_exponent >= 16384 &&
+                             std::numeric_limits<Long>::min_exponent <= -16381;
+
+// The double nearest the exact value that `estimate` stands for, when the estimate is within 2^-60 of it,
+// relatively, and that much is enough to decide the rounding; otherwise nothing.
+std::optional<double> NearestTo(Long estimate)
+{
+    // An interval twice as wide as the error, so that its own rounding cannot narrow it below the error.
+    const auto low = static_cast<double>(estimate * (1 - 0x1p-58L));
+    const auto high = static_cast<double>(estimate * (1 + 0x1p-58L));
+    if (low == high)
+        return low;
+    return std::nullopt;
+}
+
+// The three squared SDs and their SEMs' squares, in long double, for nX and nY of at least 1 and not both
+// 1: then every sum adds values of one sign, so each operation adds at most u to the relative error of its
+// result (a product or quotient the errors of both operands). The longest chain, the ratio's SEM, reaches
+// 12u before and 7u after its root, which is below 2^-60.
+struct Estimates
+{
+    std::array<Long, 3> sd;
+    std::array<Long, 3> sem;
+};
+
+Estimates Estimate(const RatioStatsInput &in)
+{
+    const Long X = in.Mean1, sX = in.SEM1, nX = in.n1, Y = in.Mean2, sY = in.SEM2, nY = in.n2;
+    const Long X2 = X * X, Y2 = Y * Y, VX = sX * sX * nX, VY = sY * sY * nY;
+    const Long divisor = (nX - 1) + (nY - 1);
+    const std::array<Long, 3> squared{(X2 * VY + Y2 * VX) / (Y2 * Y2), (X2 * VY + Y2 * VX) + VX * VY,
+                                      ((sX * sX * (nX - 1) + sY * sY * (nY - 1)) * (nX + nY)) / (nX * nY)};
+    Estimates e;
+    for (std::size_t k = 0; k < 3; ++k) {
+        e.sd[k] = std::sqrt(squared[k]);
+        e.sem[k] = std::sqrt(squared[k] / divisor);
+    }
+    return e;
 }
 
 } // namespace
@@ -127,29 +163,48 @@ RatioStatsResult CalculateRatioStats(const RatioStatsInput &in)
     r.Sum = X + Y;
     r.Difference = X - Y;
 
-    const double nXLess1 = nX - 1, nYLess1 = nY - 1, nSum = nX + nY;
-    const bool finite = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
-                        std::isfinite(sY) && std::isfinite(nY) && std::isfinite(nSum);
-    if (finite) {
-        // Finite inputs: in the wide exponent range, so that an SD which is an ordinary number shows even
-        // where its squares leave the double range.
-        const Wide wX = ToWide(X), wsX = ToWide(sX), wnX = ToWide(nX);
-        const Wide wY = ToWide(Y), wsY = ToWide(sY), wnY = ToWide(nY);
-        r.RatioSD = ToDouble(RatioSD(wX, wsX, wnX, wY, wsY, wnY, ToWide(std::fabs(Y))));
-        r.ProductSD = ToDouble(ProductSD(wX, wsX, wnX, wY, wsY, wnY));
-        r.SumSD = ToDouble(SumSD(wsX, wnX, ToWide(nXLess1), wsY, wnY, ToWide(nYLess1), ToWide(nSum)));
+    const bool exact = std::isfinite(X) && std::isfinite(sX) && std::isfinite(nX) && std::isfinite(Y) &&
+                       std::isfinite(sY) && std::isfinite(nY) && RatioStatsInputComplete(in);
+    if (exact) {
+        // Each SD and SEM is the root of a quotient of sums of products of the six inputs, and its double
+        // is the one nearest the exact value, so that every digit shown is right: no square leaves the range,
+        // no sum cancels, and nX + nY - 2 is not rounded. A long double estimate decides nearly every case;
+        // the exact quotient, the rest.
+        std::array<std::optional<double>, 3> sds;
+        std::array<std::optional<double>, 3> sems;
+        if (kLongIsWide && nX >= 1 && nY >= 1 && !(nX == 1 && nY == 1)) {
+            const Estimates estimates = Estimate(in);
+            for (std::size_t k = 0; k < 3; ++k) {
+                sds[k] = NearestTo(estimates.sd[k]);
+                sems[k] = NearestTo(estimates.sem[k]);
+            }
+        }
+        std::optional<ExactInputs> exactInputs;
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (sds[k] && sems[k])
+                continue;
+            if (!exactInputs)
+                exactInputs.emplace(in);
+            std::tie(sds[k], sems[k]) =
+                SdAndSem(exactInputs->squared(static_cast<int>(k)), exactInputs->divisor);
+        }
+        r.RatioSD = *sds[0];
+        r.RatioSEM = *sems[0];
+        r.ProductSD = *sds[1];
+        r.ProductSEM = *sems[1];
+        r.SumSD = *sds[2];
+        r.SumSEM = *sems[2];
     } else {
-        // Infinities and not-a-number values: as IEEE arithmetic makes them.
-        r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY, std::fabs(Y));
+        // Infinities, not-a-number values and zeros: as IEEE arithmetic makes them, every SEM its SD over
+        // the same factor.
+        r.RatioSD = RatioSD(X, sX, nX, Y, sY, nY);
         r.ProductSD = ProductSD(X, sX, nX, Y, sY, nY);
-        r.SumSD = SumSD(sX, nX, nXLess1, sY, nY, nYLess1, nSum);
+        r.SumSD = SumSD(sX, nX, sY, nY);
+        const double semDivisor = std::sqrt(nX + nY - 2);
+        r.RatioSEM = r.RatioSD / semDivisor;
+        r.ProductSEM = r.ProductSD / semDivisor;
+        r.SumSEM = r.SumSD / semDivisor;
     }
-
-    // Every SEM is its SD over the same factor.
-    const double semDivisor = std::sqrt(nX + nY - 2);
-    r.RatioSEM = r.RatioSD / semDivisor;
-    r.ProductSEM = r.ProductSD / semDivisor;
-    r.SumSEM = r.SumSD / semDivisor;
 
     r.DifferenceSD = r.SumSD;
     r.DifferenceSEM = r.SumSEM;

@@ -2,7 +2,9 @@
 
 // Error propagation for two independent variables x and y, each known by mean, SEM and n: the ratio,
 // product, sum and difference of the means, each with an SD and an SEM. A pure computation; infinities
-// and not-a-number values are ordinary results.
+// and not-a-number values are ordinary results. For finite inputs none of which is zero, every SD and SEM
+// is the double nearest its exact value over the whole double range (an SEM that fits shows even where its
+// SD overflows), so every decimal shown is right.
 
 namespace core {
 

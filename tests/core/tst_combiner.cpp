@@ -1,10 +1,11 @@
 // The mean combiner against hand-worked cases and against pooling the raw observations.
 #include "core/combiner.h"
-#include "core/numbertext.h"
 #include "core/store.h"
+#include "exactreference.h"
 
 #include <QTest>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -55,70 +56,46 @@ double PooledSem(const QList<Entry> &entries)
     return static_cast<double>(std::sqrt(squares / (n - 1)) / std::sqrt(n));
 }
 
-// 113-bit binary floating point for the exact reference: enough to hold every deviation and product of the
-// cases below without rounding, and to round the quotients far below a double's last bit.
-#if defined(__SIZEOF_FLOAT128__)
-__extension__ typedef __float128 Quad;
-#else
-typedef long double Quad; // IEEE quad precision where the compiler has no __float128
-#endif
-
-Quad QuadSqrt(Quad x)
+// The combination of the pooled observations in exact rationals, the textbook way: the mean, and the sum of
+// squares about it over N(N - 1), whose root is the SEM.
+struct ExactCombination
 {
-    if (!(x > 0))
-        return x == 0 ? x : Quad(std::numeric_limits<double>::quiet_NaN());
-    Quad y = std::sqrt(static_cast<double>(x));
-    for (int k = 0; k < 3; ++k) // Newton steps from a double's 53 bits: 106, then full precision
-        y = (y + x / y) / 2;
-    return y;
-}
-
-struct Exact
-{
-    Quad mean;
-    Quad sem;
+    exactref::Rational mean;
+    exactref::Rational semSquared;
 };
 
-// Combined mean and SEM of the pooled observations: deviations from the first mean, in quad precision.
-Exact ExactCombination(const QList<Entry> &entries)
+ExactCombination Exactly(const QList<Entry> &entries)
 {
-    const Quad origin = entries.first().mean;
-    Quad N = 0;
-    Quad shift = 0;
+    using exactref::Exact;
+    using exactref::Rational;
+    Rational N = 0;
+    Rational sum = 0;
     for (const auto &e : entries) {
         N += e.n;
-        shift += Quad(e.n) * (Quad(e.mean) - origin);
+        sum += Rational(e.n) * Exact(e.mean);
     }
-    shift /= N;
-    Quad squares = 0;
+    const Rational mean = sum / N;
+    Rational squares = 0;
     for (const auto &e : entries) {
-        const Quad dev = (Quad(e.mean) - origin) - shift;
-        squares += Quad(e.n) * Quad(e.n - 1) * Quad(e.sem) * Quad(e.sem) + Quad(e.n) * dev * dev;
+        const Rational dev = Exact(e.mean) - mean;
+        squares +=
+            Rational(e.n) * Rational(e.n - 1) * Exact(e.sem) * Exact(e.sem) + Rational(e.n) * dev * dev;
     }
-    return {origin + shift, QuadSqrt(squares / (N * (N - 1)))};
+    return {mean, squares / (N * (N - 1))};
 }
 
-QString AtFourDecimals(double value)
+// Empty when the mean and the SEM are the doubles nearest the exact values; otherwise what is wrong.
+QString WrongRounding(double mean, double sem, const ExactCombination &exact)
 {
-    return QString::fromStdString(core::FormatDecimal(value, core::DecimalPattern(4)));
-}
-
-// Empty when `sem` is within a few units in the last place of the exact SEM and, unless the exact value
-// lies so near a rounding boundary that those few units decide it, shows the same four decimals.
-QString CheckSem(double sem, Quad exact)
-{
-    const double nearest = static_cast<double>(exact);
-    const Quad tolerance = Quad(4 * std::numeric_limits<double>::epsilon()) * exact;
-    const Quad error = Quad(sem) > exact ? Quad(sem) - exact : exact - Quad(sem);
-    const QString low = AtFourDecimals(static_cast<double>(exact - tolerance));
-    const QString high = AtFourDecimals(static_cast<double>(exact + tolerance));
-    if (error <= tolerance && (low != high || AtFourDecimals(sem) == low))
-        return {};
-    return QStringLiteral("SEM %1 (%2), exact %3 (%4)")
-        .arg(sem, 0, 'g', 17)
-        .arg(AtFourDecimals(sem))
-        .arg(nearest, 0, 'g', 17)
-        .arg(AtFourDecimals(nearest));
+    QString wrong;
+    if (!exactref::IsNearest(mean, exact.mean))
+        wrong +=
+            QStringLiteral("mean %1, exact %2; ").arg(exactref::Text(mean)).arg(exactref::Text(exact.mean));
+    if (!exactref::IsNearestRoot(sem, exact.semSquared))
+        wrong += QStringLiteral("SEM %1, exact %2")
+                     .arg(exactref::Text(sem))
+                     .arg(exactref::Text(exact.semSquared, true));
+    return wrong;
 }
 
 } // namespace
@@ -136,8 +113,12 @@ private slots:
     void matchesPooledObservations();
     void exactAtLargeMagnitudes_data();
     void exactAtLargeMagnitudes();
+    void fractionReferences_data();
+    void fractionReferences();
     void randomSweepAgainstExact_data();
     void randomSweepAgainstExact();
+    void manyEntriesDoNotDrift_data();
+    void manyEntriesDoNotDrift();
     void combineEntriesMatchesAddEntry();
     void degenerateSampleSizes_data();
     void degenerateSampleSizes();
@@ -225,6 +206,12 @@ void TestCombiner::exactAtLargeMagnitudes_data()
     QTest::newRow("one entry at 1e100") << QList<Entry>{{1.2345678901234567e100, 3e99, 5}};
     QTest::newRow("one entry at 1e-100") << QList<Entry>{{-7.25e-100, 1.5e-101, 40}};
     QTest::newRow("one entry, n = 2") << QList<Entry>{{123456789.123, 0.333, 2}};
+    QTest::newRow("one entry at 1e300") << QList<Entry>{{-6.02e300, 1.7e299, 12}};
+    QTest::newRow("one entry at 1e-300") << QList<Entry>{{4.4e-300, 3.3e-301, 7}};
+    QTest::newRow("one entry, mean 1e16 times its SEM") << QList<Entry>{{31415926535897932.0, 3.1, 25}};
+    QTest::newRow("one entry, subnormal SEM") << QList<Entry>{{1e-300, 4.9e-324, 9}};
+    QTest::newRow("one entry, SEM the largest double")
+        << QList<Entry>{{1, std::numeric_limits<double>::max(), 2}};
     QTest::newRow("1e15 and 1e15 + 0.25") << QList<Entry>{{1e15, 0.001, 10}, {1e15 + 0.25, 0.001, 10}};
     QTest::newRow("three at 1e14, unequal n")
         << QList<Entry>{{1e14 + 0.5, 0.01, 3}, {1e14 + 0.125, 0.02, 7}, {1e14 - 0.375, 0.005, 11}};
@@ -234,37 +221,92 @@ void TestCombiner::exactAtLargeMagnitudes_data()
         << QList<Entry>{{1, 0.5, 3}, {1e15, 1, 4}, {1e15 + 2, 1, 4}};
     QTest::newRow("means that differ in sign") << QList<Entry>{{-3e-50, 1e-51, 6}, {5e-50, 2e-51, 8}};
     QTest::newRow("spread far above the SEMs") << QList<Entry>{{1e90, 1e60, 5}, {-1e90, 1e60, 5}};
+    QTest::newRow("squares beyond the double range") << QList<Entry>{{1e300, 3e299, 5}, {1.5e300, 2e299, 7}};
+    QTest::newRow("squares below the double range")
+        << QList<Entry>{{1e-300, 3e-301, 5}, {1.5e-300, 2e-301, 7}};
+    QTest::newRow("means 1e16 times the SEMs") << QList<Entry>{
+        {12345678901234568.0, 1, 3}, {12345678901234572.0, 0.5, 4}, {12345678901234560.0, 2, 9}};
+    QTest::newRow("entries from 1e-300 to 1e300")
+        << QList<Entry>{{1e-300, 1e-301, 4}, {1e300, 1e299, 3}, {-5e150, 1e-300, 8}};
+    QTest::newRow("pooled N near its limit")
+        << QList<Entry>{{1, 0.5, 1'500'000'000}, {1 + std::ldexp(1.0, -30), 0.25, 1'499'999'999}};
+    QTest::newRow("combined SEM beyond the largest double")
+        << QList<Entry>{{1e308, 1.797e308, 2}, {-1e308, 1.797e308, 2}, {0, 1.797e308, 2}};
 }
 
-// The digits shown must be those of the exact result: a mean that is a double comes out exactly, a single
-// entry gives back its own mean and SEM, and every SEM is within a few units in the last place.
+// The digits shown must be those of the exact result: the mean and the SEM are the doubles nearest the
+// exact values, and a single entry gives back its own mean and SEM to the last bit.
 void TestCombiner::exactAtLargeMagnitudes()
 {
     QFETCH(QList<Entry>, entries);
     core::CombinedValues result;
     for (const auto &e : entries)
         result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
-    const Exact exact = ExactCombination(entries);
-
-    QCOMPARE(result.mean, static_cast<double>(exact.mean));
-    QCOMPARE(AtFourDecimals(result.mean), AtFourDecimals(static_cast<double>(exact.mean)));
     if (entries.size() == 1) {
-        QCOMPARE(result.mean, entries.first().mean);
-        QCOMPARE(result.sem, std::fabs(entries.first().sem));
+        QCOMPARE(std::bit_cast<quint64>(result.mean), std::bit_cast<quint64>(entries.first().mean));
+        QCOMPARE(std::bit_cast<quint64>(result.sem), std::bit_cast<quint64>(std::fabs(entries.first().sem)));
     }
-    const QString wrong = CheckSem(result.sem, exact.sem);
+    const QString wrong = WrongRounding(result.mean, result.sem, Exactly(entries));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestCombiner::fractionReferences_data()
+{
+    // Expected doubles from tests/core/exactreferences.py (exact fractions, rounded once).
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("sem");
+    QTest::newRow("two entries at 1e300") << QList<Entry>{{1e300, 3e299, 5}, {1.5e300, 2e299, 7}}
+                                          << 0x1.edc23850097eap+996 << 0x1.110bb434fb8f9p+994;
+    QTest::newRow("two entries at 1e-300") << QList<Entry>{{1e-300, 3e-301, 5}, {1.5e-300, 2e-301, 7}}
+                                           << 0x1.bae3e5bd6e4fep-997 << 0x1.e9d4de4548156p-1000;
+    QTest::newRow("means 1e16 times the SEMs") << QList<Entry>{{12345678901234568.0, 1, 3},
+                                                               {12345678901234572.0, 0.5, 4},
+                                                               {12345678901234560.0, 2, 9}}
+                                               << 0x1.5ee2a2eb5a5c2p+53 << 0x1.c1d329af39cdbp+0;
+    QTest::newRow("SEMs near the largest double")
+        << QList<Entry>{{1e308, 1.797e308, 2}, {-1e308, 1.797e308, 2}} << 0.0 << 0x1.52292e8ae78a3p+1023;
+    QTest::newRow("subnormal SEMs") << QList<Entry>{{3e-310, 2e-315, 6}, {3.0000001e-310, 5e-316, 3}}
+                                    << 0x0.03739a25cfdf3p-1022 << 0x0.000000fabf848p-1022;
+}
+
+// The same values from the windows' entry by entry path and from the list the command line combines.
+void TestCombiner::fractionReferences()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(double, mean);
+    QFETCH(double, sem);
+    core::CombinedValues added;
+    std::vector<double> means;
+    std::vector<double> sems;
+    std::vector<std::int64_t> ns;
+    for (const auto &e : entries) {
+        added = core::AddEntry(*m_store, e.mean, e.sem, e.n);
+        means.push_back(e.mean);
+        sems.push_back(e.sem);
+        ns.push_back(e.n);
+    }
+    const auto combined = core::CombineEntries(means, sems, ns);
+    for (const double shown : {added.mean, combined.mean})
+        QVERIFY2(
+            std::bit_cast<quint64>(shown) == std::bit_cast<quint64>(mean),
+            qPrintable(
+                QStringLiteral("mean %1, expected %2").arg(exactref::Text(shown), exactref::Text(mean))));
+    for (const double shown : {added.sem, combined.sem})
+        QVERIFY2(std::bit_cast<quint64>(shown) == std::bit_cast<quint64>(sem),
+                 qPrintable(
+                     QStringLiteral("SEM %1, expected %2").arg(exactref::Text(shown), exactref::Text(sem))));
 }
 
 void TestCombiner::randomSweepAgainstExact_data()
 {
     QTest::addColumn<int>("ratioExponent");
-    for (int e = 0; e <= 15; ++e)
+    for (int e = 0; e <= 16; ++e)
         QTest::addRow("mean about 1e%d times the SEM", e) << e;
 }
 
-// Random datasets whose means lie near a common value 10^ratioExponent times their SEMs, at magnitudes
-// from 1e-80 to 1e80, checked after every entry against the exact combination.
+// Random datasets whose means lie near a common value 10^ratioExponent times their SEMs, with SEMs and
+// means from 1e-300 to 1e300, checked after every entry against the exact combination.
 void TestCombiner::randomSweepAgainstExact()
 {
     QFETCH(int, ratioExponent);
@@ -272,13 +314,12 @@ void TestCombiner::randomSweepAgainstExact()
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::uniform_int_distribution<int> entryCount(1, 6);
     std::uniform_int_distribution<qint64> sampleSize(1, 40);
-    int wrongMeans = 0;
-    int wrongSems = 0;
+    int wrongResults = 0;
     QString firstWrong;
-    for (int dataset = 0; dataset < 500; ++dataset) {
+    for (int dataset = 0; dataset < 300; ++dataset) {
         *m_store = core::DataStore{};
         core::ResetCombiner(*m_store);
-        const double sem = std::pow(10.0, -80.0 + 160.0 * unit(rng));
+        const double sem = std::pow(10.0, -300.0 + (599.0 - ratioExponent) * unit(rng));
         const double sign = unit(rng) < 0.5 ? -1.0 : 1.0;
         const double centre = sign * sem * std::pow(10.0, ratioExponent + unit(rng));
         QList<Entry> entries;
@@ -287,28 +328,67 @@ void TestCombiner::randomSweepAgainstExact()
                 {centre + sem * (6 * unit(rng) - 3), sem * (0.5 + 1.5 * unit(rng)), sampleSize(rng)});
             const auto &e = entries.constLast();
             const auto result = core::AddEntry(*m_store, e.mean, e.sem, e.n);
-            const Exact exact = ExactCombination(entries);
-            if (result.mean != static_cast<double>(exact.mean)) {
-                ++wrongMeans;
-                if (firstWrong.isEmpty())
-                    firstWrong = QStringLiteral("mean %1, exact %2")
-                                     .arg(result.mean, 0, 'g', 17)
-                                     .arg(static_cast<double>(exact.mean), 0, 'g', 17);
-            }
             if (result.n < 2)
                 continue; // N = 1: the SEM is not a number
-            if (const QString wrong = CheckSem(result.sem, exact.sem); !wrong.isEmpty()) {
-                ++wrongSems;
+            if (const QString wrong = WrongRounding(result.mean, result.sem, Exactly(entries));
+                !wrong.isEmpty()) {
+                ++wrongResults;
                 if (firstWrong.isEmpty())
                     firstWrong = wrong;
             }
         }
     }
-    QVERIFY2(wrongMeans == 0 && wrongSems == 0,
-             qPrintable(QStringLiteral("%1 wrong means, %2 wrong SEMs; first: %3")
-                            .arg(wrongMeans)
-                            .arg(wrongSems)
-                            .arg(firstWrong)));
+    QVERIFY2(wrongResults == 0,
+             qPrintable(QStringLiteral("%1 wrong results; first: %2").arg(wrongResults).arg(firstWrong)));
+}
+
+void TestCombiner::manyEntriesDoNotDrift_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    struct Kind
+    {
+        const char *name;
+        double centre;
+        double spread; // of the means about the centre
+        double sem;
+        qint64 maxN;
+    };
+    const Kind kinds[] = {
+        {"5000 entries near 1000", 1000, 5, 0.7, 40},
+        {"5000 entries, means 1e12 times the SEMs", 3.3e12, 2, 1.5, 12},
+        {"5000 entries at 1e-300", 2e-300, 1e-300, 3e-301, 30},
+        {"5000 entries at 1e300", -4e300, 1e300, 1e299, 30},
+        {"5000 entries with n up to 500000", 0.25, 0.01, 0.001, 500000},
+    };
+    for (std::size_t k = 0; k < std::size(kinds); ++k) {
+        const Kind &kind = kinds[k];
+        std::mt19937_64 rng(77 + k);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<qint64> sampleSize(2, kind.maxN);
+        QList<Entry> entries;
+        for (int j = 0; j < 5000; ++j)
+            entries.append({kind.centre + kind.spread * (2 * unit(rng) - 1), kind.sem * (0.5 + unit(rng)),
+                            sampleSize(rng)});
+        QTest::newRow(kind.name) << entries;
+    }
+}
+
+// A data set of the command line may hold thousands of rows: the combined values are still the nearest
+// doubles, with no error growing with the count.
+void TestCombiner::manyEntriesDoNotDrift()
+{
+    QFETCH(QList<Entry>, entries);
+    std::vector<double> means;
+    std::vector<double> sems;
+    std::vector<std::int64_t> ns;
+    for (const auto &e : entries) {
+        means.push_back(e.mean);
+        sems.push_back(e.sem);
+        ns.push_back(e.n);
+    }
+    const auto combined = core::CombineEntries(means, sems, ns);
+    const QString wrong = WrongRounding(combined.mean, combined.sem, Exactly(entries));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // The pure function on a list gives what AddEntry shows for the same entries.

@@ -1,6 +1,7 @@
 // Ratio, product, sum and difference of two means with their SDs and SEMs.
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
+#include "exactreference.h"
 
 #include <QTest>
 
@@ -37,6 +38,49 @@ std::array<double, 3> WideSDs(const core::RatioStatsInput &in)
             static_cast<double>(std::sqrt((X * X * VY + Y * Y * VX) + VX * VY)),
             static_cast<double>(std::sqrt(((WX + WY) * (nX + nY)) / (nX * nY)))};
 }
+
+// Empty when every SD and SEM is the double nearest its exact value, SD = sqrt(v) and SEM = sqrt(v / d) with
+// d = nX + nY - 2, or, where there is none, what IEEE arithmetic makes of it: not a number for a negative
+// v or d, an infinity for v / 0 and not a number for 0 / 0. Otherwise the first one that is wrong.
+QString WrongRounding(const core::RatioStatsInput &in, const core::RatioStatsResult &r)
+{
+    using exactref::Exact;
+    using exactref::Rational;
+    const Rational X = Exact(in.Mean1), sX = Exact(in.SEM1), nX = Exact(in.n1);
+    const Rational Y = Exact(in.Mean2), sY = Exact(in.SEM2), nY = Exact(in.n2);
+    const Rational VX = sX * sX * nX, VY = sY * sY * nY;
+    const Rational WX = sX * sX * (nX - 1), WY = sY * sY * (nY - 1);
+    const Rational d = nX + nY - 2;
+    const struct
+    {
+        const char *name;
+        Rational squared; // the SD squared
+        double sd;
+        double sem;
+    } results[] = {
+        {"ratio", (X * X / (Y * Y) * VY + VX) / (Y * Y), r.RatioSD, r.RatioSEM},
+        {"product", X * X * VY + Y * Y * VX + VX * VY, r.ProductSD, r.ProductSEM},
+        {"sum", (WX + WY) * (nX + nY) / (nX * nY), r.SumSD, r.SumSEM},
+    };
+    for (const auto &result : results) {
+        const bool sdRight =
+            result.squared < 0 ? std::isnan(result.sd) : exactref::IsNearestRoot(result.sd, result.squared);
+        bool semRight = false;
+        if (result.squared < 0 || d < 0)
+            semRight = std::isnan(result.sem);
+        else if (d == 0)
+            semRight = result.squared > 0 ? result.sem == kInf : std::isnan(result.sem);
+        else
+            semRight = exactref::IsNearestRoot(result.sem, result.squared / d);
+        if (!sdRight || !semRight)
+            return QStringLiteral("%1 SD %2, exact %3; SEM %4, exact %5")
+                .arg(QLatin1String(result.name), exactref::Text(result.sd),
+                     exactref::Text(result.squared, true), exactref::Text(result.sem),
+                     d > 0 && result.squared >= 0 ? exactref::Text(result.squared / d, true)
+                                                  : QStringLiteral("none"));
+    }
+    return {};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(core::RatioStatsInput)
@@ -52,6 +96,12 @@ private slots:
     void inputComplete();
     void extremeMagnitudes_data();
     void extremeMagnitudes();
+    void fractionReferences_data();
+    void fractionReferences();
+    void roundedToNearest_data();
+    void roundedToNearest();
+    void randomSweepAgainstExact_data();
+    void randomSweepAgainstExact();
     void degenerateSampleSizes();
     void ratioSdIsNeverNegative();
     void differenceCopiesSum();
@@ -116,17 +166,16 @@ void TestRatioStats::extremeMagnitudes_data()
 }
 
 // Where an intermediate square leaves the double range but the SD does not, the SD and its SEM still
-// show; an SD that is itself out of range comes out infinite or 0, as it is.
+// show; an SD that is itself out of range comes out infinite or 0, as it is. Every SD and SEM is the double
+// nearest its exact value.
 void TestRatioStats::extremeMagnitudes()
 {
     QFETCH(core::RatioStatsInput, input);
     const auto r = core::CalculateRatioStats(input);
     const auto wide = WideSDs(input);
-    const double divisor = std::sqrt(input.n1 + input.n2 - 2);
-    const std::array<std::pair<double, double>, 3> sds{
-        {{r.RatioSD, r.RatioSEM}, {r.ProductSD, r.ProductSEM}, {r.SumSD, r.SumSEM}}};
+    const std::array<double, 3> sds{r.RatioSD, r.ProductSD, r.SumSD};
     for (std::size_t k = 0; k < sds.size(); ++k) {
-        const auto [sd, sem] = sds[k];
+        const double sd = sds[k];
         const double expected = wide[k];
         if (std::isinf(expected) || expected == 0.0) {
             QCOMPARE(sd, expected);
@@ -134,10 +183,117 @@ void TestRatioStats::extremeMagnitudes()
         }
         QVERIFY2(std::fabs(sd - expected) <= 1e-15 * expected,
                  qPrintable(QStringLiteral("SD %1: %2, expected %3").arg(k).arg(sd).arg(expected)));
-        QCOMPARE(sem, sd / divisor);
     }
+    const QString wrong = WrongRounding(input, r);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QCOMPARE(r.DifferenceSD, r.SumSD);
     QCOMPARE(r.DifferenceSEM, r.SumSEM);
+}
+
+void TestRatioStats::fractionReferences_data()
+{
+    // Expected doubles from tests/core/exactreferences.py (exact fractions, rounded once), in the order
+    // ratio SD, ratio SEM, product SD, product SEM, sum SD, sum SEM; the sum SEM's text as Python's exact
+    // decimal formatting gives it.
+    QTest::addColumn<core::RatioStatsInput>("input");
+    QTest::addColumn<QList<double>>("expected");
+    QTest::addColumn<QString>("sumSemAtFourDecimals");
+    QTest::newRow("sum SEM at four decimals")
+        << Input(-57376200464.1739, 573762004.641739, 5, 82961450874.53654, 829614508.7453655, 1000)
+        << QList<double>{0x1.c105d8aabf6e7p-3,  0x1.c5b2f9d9d2f4cp-8,  0x1.474b880defcb5p+70,
+                         0x1.4ab42018892fap+65, 0x1.5eb07f6fa7eb4p+33, 0x1.6257768671413p+28}
+        << QStringLiteral("371554152.4027");
+    QTest::newRow("every value 1.797e308, n 2: SEM fits where its SD overflows")
+        << Input(1.797e308, 1.797e308, 2, 1.797e308, 1.797e308, 2)
+        << QList<double>{0x1p+1, 0x1.6a09e667f3bcdp+0, kInf, kInf, kInf, 0x1.ffcd7672f2096p+1023}
+        << QStringLiteral(
+               "179699999999999995905583193224901611072291632858140147022196965453183254804882333283158350"
+               "892704195965340850558876415698952989333541237197049756210812543716071112914325883132079"
+               "881143218860183987564403694835026082366930530891133544472016095261267320024522778316642"
+               "355122561812896796181678766044130382320762880.0000");
+}
+
+void TestRatioStats::fractionReferences()
+{
+    QFETCH(core::RatioStatsInput, input);
+    QFETCH(QList<double>, expected);
+    QFETCH(QString, sumSemAtFourDecimals);
+    const auto r = core::CalculateRatioStats(input);
+    const QList<double> results{r.RatioSD, r.RatioSEM, r.ProductSD, r.ProductSEM, r.SumSD, r.SumSEM};
+    for (qsizetype k = 0; k < results.size(); ++k)
+        QVERIFY2(std::bit_cast<quint64>(results[k]) == std::bit_cast<quint64>(expected[k]),
+                 qPrintable(QStringLiteral("result %1: %2, expected %3")
+                                .arg(k)
+                                .arg(exactref::Text(results[k]), exactref::Text(expected[k]))));
+    QCOMPARE(QString::fromStdString(core::FormatDecimal(r.SumSEM, core::DecimalPattern(4))),
+             sumSemAtFourDecimals);
+}
+
+void TestRatioStats::roundedToNearest_data()
+{
+    QTest::addColumn<core::RatioStatsInput>("input");
+    QTest::newRow("first worked case") << Input(10, 1, 4, 5, 0.5, 4);
+    QTest::newRow("second worked case") << Input(12.5, 1.2, 6, 2.5, 0.3, 8);
+    QTest::newRow("sum SEM at four decimals")
+        << Input(-57376200464.1739, 573762004.641739, 5, 82961450874.53654, 829614508.7453655, 1000);
+    QTest::newRow("every value 1.797e308, n 2") << Input(1.797e308, 1.797e308, 2, 1.797e308, 1.797e308, 2);
+    QTest::newRow("every value 1e-300") << Input(1e-300, 1e-300, 3, 1e-300, 1e-300, 5);
+    QTest::newRow("X = 1e300, Y = 1e-300") << Input(1e300, 1e299, 4, 1e-300, 1e-301, 4);
+    QTest::newRow("X = 1e-300, Y = 1e300") << Input(-1e-300, 1e-301, 9, 1e300, 5e299, 3);
+    QTest::newRow("subnormal SEMs") << Input(3, 4.9e-324, 4, 5, 1e-320, 8);
+    QTest::newRow("means 1e16 times the SEMs")
+        << Input(31415926535897932.0, 3.1, 25, -27182818284590452.0, 2.7, 30);
+    QTest::newRow("nX + nY - 2 cancels to 2^-53")
+        << Input(10, 1, 0x1.0000000000001p+0, 5, 0.5, 0x1.fffffffffffffp-1);
+    QTest::newRow("nX + nY - 2 not a double") << Input(3, 0.5, 9007199254740991.0, 4, 0.25, 4);
+    QTest::newRow("n below 1") << Input(3, 0.5, 0.75, 4, 0.25, 0.5);
+    QTest::newRow("non-integer n") << Input(10, 1, 7.5, 5, 0.5, 4.25);
+    QTest::newRow("negative Y") << Input(10, 1, 4, -5, 0.5, 4);
+    QTest::newRow("nX = nY = 1") << Input(10, 1, 1, 5, 0.5, 1);
+    QTest::newRow("n of opposite signs") << Input(10, 1, 4, 5, 0.5, -3);
+    QTest::newRow("negative n, positive squares") << Input(10, 1, -4, 5, 0.5, -3);
+}
+
+void TestRatioStats::roundedToNearest()
+{
+    QFETCH(core::RatioStatsInput, input);
+    const QString wrong = WrongRounding(input, core::CalculateRatioStats(input));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+void TestRatioStats::randomSweepAgainstExact_data()
+{
+    QTest::addColumn<int>("spread"); // decades over which each input is drawn, about 1
+    QTest::addColumn<bool>("wholeN");
+    QTest::newRow("ordinary values, whole n") << 6 << true;
+    QTest::newRow("1e-300 to 1e300, whole n") << 300 << true;
+    QTest::newRow("1e-300 to 1e300, n of any size") << 300 << false;
+}
+
+// Random inputs with a fixed seed: every SD and SEM against its exact value.
+void TestRatioStats::randomSweepAgainstExact()
+{
+    QFETCH(int, spread);
+    QFETCH(bool, wholeN);
+    std::mt19937_64 rng(2100 + spread + (wholeN ? 1 : 0));
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> sampleSize(1, 1000);
+    auto magnitude = [&] { return std::pow(10.0, spread * (2 * unit(rng) - 1)); };
+    auto signed_ = [&](double v) { return unit(rng) < 0.5 ? -v : v; };
+    auto n = [&] { return wholeN ? double(sampleSize(rng)) : 1 + std::pow(10.0, 20 * unit(rng) - 4); };
+    int wrongResults = 0;
+    QString firstWrong;
+    for (int k = 0; k < 2000; ++k) {
+        const auto input =
+            Input(signed_(magnitude()), magnitude(), n(), signed_(magnitude()), magnitude(), n());
+        if (const QString wrong = WrongRounding(input, core::CalculateRatioStats(input)); !wrong.isEmpty()) {
+            ++wrongResults;
+            if (firstWrong.isEmpty())
+                firstWrong = wrong;
+        }
+    }
+    QVERIFY2(wrongResults == 0,
+             qPrintable(QStringLiteral("%1 wrong results; first: %2").arg(wrongResults).arg(firstWrong)));
 }
 
 void TestRatioStats::degenerateSampleSizes()
