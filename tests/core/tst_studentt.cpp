@@ -22,8 +22,8 @@ void TestStudentT::tableValues_data()
     QTest::addColumn<double>("df");
     QTest::addColumn<double>("expected"); // two-sided factor, to the digits the tables give
 
-    // The published tables' values (NIST/SEMATECH e-Handbook 1.3.6.7.2: 12.706, 2.262, 3.169 …) carried to ten
-    // digits by integrating the t density in 30-digit arithmetic (mpmath's regularized incomplete beta).
+    // The published tables' values (NIST/SEMATECH e-Handbook 1.3.6.7.2: 12.706, 2.262, 3.169 …) carried to
+    // ten digits by integrating the t density in 30-digit arithmetic (mpmath's regularized incomplete beta).
     QTest::newRow("95%, 1") << 0.95 << 1.0 << 12.706204736;
     QTest::newRow("95%, 2") << 0.95 << 2.0 << 4.302652730;
     QTest::newRow("95%, 9") << 0.95 << 9.0 << 2.262157163;
