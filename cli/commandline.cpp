@@ -333,8 +333,7 @@ int RunCommandLine(int argc, char **argv)
         if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
         plotWriter = std::make_unique<plot::PlotFileWriter>(
-            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
-            options.decimals ? core::RealFormat::Decimals(*options.decimals) : core::RealFormat::Shortest());
+            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence);
         options.plot = plotWriter.get();
     }
 

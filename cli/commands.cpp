@@ -323,37 +323,10 @@ core::RealFormat FormatOf(const Options &options)
     return options.decimals ? core::RealFormat::Decimals(*options.decimals) : core::RealFormat::Shortest();
 }
 
-// How one run writes its results: at fixed decimals (or the shortest text), or report-ready with SEMs and
-// SDs at significant digits and each value at the last place of its SEM.
-class Figures
+core::FigureFormat FiguresOf(const Options &options)
 {
-public:
-    explicit Figures(const Options &options)
-        : m_decimals(FormatOf(options)), m_significant(options.significant)
-    {
-    }
-
-    std::string value(double value, double sem) const
-    {
-        return m_significant ? core::SignificantFormat(*m_significant).value(value, sem) : m_decimals(value);
-    }
-    std::string spread(double spread) const
-    {
-        return m_significant ? core::SignificantFormat(*m_significant).uncertainty(spread)
-                             : m_decimals(spread);
-    }
-    // The limits of mean ± halfWidth; at significant digits, the written mean ± the written half-width.
-    std::pair<std::string, std::string> interval(double mean, double halfWidth) const
-    {
-        if (m_significant)
-            return core::SignificantFormat(*m_significant).interval(mean, halfWidth);
-        return {m_decimals(mean - halfWidth), m_decimals(mean + halfWidth)};
-    }
-
-private:
-    core::RealFormat m_decimals;
-    std::optional<int> m_significant;
-};
+    return {FormatOf(options), options.significant};
+}
 
 // Where the SEMs of a data set came from.
 enum class SemSource { Sem, Sd, Ci };
@@ -373,7 +346,8 @@ class Combiner : public tables::RowSink
 {
 public:
     Combiner(const Options &options, Sink &sink, PlotData *plot)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options), m_plot(plot)
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(FiguresOf(options)),
+          m_plot(plot)
     {
     }
 
@@ -475,7 +449,7 @@ private:
     const Options &m_options;
     Sink &m_sink;
     core::RealFormat m_format;
-    Figures m_figures;
+    core::FigureFormat m_figures;
     PlotData *m_plot;
     std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
     std::vector<double> m_means;
@@ -516,7 +490,8 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
                 (plot.source.empty() ? "" : ", ") + (file == "-" ? std::string(kStandardInput) : file);
         if (plot.source.empty())
             plot.source = kStandardInput;
-        if (std::string problem = options.plot->write(plot); !problem.empty())
+        plot.ciLevel = options.ciLevel;
+        if (std::string problem = options.plot->write(plot, FiguresOf(options)); !problem.empty())
             throw Stop{std::move(problem)};
     }
     sink.column(1).shown = facts.labelled;
@@ -536,7 +511,7 @@ class TwoVariableRows : public tables::RowSink
 {
 public:
     TwoVariableRows(const Options &options, Sink &sink)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(options)
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(FiguresOf(options))
     {
     }
 
@@ -601,7 +576,7 @@ private:
     const Options &m_options;
     Sink &m_sink;
     core::RealFormat m_format;
-    Figures m_figures;
+    core::FigureFormat m_figures;
     std::int64_t m_calculation = 0;
 };
 

@@ -9,6 +9,7 @@
 // dataset, not with the input (with a plot, also with the number of datasets).
 
 #include "core/combiner.h"
+#include "core/significantformat.h"
 #include "core/store.h"
 #include "tables/tablereader.h"
 
@@ -47,6 +48,7 @@ struct PlotData
     std::vector<PlottedDataset> datasets;
     std::int64_t entries = 0; // every entry read, kept or not
     bool entriesKept = true;  // false once there were more than PlotWriter::entriesShownAtMost()
+    double ciLevel = 95;      // percent, of the confidence intervals, as --ci gives it for the output
 };
 
 // Draws the combined data besides the output (plot/, for --plot). Called once every input has been read
@@ -57,8 +59,8 @@ public:
     virtual ~PlotWriter() = default;
     // Beyond this many entries the plot shows the datasets only, and the entries are not kept.
     virtual std::int64_t entriesShownAtMost() const = 0;
-    // Returns "" or the whole line for standard error.
-    virtual std::string write(const PlotData &data) = 0;
+    // The numbers are written as the output writes them. Returns "" or the whole line for standard error.
+    virtual std::string write(const PlotData &data, const core::FigureFormat &figures) = 0;
 };
 enum class OutputFormat { Table, Tsv, Report };
 

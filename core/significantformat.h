@@ -9,6 +9,9 @@
 // size asks for it too ("2.31e-6 ± 4.0e-7", but "1000000.25 ± 0.50" and "0.5000000 ± 4.0e-7"). Not-a-number
 // is "NaN", infinities "Inf" and "-Inf".
 
+#include "core/numbertext.h"
+
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -38,6 +41,38 @@ public:
 
 private:
     int m_digits;
+};
+
+// How one run writes its figures: at fixed decimals (or the shortest text), or report-ready with the
+// uncertainties at significant digits and each value at the last place of its uncertainty.
+class FigureFormat
+{
+public:
+    FigureFormat(RealFormat decimals, std::optional<int> significant)
+        : m_decimals(std::move(decimals)), m_significant(significant)
+    {
+    }
+
+    std::string value(double value, double uncertainty) const
+    {
+        return m_significant ? SignificantFormat(*m_significant).value(value, uncertainty)
+                             : m_decimals(value);
+    }
+    std::string spread(double spread) const
+    {
+        return m_significant ? SignificantFormat(*m_significant).uncertainty(spread) : m_decimals(spread);
+    }
+    // The limits of mean ± halfWidth; at significant digits, the written mean ± the written half-width.
+    std::pair<std::string, std::string> interval(double mean, double halfWidth) const
+    {
+        if (m_significant)
+            return SignificantFormat(*m_significant).interval(mean, halfWidth);
+        return {m_decimals(mean - halfWidth), m_decimals(mean + halfWidth)};
+    }
+
+private:
+    RealFormat m_decimals;
+    std::optional<int> m_significant;
 };
 
 } // namespace core

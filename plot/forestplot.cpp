@@ -84,12 +84,12 @@ QFont ForestPlot::Font(double pixelSize, bool bold)
     return font;
 }
 
-ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFormat &format)
+ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureFormat &figures)
 {
     m_entriesShown = data.entriesKept;
-    const auto interval = [bars](double mean, double sem, std::int64_t n) {
+    const auto interval = [bars, level = data.ciLevel / 100.0](double mean, double sem, std::int64_t n) {
         const double half =
-            bars == Bars::Sem ? sem : core::TwoSidedTFactor(0.95, static_cast<double>(n - 1)) * sem;
+            bars == Bars::Sem ? sem : core::TwoSidedTFactor(level, static_cast<double>(n - 1)) * sem;
         if (!std::isfinite(half))
             return std::pair{kNotANumber, kNotANumber};
         return std::pair{mean - std::fabs(half), mean + std::fabs(half)};
@@ -117,8 +117,8 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
             row.label = entry.label.empty()
                             ? Text(core::IntegerText(number) + "." + core::IntegerText(entryNumber))
                             : Text(entry.label);
-            row.numbers = Text(format(entry.mean) + " ± " + format(entry.sem) + " (" +
-                               core::IntegerText(entry.n) + ")");
+            row.numbers = Text(figures.value(entry.mean, entry.sem) + " ± " + figures.spread(entry.sem) +
+                               " (" + core::IntegerText(entry.n) + ")");
             m_rows.push_back(row);
         }
         PlotRow row;
@@ -127,13 +127,16 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
         std::tie(row.low, row.high) = interval(dataset.pooled.mean, dataset.pooled.sem, dataset.pooled.n);
         row.halfSize = kMarkHalf;
         row.numbers =
-            Text("Data set " + core::IntegerText(number) + ": " + format(dataset.pooled.mean) + " ± " +
-                 format(dataset.pooled.sem) + ", N = " + core::IntegerText(dataset.pooled.n));
+            Text("Data set " + core::IntegerText(number) + ": " +
+                 figures.value(dataset.pooled.mean, dataset.pooled.sem) + " ± " +
+                 figures.spread(dataset.pooled.sem) + ", N = " + core::IntegerText(dataset.pooled.n));
         m_rows.push_back(row);
     }
 
-    const QString what = bars == Bars::Sem ? QStringLiteral("means ± SEM")
-                                           : QStringLiteral("means with 95 % confidence intervals (t)");
+    const QString percent = QString::fromStdString(core::RealText(data.ciLevel));
+    const QString what = bars == Bars::Sem
+                             ? QStringLiteral("means ± SEM")
+                             : QStringLiteral("means with %1 % confidence intervals (t)").arg(percent);
     if (m_entriesShown) {
         m_title = Text(data.source) + QStringLiteral(": ") + what +
                   QStringLiteral("; square areas proportional to n");
@@ -227,8 +230,9 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFor
     const double tickTop = m_axisY + kTickLength + 3.0;
     for (const Tick &tick : m_ticks)
         addText(tick.text, tick.x - tickMetrics.horizontalAdvance(tick.text) / 2.0, tickTop, tickFont);
-    const QString axisTitle = bars == Bars::Sem ? QStringLiteral("Mean ± SEM")
-                                                : QStringLiteral("Mean and 95 % confidence interval (t)");
+    const QString axisTitle = bars == Bars::Sem
+                                  ? QStringLiteral("Mean ± SEM")
+                                  : QStringLiteral("Mean and %1 % confidence interval (t)").arg(percent);
     const double axisTitleTop = tickTop + tickMetrics.height() + 6.0;
     addText(axisTitle, plotLeft + (kPlotWidth - textMetrics.horizontalAdvance(axisTitle)) / 2.0, axisTitleTop,
             text);

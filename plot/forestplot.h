@@ -23,7 +23,7 @@ class QPainter;
 namespace plot {
 
 enum class Bars {
-    Confidence, // mean ± t(0.975, n - 1) · SEM
+    Confidence, // mean ± t(1 - (1 - level) / 2, n - 1) · SEM, at the data's level (95 % by default)
     Sem,        // mean ± SEM
 };
 
@@ -61,7 +61,7 @@ class ForestPlot
 {
 public:
     // Only the datasets' diamonds are drawn when the entries were not kept.
-    ForestPlot(const cli::PlotData &data, Bars bars, const core::RealFormat &format);
+    ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureFormat &figures);
 
     // Whole units of 1/96 inch.
     QSizeF size() const { return m_size; }

@@ -116,19 +116,19 @@ QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &
     return {};
 }
 
-PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars, core::RealFormat numbers)
-    : m_path(std::move(path)), m_format(format), m_bars(bars), m_numbers(std::move(numbers))
+PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars)
+    : m_path(std::move(path)), m_format(format), m_bars(bars)
 {
 }
 
-std::string PlotFileWriter::write(const cli::PlotData &data)
+std::string PlotFileWriter::write(const cli::PlotData &data, const core::FigureFormat &figures)
 {
     const std::string name = QFile::encodeName(m_path).toStdString();
     const auto datasets = static_cast<std::int64_t>(data.datasets.size());
     if (datasets > kDatasetsAtMost)
         return "tarvane: " + name + ": " + core::IntegerText(datasets) +
                " data sets are too many to plot (at most " + core::IntegerText(kDatasetsAtMost) + ")";
-    const ForestPlot plot(data, m_bars, m_numbers);
+    const ForestPlot plot(data, m_bars, figures);
     const QString problem = WritePlotFile(m_path, m_format, plot);
     if (problem.isEmpty())
         return {};

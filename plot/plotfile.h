@@ -34,15 +34,14 @@ QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &
 class PlotFileWriter final : public cli::PlotWriter
 {
 public:
-    PlotFileWriter(QString path, FileFormat format, Bars bars, core::RealFormat numbers);
+    PlotFileWriter(QString path, FileFormat format, Bars bars);
     std::int64_t entriesShownAtMost() const override { return kEntriesShownAtMost; }
-    std::string write(const cli::PlotData &data) override;
+    std::string write(const cli::PlotData &data, const core::FigureFormat &figures) override;
 
 private:
     QString m_path;
     FileFormat m_format;
     Bars m_bars;
-    core::RealFormat m_numbers;
 };
 
 // The application object of a command line that plots: painting text needs QGuiApplication and its

@@ -30,7 +30,7 @@ class Captured final : public cli::PlotWriter
 {
 public:
     std::int64_t entriesShownAtMost() const override { return plot::kEntriesShownAtMost; }
-    std::string write(const cli::PlotData &data) override
+    std::string write(const cli::PlotData &data, const core::FigureFormat &) override
     {
         m_data = data;
         return {};
@@ -176,6 +176,7 @@ class TestForestPlot : public QObject
 private slots:
     void picture_data();
     void picture();
+    void followsTheOutputOptions();
 };
 
 void TestForestPlot::picture_data()
@@ -259,7 +260,7 @@ void TestForestPlot::picture()
     const std::optional<cli::PlotData> data = Read(file, input);
     QVERIFY(data.has_value());
     const plot::ForestPlot plot(*data, sem ? plot::Bars::Sem : plot::Bars::Confidence,
-                                core::RealFormat::Decimals(3));
+                                core::FigureFormat(core::RealFormat::Decimals(3), std::nullopt));
     QVERIFY2(plot.title().contains(title), qPrintable(plot.title()));
     const bool entriesShown = data->entries <= plot::kEntriesShownAtMost;
     QCOMPARE(plot.entriesShown(), entriesShown);
@@ -469,6 +470,25 @@ void TestForestPlot::picture()
     const QString pdfText = QString::fromUtf8(pdftotext.readAllStandardOutput());
     for (const plot::PlotRow &row : rows)
         QVERIFY2(pdfText.contains(row.numbers), qPrintable(row.numbers));
+}
+
+// The numbers as --significant writes them and the intervals at --ci's level, as in the table beside it.
+void TestForestPlot::followsTheOutputOptions()
+{
+    std::optional<cli::PlotData> data = Read(QStringLiteral("../../cli/data/worked.tsv"), QByteArray());
+    QVERIFY(data.has_value());
+    QCOMPARE(data->ciLevel, 95.0);
+    data->ciLevel = 99;
+    const plot::ForestPlot plot(*data, plot::Bars::Confidence,
+                                core::FigureFormat(core::RealFormat::Decimals(3), 2));
+    QVERIFY2(plot.title().contains(QStringLiteral("99 % confidence intervals")), qPrintable(plot.title()));
+    const std::vector<plot::PlotRow> &rows = plot.rows();
+    QCOMPARE(rows.size(), std::size_t{3});
+    QCOMPARE(rows[1].numbers, QStringLiteral("12.0 ± 2.0 (10)"));
+    QCOMPARE(rows[2].numbers, QStringLiteral("Data set 1: 11.0 ± 1.1, N = 20"));
+    // 12 ± t(0.995, 9) · 2, t = 3.249835541 (table value carried to ten digits).
+    QVERIFY(std::fabs(rows[1].high - (12.0 + 3.249835541 * 2.0)) < 1e-8);
+    QVERIFY(std::fabs(rows[1].low - (12.0 - 3.249835541 * 2.0)) < 1e-8);
 }
 
 QTEST_MAIN(TestForestPlot)
