@@ -300,26 +300,6 @@ std::int64_t StoreDataset(DataStore &s)
     return i;
 }
 
-void ResetCombiner()
-{
-    ResetCombiner(Module1);
-}
-
-EntryCheck CheckEntry(std::int64_t n)
-{
-    return CheckEntry(Module1, n);
-}
-
-CombinedValues AddEntry(double mean, double sem, std::int64_t n)
-{
-    return AddEntry(Module1, mean, sem, n);
-}
-
-std::int64_t StoreDataset()
-{
-    return StoreDataset(Module1);
-}
-
 std::int64_t TruncateToInteger(double value)
 {
     using Limits = std::numeric_limits<std::int64_t>;

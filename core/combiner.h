@@ -1,8 +1,8 @@
 #pragma once
 
 // The mean combiner: merges mean ± SEM (n) entries of one variable into the combined mean, SEM and N of
-// the pooled observations, dataset by dataset. Each step works on the DataStore it is given; the forms
-// without a store work on core::Module1, the store of the running program.
+// the pooled observations, dataset by dataset. Each step works on the DataStore it is given (the running
+// program's is core::Module1).
 
 #include "core/store.h"
 
@@ -49,21 +49,17 @@ enum class EntryCheck {
 
 // Makes dataset 1 current and empty. The arrays keep their contents.
 void ResetCombiner(DataStore &store);
-void ResetCombiner();
 
 // Whether AddEntry may take an entry with this n. Callers refuse the entry when it is not Accepted.
 EntryCheck CheckEntry(const DataStore &store, std::int64_t n);
-EntryCheck CheckEntry(std::int64_t n);
 
 // Records one entry in the current dataset and returns the new combined values. An entry that CheckEntry
 // refuses changes nothing and returns entry number 0.
 CombinedValues AddEntry(DataStore &store, double mean, double sem, std::int64_t n);
-CombinedValues AddEntry(double mean, double sem, std::int64_t n);
 
 // Closes the current dataset and returns its number. Callers store only a dataset with entries; an empty
 // one changes nothing and returns 0.
 std::int64_t StoreDataset(DataStore &store);
-std::int64_t StoreDataset();
 
 // The sample size an entry field's number stands for: truncated toward zero, not-a-number as 0, and
 // values beyond the 64-bit range clamped to it.
