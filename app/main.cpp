@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "cli/commandline.h"
-#include "cli/commands.h"
+#include "cli/toolkitoptions.h"
 
 #include <cstdio>
 #include <cstdlib>

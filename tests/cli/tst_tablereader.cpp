@@ -3,6 +3,7 @@
 // to their rows and dataset ends, or refused with the line, field and message a user sees. Also which
 // arguments start the windows.
 #include "cli/commands.h"
+#include "cli/toolkitoptions.h"
 #include "core/numbertext.h"
 #include "tables/numberfield.h"
 #include "tables/tablereader.h"

@@ -1,0 +1,148 @@
+#include "cli/output.h"
+
+#include <algorithm>
+
+namespace cli {
+
+std::string Quoted(std::string_view text)
+{
+    constexpr std::size_t kLongest = 40;
+    std::string quoted = "\"";
+    std::size_t characters = 0;
+    std::size_t k = 0;
+    for (; k < text.size() && characters < kLongest; ++k) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if ((c & 0xC0) != 0x80)
+            ++characters;
+        quoted += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
+        quoted += text[k++];
+    if (k < text.size())
+        quoted += "...";
+    return quoted + "\"";
+}
+
+std::string Cell(std::string_view text)
+{
+    std::string cell(text);
+    std::replace_if(
+        cell.begin(), cell.end(), [](char c) { return c == '\t' || (c >= 0 && c < ' '); }, ' ');
+    return cell;
+}
+
+std::size_t Width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+void Put(std::FILE *out, std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size())
+        throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
+}
+
+Spool::~Spool()
+{
+    if (m_file != nullptr)
+        std::fclose(m_file);
+}
+
+void Spool::write(std::string_view text)
+{
+    if (m_file == nullptr) {
+        m_memory += text;
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), m_file) != text.size())
+        throw Stop{std::string("tarvane: cannot keep the output in a temporary file: ") +
+                   std::strerror(errno)};
+}
+
+Sink::Sink(OutputFormat format, std::vector<Column> columns) : m_format(format), m_columns(std::move(columns))
+{
+    for (const Column &column : m_columns)
+        m_widths.push_back(Width(column.table));
+}
+
+void Sink::row(std::span<const std::string> cells)
+{
+    std::string line;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (k > 0)
+            line += '\t';
+        line += cells[k];
+        m_widths[k] = std::max(m_widths[k], Width(cells[k]));
+    }
+    line += '\n';
+    m_spool.write(line);
+}
+
+void Sink::finish(std::FILE *out, bool terminal)
+{
+    if (m_format == OutputFormat::Report) {
+        m_spool.read([&](std::string_view block) {
+            if (!terminal) {
+                Put(out, block);
+                return;
+            }
+            std::string shown(block);
+            std::replace(shown.begin(), shown.end(), '\r', '\n');
+            Put(out, shown);
+        });
+        return;
+    }
+    std::vector<std::string_view> headings;
+    for (std::size_t k = 0; k < m_columns.size(); ++k) {
+        headings.push_back(m_format == OutputFormat::Tsv ? m_columns[k].tsv : m_columns[k].table);
+        m_widths[k] = std::max(m_widths[k], Width(m_columns[k].table)); // a heading may have changed
+    }
+    Put(out, line(headings));
+    std::vector<std::string_view> cells;
+    m_spool.replay([&](std::string_view text) {
+        cells.clear();
+        for (;;) {
+            const std::size_t tab = text.find('\t');
+            cells.push_back(text.substr(0, tab));
+            if (tab == std::string_view::npos)
+                break;
+            text.remove_prefix(tab + 1);
+        }
+        Put(out, line(cells));
+    });
+}
+
+std::string Sink::line(std::span<const std::string_view> cells) const
+{
+    std::size_t last = 0;
+    for (std::size_t k = 0; k < m_columns.size(); ++k) {
+        if (m_columns[k].shown)
+            last = k;
+    }
+    std::string line;
+    bool first = true;
+    for (std::size_t k = 0; k < cells.size() && k < m_columns.size(); ++k) {
+        if (!m_columns[k].shown)
+            continue;
+        if (!first)
+            line += m_format == OutputFormat::Tsv ? "\t" : "  ";
+        first = false;
+        if (m_format == OutputFormat::Tsv) {
+            line += cells[k];
+            continue;
+        }
+        const std::string padding(m_widths[k] - std::min(m_widths[k], Width(cells[k])), ' ');
+        if (m_columns[k].leftAligned) {
+            line += cells[k];
+            if (k != last)
+                line += padding;
+        } else {
+            line += padding;
+            line += cells[k];
+        }
+    }
+    return line + '\n';
+}
+
+} // namespace cli
