@@ -10,8 +10,9 @@ program_packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     # The tables reader's CSV parser.
     libcsv-dev
-    # Student's t quantiles for confidence intervals (Boost.Math, header-only).
-    libboost-math-dev
+    # Student's t quantiles for confidence intervals (Boost.Math) and exact sums for correctly rounded
+    # results (Boost.Multiprecision, in libboost-dev); both header-only.
+    libboost-math-dev libboost-dev
     # The command line's forest plot as SVG (combine --plot).
     qt6-svg-dev
     # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
