@@ -174,7 +174,8 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("FILE"));
     const QCommandLineOption barsOption(
         QStringLiteral("bars"),
-        QStringLiteral("The plot's intervals: ci, the 95 % confidence interval from t (default), or sem."),
+        QStringLiteral(
+            "The plot's intervals: ci, the confidence interval from t at --ci's level (default), or sem."),
         QStringLiteral("ci|sem"));
     parser.addOption(decimalsOption);
     parser.addOption(significantOption);
