@@ -218,6 +218,16 @@ void TestForestPlot::picture_data()
                        "7.380 ± 0.500 (4)",
                        "Data set 3: 7.245 ± 0.147, N = 30"}
         << none << "three-groups.csv";
+    // Written by R's write.csv (tests/cli/data/exports/MANIFEST): groups far apart on one axis.
+    QTest::newRow("R export, two groups far apart")
+        << "../../cli/data/exports/r-write-csv-groups.csv" << QByteArray() << false
+        << QStringList{"A", "A", "", "B", "B", ""} << QStringList{"10.500 ± 1.250 (4)",
+                                                                  "12.250 ± 0.750 (9)",
+                                                                  "Data set 1: 11.712 ± 0.659, N = 13",
+                                                                  "1234.500 ± 5.500 (16)",
+                                                                  "1100.250 ± 4.000 (25)",
+                                                                  "Data set 2: 1152.640 ± 10.840, N = 41"}
+        << none << "r-write-csv-groups.csv";
     QTest::newRow("a very wide interval ends in arrows; n = 1 has none")
         << "wide.tsv" << QByteArray() << false
         << QStringList{"1.1", "1.2", "1.3", "1.4", "1.5", "", "2.1", "2.2", ""}
@@ -401,8 +411,9 @@ void TestForestPlot::picture()
             QVERIFY2(std::fabs((line[0].second - line[0].first + 1) - square) <= 2, qPrintable(where));
             continue;
         }
-        const double from = row.lowArrow ? left : drawnX(low);
-        const double to = row.highArrow ? right : drawnX(high);
+        // An interval narrower than its square is hidden by it: the dark run is then the square's.
+        const double from = std::min<double>(row.lowArrow ? left : drawnX(low), runs[0].first);
+        const double to = std::max<double>(row.highArrow ? right : drawnX(high), runs[0].second + 1);
         QVERIFY2(std::fabs(line[0].first - from) <= 1.5 && std::fabs(line[0].second + 1 - to) <= 1.5,
                  qPrintable(where + QStringLiteral(": line %1..%2, interval %3..%4")
                                         .arg(line[0].first)
