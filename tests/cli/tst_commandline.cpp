@@ -479,6 +479,16 @@ void TestCommandLine::exports_data()
           "lo-en-grouped.csv", "gnumeric.csv", "gnumeric-de.csv", "excel-unicode.txt"})
         QTest::newRow(file) << QStringList{file} << 0 << groups;
     QTest::newRow("r-write-csv-sd.csv") << QStringList{"r-write-csv-sd.csv"} << 0 << fromSd;
+    // 95 % limits from the same SEMs by R's qt(), at 15 digits: the SEMs come back, and so do the groups.
+    QByteArray fromCi = groups;
+    fromCi.replace("\tsem\t", "\tsem_from_ci\t");
+    for (const char *file : {"r-write-csv-ci.csv", "pandas-ci-decimal-comma.csv"})
+        QTest::newRow(file) << QStringList{file} << 0 << fromCi;
+    // The limits typed to two decimals; references by mpmath (40 digits) from the typed limits.
+    QTest::newRow("lo-de-ci.csv") << QStringList{"lo-de-ci.csv"} << 0
+                                  << Lines({"dataset\tlabel\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
+                                            "1\tA\t11.712\t0.659\t13\t2.376\t10.275\t13.148",
+                                            "2\tB\t1152.640\t10.840\t41\t69.408\t1130.732\t1174.548"});
     QTest::newRow("lo.xlsx") << QStringList{"lo.xlsx"} << 1
                              << QByteArray(
                                     "tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
