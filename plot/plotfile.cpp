@@ -22,6 +22,16 @@ namespace {
 constexpr int kPngDensity = 2;
 constexpr double kUnitsPerInch = 96.0;
 
+// Paints the plot on a device the caller has set up; false when the painter cannot start or finish.
+bool PaintOn(QPaintDevice &device, const ForestPlot &plot)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    plot.paint(painter);
+    return painter.end();
+}
+
 bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
 {
     const QSize size(static_cast<int>(std::ceil(plot.size().width())),
@@ -34,11 +44,7 @@ bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
         generator.setTitle(plot.title());
-        QPainter painter;
-        if (!painter.begin(&generator))
-            return false;
-        plot.paint(painter);
-        return painter.end();
+        return PaintOn(generator, plot);
     }
     case FileFormat::Pdf: {
         QPdfWriter writer(&file);
@@ -49,11 +55,7 @@ bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
         writer.setPageSize(QPageSize(QSizeF(size) * 72.0 / kUnitsPerInch, QPageSize::Point, QString(),
                                      QPageSize::ExactMatch));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return false;
-        plot.paint(painter);
-        return painter.end();
+        return PaintOn(writer, plot);
     }
     case FileFormat::Png: {
         QImage image(size * kPngDensity, QImage::Format_ARGB32_Premultiplied);
@@ -61,12 +63,7 @@ bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
         const int dotsPerMeter = static_cast<int>(std::lround(kUnitsPerInch * kPngDensity / 0.0254));
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
-        QPainter painter;
-        if (!painter.begin(&image))
-            return false;
-        plot.paint(painter);
-        painter.end();
-        return image.convertToFormat(QImage::Format_RGB32).save(&file, "PNG");
+        return PaintOn(image, plot) && image.convertToFormat(QImage::Format_RGB32).save(&file, "PNG");
     }
     }
     return false;
@@ -97,18 +94,15 @@ QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &
 {
     if (QFileInfo(path).isDir())
         return QStringLiteral("is a folder");
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
+    QSaveFile file(path); // no direct-write fallback: it is off unless asked for
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         return Reason(errno, file);
     errno = 0;
     // The explicit flush: commit() overlooks a write that fails while it flushes.
     if (!Paint(file, format, plot) || file.error() != QFileDevice::NoError || !file.flush()) {
-        const QString reason = Reason(errno, file);
-        file.cancelWriting();
-        file.commit();
-        return reason;
+        // The temporary file goes with `file`, uncommitted.
+        return Reason(errno, file);
     }
     errno = 0;
     if (!file.commit())
