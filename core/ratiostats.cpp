@@ -23,11 +23,6 @@ bool RatioStatsInputComplete(const RatioStatsInput &in)
 
 namespace {
 
-double Sqrt(double v)
-{
-    return std::sqrt(v);
-}
-
 // The three SD formulas, operation for operation, in double arithmetic: for inputs with an infinity, a
 // not-a-number value or a zero, whose results are what IEEE arithmetic makes of them.
 double RatioSD(double X, double sX, double nX, double Y, double sY, double nY)
@@ -35,14 +30,14 @@ double RatioSD(double X, double sX, double nX, double Y, double sY, double nY)
     const double VX = sX * sX * nX;
     const double VY = sY * sY * nY;
     // Divided by |Y|: a standard deviation is never negative, whatever the sign of Y.
-    return Sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y);
+    return std::sqrt((X * X / (Y * Y)) * VY + VX) / std::fabs(Y);
 }
 
 double ProductSD(double X, double sX, double nX, double Y, double sY, double nY)
 {
     const double VX = sX * sX * nX;
     const double VY = sY * sY * nY;
-    return Sqrt((X * X * VY + Y * Y * VX) + VX * VY);
+    return std::sqrt((X * X * VY + Y * Y * VX) + VX * VY);
 }
 
 double SumSD(double sX, double nX, double sY, double nY)
@@ -50,7 +45,7 @@ double SumSD(double sX, double nX, double sY, double nY)
     // The n - 1 terms, from the SEMs squared rather than from the squared SDs.
     const double WX = sX * sX * (nX - 1);
     const double WY = sY * sY * (nY - 1);
-    return Sqrt(((WX + WY) * (nX + nY)) / (nX * nY));
+    return std::sqrt(((WX + WY) * (nX + nY)) / (nX * nY));
 }
 
 // An SD as the root of an exact quotient of sums of products of the inputs, the denominator made positive.
