@@ -50,15 +50,13 @@ void Increment(std::string &digits)
     digits.insert(digits.begin(), '1');
 }
 
-// value rounded to a multiple of 10^place, half away from zero.
-Decimal RoundAt(double value, int place)
+// A value given by its exact digits and the power of ten of the first (ExactDigits), rounded to a multiple
+// of 10^place, half away from zero.
+Decimal RoundAt(bool negative, const std::string &digits, int power, int place)
 {
     Decimal rounded;
     rounded.place = place;
-    if (value == 0.0)
-        return rounded;
-    const auto [digits, power] = ExactDigits(value);
-    rounded.negative = value < 0;
+    rounded.negative = negative;
     const int kept = power - place + 1;
     if (kept <= 0) {
         if (kept == 0 && digits[0] >= '5')
@@ -73,12 +71,21 @@ Decimal RoundAt(double value, int place)
     return rounded;
 }
 
+// value rounded to a multiple of 10^place, half away from zero.
+Decimal RoundAt(double value, int place)
+{
+    if (value == 0.0)
+        return Decimal{false, "0", place};
+    const auto [digits, power] = ExactDigits(value);
+    return RoundAt(value < 0, digits, power, place);
+}
+
 // value (finite, nonzero) rounded to `significant` digits; a carry into a new leading digit (0.996 to
 // 1.0) moves the last place up, so the count of digits stays.
 Decimal RoundSignificant(double value, int significant)
 {
-    const int power = ExactDigits(value).second;
-    Decimal rounded = RoundAt(value, power - significant + 1);
+    const auto [digits, power] = ExactDigits(value);
+    Decimal rounded = RoundAt(value < 0, digits, power, power - significant + 1);
     if (rounded.coefficient.size() > static_cast<std::size_t>(significant)) {
         rounded.coefficient.pop_back(); // a zero
         ++rounded.place;
