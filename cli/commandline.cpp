@@ -155,8 +155,15 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("KEY=COLUMN,..."));
     const QCommandLineOption byOption(
         QStringLiteral("by"),
-        QStringLiteral("The text column that labels the rows; a change of label ends a data set."),
+        QStringLiteral("The column that labels the rows (two or more: COLUMN,COLUMN labels \"A / B\"); rows "
+                       "with one label form one data set."),
         QStringLiteral("COLUMN"));
+    const QCommandLineOption ignoreOption(
+        QStringLiteral("ignore"),
+        QStringLiteral("Columns to leave out, by header name or position from 1: COLUMN,COLUMN."),
+        QStringLiteral("COLUMN"));
+    const QCommandLineOption quietOption(
+        QStringLiteral("quiet"), QStringLiteral("Do not say on standard error how each table was read."));
     const QCommandLineOption headerOption(QStringLiteral("header"),
                                           QStringLiteral("The first line names the columns."));
     const QCommandLineOption noHeaderOption(QStringLiteral("no-header"),
@@ -186,6 +193,8 @@ int RunCommandLine(int argc, char **argv)
     parser.addOption(barsOption);
     parser.addOption(columnsOption);
     parser.addOption(byOption);
+    parser.addOption(ignoreOption);
+    parser.addOption(quietOption);
     parser.addOption(headerOption);
     parser.addOption(noHeaderOption);
     parser.addOption(commaOption);
@@ -310,10 +319,21 @@ int RunCommandLine(int argc, char **argv)
         options.columns.insert(options.columns.end(), choices->begin(), choices->end());
     }
     if (parser.isSet(byOption)) {
-        options.labelColumn = parser.value(byOption).trimmed().toStdString();
-        if (options.labelColumn.empty())
-            return UsageError(QStringLiteral("--by needs a column name or position"), parser);
+        std::string error;
+        const auto names = tables::ParseColumnList(parser.value(byOption).toStdString(), "--by", error);
+        if (!names)
+            return UsageError(QString::fromStdString(error), parser);
+        options.labelColumns = *names;
     }
+    for (const QString &value : parser.values(ignoreOption)) {
+        std::string error;
+        const auto names = tables::ParseColumnList(value.toStdString(), "--ignore", error);
+        if (!names)
+            return UsageError(QString::fromStdString(error), parser);
+        options.ignoredColumns.insert(options.ignoredColumns.end(), names->begin(), names->end());
+    }
+    options.quiet = parser.isSet(quietOption);
+    options.inputCiLevelGiven = parser.isSet(ciLevelOption);
     options.standardInputClosed = standardInputClosed;
 
     std::unique_ptr<plot::PlotFileWriter> plotWriter;

@@ -40,20 +40,23 @@ std::string Message(std::string_view name, const tables::ReadError &error)
                        ? std::string(" ")
                        : " (" + Quoted(error.fieldText()) + ") ";
     }
-    return message + error.what();
+    return message + error.commandLineText();
 }
 
 // Reads every input in order into the sink.
+// `readings` gets a line for each input whose reading was inferred, for standard error.
 void ReadAll(const Options &options, tables::ByteSource &standardInput, tables::Layout layout,
-             tables::RowSink &sink, tables::TableFacts &facts)
+             tables::RowSink &sink, tables::TableFacts &facts, std::vector<std::string> &readings)
 {
     tables::ReadOptions read;
     read.layout = layout;
     read.header = options.header;
     read.mark = options.mark;
     read.columns = options.columns;
-    read.labelColumn = options.labelColumn;
+    read.labelColumns = options.labelColumns;
+    read.ignoredColumns = options.ignoredColumns;
     read.ciLevel = options.inputCiLevel / 100.0;
+    read.ciLevelGiven = options.inputCiLevelGiven;
 
     std::vector<std::string> files = options.files;
     if (files.empty())
@@ -83,6 +86,8 @@ void ReadAll(const Options &options, tables::ByteSource &standardInput, tables::
         try {
             const tables::TableFacts read_facts = tables::ReadTable(lines, read, sink);
             facts.labelled = facts.labelled || read_facts.labelled;
+            if (!read_facts.reading.empty())
+                readings.push_back("tarvane: " + name + ": " + read_facts.reading);
         } catch (const tables::ReadError &error) {
             throw Stop{Message(name, error)};
         }
@@ -234,7 +239,8 @@ private:
     std::string m_block;
 };
 
-void Combine(const Options &options, tables::ByteSource &standardInput, std::FILE *out)
+void Combine(const Options &options, tables::ByteSource &standardInput, std::FILE *out,
+             std::vector<std::string> &readings)
 {
     const std::string level = core::RealText(options.ciLevel) + "% CI ";
     Sink sink(options.format, {{"Data set", "dataset"},
@@ -252,7 +258,7 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
     PlotData plot;
     Combiner combiner(options, sink, options.plot != nullptr ? &plot : nullptr);
     tables::TableFacts facts;
-    ReadAll(options, standardInput, tables::Layout::Combine, combiner, facts);
+    ReadAll(options, standardInput, tables::Layout::Combine, combiner, facts, readings);
     if (combiner.datasets() == 0)
         throw Stop{NoData(options)};
     if (options.plot != nullptr) {
@@ -351,7 +357,8 @@ private:
     std::int64_t m_calculation = 0;
 };
 
-void TwoVariable(const Options &options, tables::ByteSource &standardInput, std::FILE *out)
+void TwoVariable(const Options &options, tables::ByteSource &standardInput, std::FILE *out,
+                 std::vector<std::string> &readings)
 {
     std::vector<Sink::Column> columns;
     if (options.format == OutputFormat::Tsv) {
@@ -369,7 +376,7 @@ void TwoVariable(const Options &options, tables::ByteSource &standardInput, std:
 
     TwoVariableRows rows(options, sink);
     tables::TableFacts facts;
-    ReadAll(options, standardInput, tables::Layout::TwoVariable, rows, facts);
+    ReadAll(options, standardInput, tables::Layout::TwoVariable, rows, facts, readings);
     if (rows.calculations() == 0)
         throw Stop{NoData(options)};
     sink.column(1).shown = facts.labelled;
@@ -380,13 +387,18 @@ void TwoVariable(const Options &options, tables::ByteSource &standardInput, std:
 
 int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *out, std::FILE *err)
 {
+    std::vector<std::string> readings;
     try {
         if (options.command == Command::Combine)
-            Combine(options, standardInput, out);
+            Combine(options, standardInput, out, readings);
         else
-            TwoVariable(options, standardInput, out);
+            TwoVariable(options, standardInput, out, readings);
         if (std::fflush(out) != 0)
             throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
+        if (!options.quiet) {
+            for (const std::string &reading : readings)
+                std::fprintf(err, "%s\n", reading.c_str());
+        }
         return 0;
     } catch (const Stop &stop) {
         std::fprintf(err, "%s\n", stop.message.c_str());

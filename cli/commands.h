@@ -72,12 +72,15 @@ struct Options
     std::optional<int> significant;  // 1..6: SEMs and SDs to so many significant digits, instead of decimals
     double ciLevel = 95.0;           // percent: the confidence interval written for each data set
     double inputCiLevel = 95.0;      // percent: of the lower and upper limits read as input
+    bool inputCiLevelGiven = false;  // --ci-level was given
     OutputFormat format = OutputFormat::Table;
     std::vector<std::string> files; // in order; none, or "-", is standard input
     tables::HeaderRule header = tables::HeaderRule::Detect;
     tables::MarkRule mark = tables::MarkRule::Detect;
     std::vector<tables::ColumnChoice> columns;
-    std::string labelColumn;
+    std::vector<std::string> labelColumns;   // --by
+    std::vector<std::string> ignoredColumns; // --ignore
+    bool quiet = false;                      // no line on standard error saying how a table was read
     bool standardInputClosed = false;
     PlotWriter *plot = nullptr; // combine only
 };

@@ -3,178 +3,45 @@
 #include "core/combiner.h"
 #include "core/numbertext.h"
 #include "core/studentt.h"
+#include "tables/columnnames.h"
 #include "tables/fieldsplitter.h"
+#include "tables/heldrows.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 
 namespace tables {
 
 namespace {
 
-enum class Quantity { None, Mean, Sem, Sd, Lower, Upper, N };
-
-struct NameMeaning
-{
-    Quantity quantity = Quantity::None;
-    int variable = 0; // 0: none; 1: X; 2: Y
-};
-
-char Lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string_view TrimSpaces(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    a = TrimSpaces(a);
-    b = TrimSpaces(b);
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
-
-// Lower case, without the spaces around it or a unit in brackets at its end: "Mean (mg/l)" -> "mean".
-std::string NormalName(std::string_view name)
-{
-    name = TrimSpaces(name);
-    if (!name.empty() && (name.back() == ')' || name.back() == ']')) {
-        const std::size_t open = name.find_last_of(name.back() == ')' ? '(' : '[');
-        if (open != std::string_view::npos && open > 0)
-            name = TrimSpaces(name.substr(0, open));
-    }
-    std::string lowered(name);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lower);
-    return lowered;
-}
-
-Quantity Synonym(std::string_view name)
-{
-    struct Entry
-    {
-        std::string_view name;
-        Quantity quantity;
-    };
-    static constexpr std::array kEntries = {
-        Entry{"mean", Quantity::Mean},
-        Entry{"average", Quantity::Mean},
-        Entry{"avg", Quantity::Mean},
-        Entry{"m", Quantity::Mean},
-        Entry{"sem", Quantity::Sem},
-        Entry{"se", Quantity::Sem},
-        Entry{"s.e.m.", Quantity::Sem},
-        Entry{"s.e.m", Quantity::Sem},
-        Entry{"s.e.", Quantity::Sem},
-        Entry{"stderr", Quantity::Sem},
-        Entry{"std error", Quantity::Sem},
-        Entry{"std. error", Quantity::Sem},
-        Entry{"standard error", Quantity::Sem},
-        Entry{"standard error of the mean", Quantity::Sem},
-        Entry{"sd", Quantity::Sd},
-        Entry{"s.d.", Quantity::Sd},
-        Entry{"s.d", Quantity::Sd},
-        Entry{"stdev", Quantity::Sd},
-        Entry{"stddev", Quantity::Sd},
-        Entry{"std", Quantity::Sd},
-        Entry{"std dev", Quantity::Sd},
-        Entry{"std. dev.", Quantity::Sd},
-        Entry{"standard deviation", Quantity::Sd},
-        Entry{"lower", Quantity::Lower},
-        Entry{"ci_low", Quantity::Lower},
-        Entry{"ci low", Quantity::Lower},
-        Entry{"ci_lower", Quantity::Lower},
-        Entry{"lower ci", Quantity::Lower},
-        Entry{"lcl", Quantity::Lower},
-        Entry{"upper", Quantity::Upper},
-        Entry{"ci_high", Quantity::Upper},
-        Entry{"ci high", Quantity::Upper},
-        Entry{"ci_upper", Quantity::Upper},
-        Entry{"upper ci", Quantity::Upper},
-        Entry{"ucl", Quantity::Upper},
-        Entry{"n", Quantity::N},
-        Entry{"count", Quantity::N},
-        Entry{"size", Quantity::N},
-        Entry{"number", Quantity::N},
-        Entry{"sample size", Quantity::N},
-    };
-    for (const Entry &entry : kEntries) {
-        if (entry.name == name)
-            return entry.quantity;
-    }
-    return Quantity::None;
-}
-
-// For two variables a name carries a mark of its variable before or after it: "mean1", "sem_x", "Y n".
-NameMeaning ClassifyName(std::string_view name, Layout layout)
-{
-    const std::string normal = NormalName(name);
-    if (layout == Layout::Combine)
-        return {Synonym(normal), 0};
-    const auto strip = [](std::string_view base, bool atEnd) {
-        if (!base.empty() &&
-            std::string_view(" _.-").find(atEnd ? base.back() : base.front()) != std::string_view::npos) {
-            if (atEnd)
-                base.remove_suffix(1);
-            else
-                base.remove_prefix(1);
-        }
-        return base;
-    };
-    constexpr std::array<std::pair<char, int>, 4> kMarks = {{{'x', 1}, {'1', 1}, {'y', 2}, {'2', 2}}};
-    const std::string_view text = normal;
-    for (const auto &[mark, variable] : kMarks) {
-        if (text.size() > 1 && text.back() == mark) {
-            const std::string_view base = text.substr(0, text.size() - 1);
-            for (const std::string_view candidate : {base, strip(base, true)}) {
-                if (const Quantity quantity = Synonym(candidate); quantity != Quantity::None)
-                    return {quantity, variable};
-            }
-        }
-        if (text.size() > 1 && text.front() == mark) {
-            const std::string_view base = text.substr(1);
-            for (const std::string_view candidate : {base, strip(base, false)}) {
-                if (const Quantity quantity = Synonym(candidate); quantity != Quantity::None)
-                    return {quantity, variable};
-            }
-        }
-    }
-    return {};
-}
+constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
 
 // The slot of a value in TableRow::values: mean, SEM (or SD), n; of X, then of Y.
-std::optional<std::size_t> SlotOf(NameMeaning meaning, Layout layout)
+std::optional<std::size_t> SlotOf(const ColumnName &name, Layout layout)
 {
-    if (meaning.quantity == Quantity::None || meaning.quantity == Quantity::Lower ||
-        meaning.quantity == Quantity::Upper)
+    if (name.kind != ColumnKind::Value || name.quantity == Quantity::Lower ||
+        name.quantity == Quantity::Upper)
         return std::nullopt;
-    if ((layout == Layout::Combine) != (meaning.variable == 0))
+    if ((layout == Layout::Combine) != (name.variable == 0))
         return std::nullopt;
-    const std::size_t within = meaning.quantity == Quantity::Mean ? 0
-                               : meaning.quantity == Quantity::N  ? 2
-                                                                  : 1;
-    return (meaning.variable == 2 ? 3 : 0) + within;
+    const std::size_t within = name.quantity == Quantity::Mean ? 0 : name.quantity == Quantity::N ? 2 : 1;
+    return (name.variable == 2 ? 3 : 0) + within;
 }
 
 // Confidence limits, read instead of an SEM: lower, upper; of X, then of Y.
-std::optional<std::size_t> LimitOf(NameMeaning meaning, Layout layout)
+std::optional<std::size_t> LimitOf(const ColumnName &name, Layout layout)
 {
-    if (meaning.quantity != Quantity::Lower && meaning.quantity != Quantity::Upper)
+    if (name.kind != ColumnKind::Value ||
+        (name.quantity != Quantity::Lower && name.quantity != Quantity::Upper))
         return std::nullopt;
-    if ((layout == Layout::Combine) != (meaning.variable == 0))
+    if ((layout == Layout::Combine) != (name.variable == 0))
         return std::nullopt;
-    return (meaning.variable == 2 ? 2 : 0) + (meaning.quantity == Quantity::Upper ? 1 : 0);
+    return (name.variable == 2 ? 2 : 0) + (name.quantity == Quantity::Upper ? 1 : 0);
 }
 
 std::string LimitName(std::size_t limit, Layout layout)
@@ -216,117 +83,53 @@ std::string Joined(const std::vector<std::string> &names)
     return joined;
 }
 
-// Rows held back while the decimal mark is open: in memory up to a limit, then in a temporary file, so
-// that a long undecided stretch never fills memory.
-class HeldRows
+std::string InQuotes(std::string_view text)
 {
-public:
-    HeldRows() = default;
-    ~HeldRows()
-    {
-        if (m_file != nullptr)
-            std::fclose(m_file);
-    }
-    HeldRows(const HeldRows &) = delete;
-    HeldRows &operator=(const HeldRows &) = delete;
+    return "\"" + std::string(text) + "\"";
+}
 
-    bool empty() const { return m_count == 0; }
-
-    // A row's texts, or a dataset's end when `texts` is empty. A record is its size, then the line, the
-    // number of texts and each text with its size before it.
-    void add(std::int64_t line, const std::vector<std::string_view> &texts)
-    {
-        m_record.assign(sizeof(std::uint64_t), '\0');
-        appendNumber(static_cast<std::uint64_t>(line));
-        appendNumber(texts.size());
-        for (const std::string_view text : texts) {
-            appendNumber(text.size());
-            m_record += text;
-        }
-        const std::uint64_t size = m_record.size() - sizeof size;
-        std::memcpy(m_record.data(), &size, sizeof size);
-        ++m_count;
-        if (m_file == nullptr && m_memory.size() + m_record.size() > kMemoryLimit) {
-            m_file = std::tmpfile();
-            if (m_file == nullptr || !write(m_memory))
-                throw ReadError(0, 0, {},
-                                std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
-            m_memory.clear();
-            m_memory.shrink_to_fit();
-        }
-        if (m_file == nullptr) {
-            m_memory += m_record;
-        } else if (!write(m_record)) {
-            throw ReadError(0, 0, {},
-                            std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
-        }
+// Half a unit in the last place a number was written to: "10.5" -> 0.05, "1.2e3" -> 50.
+double HalfUnit(std::string_view text, DecimalMark mark)
+{
+    const char decimal = mark == DecimalMark::Point ? '.' : ',';
+    int exponent = 0;
+    const std::size_t e = text.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+        text = text.substr(0, e);
     }
-
-    // visit(line, texts) for each held row in order; then nothing is held.
-    template <typename Visit> void replay(Visit visit)
-    {
-        const auto failed = [] { return ReadError(0, 0, {}, "cannot read back held rows"); };
-        if (m_file != nullptr && (std::fflush(m_file) != 0 || std::fseek(m_file, 0, SEEK_SET) != 0))
-            throw failed();
-        std::string_view memory = m_memory;
-        std::vector<std::string_view> texts;
-        for (std::size_t k = 0; k < m_count; ++k) {
-            std::string_view record;
-            if (m_file != nullptr) {
-                std::uint64_t size = 0;
-                if (std::fread(&size, sizeof size, 1, m_file) != 1)
-                    throw failed();
-                m_record.resize(size);
-                if (size > 0 && std::fread(m_record.data(), 1, size, m_file) != size)
-                    throw failed();
-                record = m_record;
-            } else {
-                const std::size_t size = TakeNumber(memory);
-                record = memory.substr(0, size);
-                memory.remove_prefix(size);
-            }
-            const auto line = static_cast<std::int64_t>(TakeNumber(record));
-            const std::size_t count = TakeNumber(record);
-            texts.clear();
-            for (std::size_t i = 0; i < count; ++i) {
-                const std::size_t size = TakeNumber(record);
-                texts.push_back(record.substr(0, size));
-                record.remove_prefix(size);
-            }
-            visit(line, texts);
-        }
-        m_count = 0;
-        m_memory.clear();
-        if (m_file != nullptr) {
-            std::fclose(m_file);
-            m_file = nullptr;
-        }
+    int decimals = 0;
+    if (const std::size_t at = text.find(decimal); at != std::string_view::npos) {
+        for (std::size_t k = at + 1; k < text.size(); ++k)
+            decimals += text[k] >= '0' && text[k] <= '9' ? 1 : 0;
     }
+    return 0.5 * std::pow(10.0, exponent - decimals);
+}
 
-private:
-    static constexpr std::size_t kMemoryLimit = std::size_t{4} << 20;
-
-    static std::size_t TakeNumber(std::string_view &bytes)
-    {
-        std::uint64_t value = 0;
-        std::memcpy(&value, bytes.data(), sizeof value);
-        bytes.remove_prefix(sizeof value);
-        return static_cast<std::size_t>(value);
-    }
-    void appendNumber(std::uint64_t value)
-    {
-        m_record.append(reinterpret_cast<const char *>(&value), sizeof value);
-    }
-    bool write(std::string_view bytes)
-    {
-        return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size();
-    }
-
-    std::string m_memory;
-    std::string m_record;
-    std::FILE *m_file = nullptr;
-    std::size_t m_count = 0;
+// Where a column of the value set is read from: a whole field, or one half of "10.5 ± 1.2".
+enum class Part { Whole, PairMean, PairSpread };
+struct Take
+{
+    std::size_t column = 0;
+    Part part = Part::Whole;
 };
+
+// The columns of one condition: most tables have one; a wide table one for each condition.
+struct ValueSet
+{
+    std::string condition;
+    std::array<std::optional<std::size_t>, TableRow::kMaxValues> slots;
+    std::array<bool, 2> sd{};
+    std::array<bool, 2> ci{};
+    std::array<std::optional<std::size_t>, 4> limits; // LimitOf
+    std::array<std::optional<std::size_t>, 2> uppers;
+    std::optional<std::size_t> paired; // a column of "mean ± spread" cells (Combine)
+    std::optional<double> ciPercent;   // a level the limits' names state
+    std::size_t first = 0;             // its first take: the slots, then the upper limits
+};
+
+// How a column is used.
+enum class Role { Open, Value, Label, Ignored, Unused, RowNumbers };
 
 class Reader
 {
@@ -352,7 +155,7 @@ public:
     }
 
 private:
-    enum class Stage { First, Held, Rows };
+    enum class Stage { First, Header, Held, Rows };
 
     void line(std::string_view text)
     {
@@ -385,6 +188,16 @@ private:
         case Stage::First:
             firstLine();
             break;
+        case Stage::Header:
+            if (m_headerLines.size() < kMaxHeaderLines && !anyNumber()) {
+                m_split.dropTrailingEmpty(0);
+                m_headerLines.push_back(currentFields());
+                break;
+            }
+            setHeader();
+            m_stage = Stage::Rows;
+            dataRow();
+            break;
         case Stage::Held:
             resolveHeld();
             break;
@@ -398,13 +211,22 @@ private:
     {
         std::vector<std::string> fields;
         for (std::size_t k = 0; k < m_split.count(); ++k)
-            fields.emplace_back(m_split[k]);
+            fields.emplace_back(TrimSpaces(m_split[k]));
         return fields;
     }
 
-    bool isNumber(std::string_view field) const
+    static bool isNumber(std::string_view field)
     {
-        return ExamineNumber(field).kind == FieldNumber::Kind::Number;
+        return ExamineNumber(TrimSpaces(field)).kind == FieldNumber::Kind::Number;
+    }
+
+    bool anyNumber() const
+    {
+        for (std::size_t k = 0; k < m_split.count(); ++k) {
+            if (isNumber(m_split[k]))
+                return true;
+        }
+        return false;
     }
 
     // 0,1,2,… or 1,2,3,… (after an empty first field, as an index's header has): pandas' names for
@@ -425,7 +247,11 @@ private:
     {
         m_split.dropTrailingEmpty(0);
         if (m_options.header == HeaderRule::Present) {
-            setHeader(currentFields());
+            // Names that count the columns (pandas' 0,1,2) say only their positions.
+            m_countingHeader = isCountingLine(0) || isCountingLine(1);
+            m_headerLines.push_back(currentFields());
+            m_headerLine = m_line;
+            m_stage = Stage::Header;
             return;
         }
         if (m_options.header == HeaderRule::Absent) {
@@ -433,35 +259,57 @@ private:
             dataRow();
             return;
         }
-        bool anyNumber = false;
-        for (std::size_t k = 0; k < m_split.count() && !anyNumber; ++k)
-            anyNumber = isNumber(m_split[k]);
-        if (!anyNumber) {
-            setHeader(currentFields());
+        if (!anyNumber()) {
+            m_headerLines.push_back(currentFields());
+            m_headerLine = m_line;
+            m_stage = Stage::Header;
         } else if (isCountingLine(0)) {
             m_held = currentFields();
             m_heldLine = m_line;
             m_stage = Stage::Held;
         } else if (isCountingLine(1)) {
             if (!m_split[0].empty())
-                throw ReadError(m_line, 0, {}, "could be a header or data: use --header or --no-header");
-            setHeader(currentFields());
+                throw ReadError(m_line, 0, {}, "could be a header or data", {Advice::Kind::HeaderOrNot});
+            m_headerLines.push_back(currentFields());
+            m_headerLine = m_line;
+            setHeader();
+            m_countingHeader = true;
+            m_stage = Stage::Rows;
         } else {
             m_stage = Stage::Rows;
             dataRow();
         }
     }
 
-    void setHeader(std::vector<std::string> names)
+    // The header's lines as one name a column: the upper lines' names span the empty cells to their
+    // right (a group name over Mean, SEM, N), and the names of a column are joined with spaces.
+    void setHeader()
     {
-        while (!names.empty() && TrimSpaces(names.back()).empty())
+        std::size_t columns = 0;
+        for (const auto &fields : m_headerLines)
+            columns = std::max(columns, fields.size());
+        std::vector<std::string> names(columns);
+        for (std::size_t h = 0; h < m_headerLines.size(); ++h) {
+            std::vector<std::string> fields = m_headerLines[h];
+            fields.resize(columns);
+            if (h + 1 < m_headerLines.size()) {
+                for (std::size_t c = 1; c < columns; ++c) {
+                    if (fields[c].empty())
+                        fields[c] = fields[c - 1];
+                }
+            }
+            for (std::size_t c = 0; c < columns; ++c) {
+                if (fields[c].empty())
+                    continue;
+                if (!names[c].empty())
+                    names[c] += ' ';
+                names[c] += fields[c];
+            }
+        }
+        while (!names.empty() && names.back().empty())
             names.pop_back();
-        for (std::string &name : names)
-            name = std::string(TrimSpaces(name));
         m_header = std::move(names);
         m_hasHeader = true;
-        m_headerLine = m_line;
-        m_stage = Stage::Rows;
     }
 
     // The line after a first line of 0,1,2,…: with as many fields, that line was pandas' header.
@@ -475,7 +323,10 @@ private:
         m_heldBreaks = 0;
         m_line = m_heldLine;
         if (count == m_held.size()) {
-            setHeader(m_held);
+            m_headerLines = {m_held};
+            m_headerLine = m_heldLine;
+            setHeader();
+            m_countingHeader = true;
         } else {
             // Data after all: the held line is the first row, then come the empty lines and this line.
             const std::vector<std::string> now = currentFields();
@@ -515,20 +366,30 @@ private:
             ++m_heldBreaks;
             return;
         }
+        if (m_stage == Stage::Header) {
+            // A header with no rows under it before the break: the rows after it are still its own.
+            setHeader();
+            m_stage = Stage::Rows;
+            return;
+        }
         if (!m_heldRows.empty()) {
             m_heldRows.add(m_line, {});
             return;
         }
+        flushGroups();
         endDataset(DatasetEnd::Break);
+        m_lastLabels.clear();
     }
 
     void endDataset(DatasetEnd why)
     {
-        m_lastLabel.reset();
+        if (m_rowsInDataset > 0)
+            ++m_datasets;
+        m_rowsInDataset = 0;
         m_sink.datasetEnd(why);
     }
 
-    // The data column of a --columns or --by choice.
+    // The column a --columns, --by or --ignore choice names.
     std::size_t chosenColumn(const std::string &column, std::size_t offset, std::size_t fields,
                              std::string_view option) const
     {
@@ -553,20 +414,131 @@ private:
                             "\", which is not in the header: " + Joined(m_header));
     }
 
+    // A column as a message names it: its header name, else its position.
+    std::string columnName(std::size_t column) const
+    {
+        if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size() &&
+            !m_header[column - m_offset].empty())
+            return m_header[column - m_offset];
+        return std::to_string(column + 1);
+    }
+
+    std::string quotedColumn(std::size_t column) const
+    {
+        if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size() &&
+            !m_header[column - m_offset].empty())
+            return InQuotes(m_header[column - m_offset]);
+        return "column " + std::to_string(column + 1);
+    }
+
+    // Puts one named value column into its condition's set; false when it has no place there.
+    void placeValue(ValueSet &set, std::size_t column, const ColumnName &name)
+    {
+        const Layout layout = m_options.layout;
+        const std::string &header = m_header[column - m_offset];
+        if (name.paired) {
+            if (name.spread == Quantity::None)
+                throw ReadError(m_headerLine, 0, {},
+                                "column \"" + header +
+                                    "\" holds the mean and a spread but does not say which spread: name it "
+                                    "\"Mean \u00B1 SEM\" or \"Mean \u00B1 SD\"");
+            if (set.paired || set.slots[0] || set.slots[1])
+                throw ReadError(m_headerLine, 0, {},
+                                "two columns could be mean: " +
+                                    columnName(set.paired.value_or(set.slots[0].value_or(*set.slots[1]))) +
+                                    " and " + header,
+                                {Advice::Kind::ChooseColumn, "mean"});
+            set.paired = column;
+            set.sd[0] = name.spread == Quantity::Sd;
+            return;
+        }
+        if (const std::optional<std::size_t> limit = LimitOf(name, layout)) {
+            if (set.limits[*limit])
+                throw ReadError(m_headerLine, 0, {},
+                                "two columns could be " + LimitName(*limit, layout) + ": " +
+                                    columnName(*set.limits[*limit]) + " and " + header,
+                                {Advice::Kind::ChooseColumn, LimitName(*limit, layout)});
+            set.limits[*limit] = column;
+            if (name.ciPercent)
+                set.ciPercent = name.ciPercent;
+            return;
+        }
+        const std::optional<std::size_t> slot = SlotOf(name, layout);
+        if (!slot)
+            return;
+        const bool isSd = name.quantity == Quantity::Sd;
+        if (*slot % 3 == 1 && set.paired) {
+            m_roles[column] = Role::Unused; // the cells already hold the spread
+            return;
+        }
+        if (set.slots[*slot]) {
+            const bool wasSd = set.sd[*slot / 3] && *slot % 3 == 1;
+            if (*slot % 3 == 1 && wasSd != isSd) {
+                // Both an SEM and an SD column: the SEM is what is needed.
+                if (!isSd) {
+                    m_roles[*set.slots[*slot]] = Role::Unused;
+                    set.slots[*slot] = column;
+                    set.sd[*slot / 3] = false;
+                } else {
+                    m_roles[column] = Role::Unused;
+                }
+                return;
+            }
+            throw ReadError(m_headerLine, 0, {},
+                            "two columns could be " + SlotName(*slot, layout, isSd) + ": " +
+                                columnName(*set.slots[*slot]) + " and " + header,
+                            {Advice::Kind::ChooseColumn, SlotName(*slot, layout, isSd)});
+        }
+        set.slots[*slot] = column;
+        if (*slot % 3 == 1)
+            set.sd[*slot / 3] = isSd;
+    }
+
+    // Limits stand for the SEM where no SEM or SD column is named, or where --columns chose the limits
+    // and not the SEM: the lower limit takes the SEM's slot, the upper one is read beside it.
+    void useLimits(ValueSet &set, const std::array<bool, 2> &spreadChosen,
+                   const std::array<bool, 2> &limitChosen)
+    {
+        const Layout layout = m_options.layout;
+        for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
+            const std::optional<std::size_t> lower = set.limits[2 * variable];
+            const std::optional<std::size_t> upper = set.limits[2 * variable + 1];
+            if (!lower && !upper)
+                continue;
+            const std::size_t spread = 3 * variable + 1;
+            if ((set.slots[spread] || set.paired) && !(limitChosen[variable] && !spreadChosen[variable])) {
+                for (const auto &limit : {lower, upper}) {
+                    if (limit)
+                        m_roles[*limit] = Role::Unused;
+                }
+                continue;
+            }
+            if (!lower || !upper) {
+                const std::string have = LimitName(2 * variable + (lower ? 0 : 1), layout);
+                const std::string missing = LimitName(2 * variable + (lower ? 1 : 0), layout);
+                throw ReadError(m_hasHeader ? m_headerLine : m_line, 0, {},
+                                have + " is named but not " + missing + ": the SEM is taken from both limits",
+                                {Advice::Kind::NameColumn, missing});
+            }
+            set.slots[spread] = lower;
+            set.sd[variable] = false;
+            set.ci[variable] = true;
+            set.uppers[variable] = upper;
+        }
+    }
+
     void mapColumns()
     {
         const Layout layout = m_options.layout;
-        std::size_t offset = 0;
-        std::optional<std::size_t> rowNames;
-        std::vector<std::string> described; // what each data column is, for messages
+        std::optional<std::size_t> unnamedFirst;
         if (m_hasHeader) {
             m_split.dropTrailingEmpty(m_header.size());
             if (m_split.count() == m_header.size() + 1) {
-                offset = 1; // R's write.table: the header has no name for the row names
-                rowNames = 0;
+                m_offset = 1; // R's write.table: the header has no name for the row names
+                unnamedFirst = 0;
             } else if (m_split.count() == m_header.size()) {
                 if (m_header[0].empty())
-                    rowNames = 0; // R's write.csv and pandas: an unnamed first column of row names or index
+                    unnamedFirst = 0; // R's write.csv and pandas: an unnamed first column
             } else {
                 throw ReadError(m_line, 0, {},
                                 std::to_string(m_split.count()) +
@@ -576,148 +548,201 @@ private:
             }
         }
         const std::size_t fields = m_split.count();
-        std::array<std::optional<std::size_t>, TableRow::kMaxValues> slots;
-        std::array<bool, 2> sd{};
-        std::array<std::optional<std::size_t>, 4> limits; // LimitOf
-        bool named = false;
+        m_roles.assign(fields, Role::Open);
 
+        for (const std::string &column : m_options.ignoredColumns)
+            m_roles[chosenColumn(column, m_offset, fields, "--ignore")] = Role::Ignored;
+        std::vector<std::size_t> labels;
+        for (const std::string &column : m_options.labelColumns) {
+            const std::size_t chosen = chosenColumn(column, m_offset, fields, "--by");
+            if (m_roles[chosen] == Role::Ignored)
+                throw ReadError(m_line, 0, {},
+                                "column " + columnName(chosen) + " is given to both --by and --ignore");
+            labels.push_back(chosen);
+            m_roles[chosen] = Role::Label;
+        }
+
+        // Values named by the header, one set for each condition written before the names.
+        std::vector<ValueSet> sets(1);
+        std::vector<ColumnName> names(fields);
+        bool named = false;
         if (m_hasHeader) {
-            for (std::size_t h = 0; h < m_header.size(); ++h) {
-                const std::size_t column = h + offset;
-                if (rowNames == column)
+            for (std::size_t column = m_offset; column < fields; ++column) {
+                if (column == unnamedFirst || m_roles[column] != Role::Open)
                     continue;
-                const NameMeaning meaning = ClassifyName(m_header[h], layout);
-                if (const std::optional<std::size_t> limit = LimitOf(meaning, layout)) {
-                    named = true;
-                    if (limits[*limit])
-                        throw ReadError(m_headerLine, 0, {},
-                                        "two columns could be " + LimitName(*limit, layout) + ": " +
-                                            m_header[*limits[*limit] - offset] + " and " + m_header[h] +
-                                            "; choose one with --columns " + LimitName(*limit, layout) +
-                                            "=NAME");
-                    limits[*limit] = column;
+                names[column] = ClassifyColumn(m_header[column - m_offset], layout == Layout::TwoVariable);
+                const ColumnName &name = names[column];
+                if (name.kind != ColumnKind::Value || (!SlotOf(name, layout) && !LimitOf(name, layout)))
                     continue;
+                if (!m_options.columns.empty() && !name.condition.empty())
+                    continue; // --columns reads one set; these are left to be accounted for below
+                auto set = std::find_if(sets.begin(), sets.end(),
+                                        [&](const ValueSet &s) { return s.condition == name.condition; });
+                if (set == sets.end()) {
+                    if (sets.size() == 1 && sets[0].condition.empty() && !named)
+                        set = sets.begin();
+                    else
+                        set = sets.insert(sets.end(), ValueSet{});
+                    set->condition = name.condition;
                 }
-                const std::optional<std::size_t> slot = SlotOf(meaning, layout);
-                if (!slot)
-                    continue;
+                m_roles[column] = Role::Value;
+                placeValue(*set, column, name);
                 named = true;
-                const bool isSd = meaning.quantity == Quantity::Sd;
-                if (slots[*slot]) {
-                    const bool wasSd = sd[*slot / 3] && *slot % 3 == 1;
-                    if (*slot % 3 == 1 && wasSd != isSd) {
-                        // Both an SEM and an SD column: the SEM is what is needed.
-                        if (!isSd) {
-                            slots[*slot] = column;
-                            sd[*slot / 3] = false;
-                        }
-                        continue;
-                    }
-                    throw ReadError(m_headerLine, 0, {},
-                                    "two columns could be " + SlotName(*slot, layout, isSd) + ": " +
-                                        m_header[*slots[*slot] - offset] + " and " + m_header[h] +
-                                        "; choose one with --columns " + SlotName(*slot, layout, isSd) +
-                                        "=NAME");
-                }
-                slots[*slot] = column;
-                if (*slot % 3 == 1)
-                    sd[*slot / 3] = isSd;
             }
         }
-        std::array<bool, 2> spreadChosen{}; // an SEM or SD given by --columns
-        std::array<bool, 2> limitChosen{};  // a confidence limit given by --columns
+        std::array<bool, 2> spreadChosen{};
+        std::array<bool, 2> limitChosen{};
         for (const ColumnChoice &choice : m_options.columns) {
-            if (const std::optional<std::size_t> limit = LimitOf(ClassifyName(choice.key, layout), layout)) {
-                limits[*limit] = chosenColumn(choice.column, offset, fields, "--columns");
+            ValueSet &set = sets[0];
+            const ColumnName key = ClassifyColumn(choice.key, layout == Layout::TwoVariable);
+            const std::size_t column = chosenColumn(choice.column, m_offset, fields, "--columns");
+            if (m_roles[column] == Role::Value || m_roles[column] == Role::Unused) {
+                // The header gave the column another meaning; the choice wins.
+                for (auto &slot : set.slots) {
+                    if (slot == column)
+                        slot.reset();
+                }
+                for (auto &limit : set.limits) {
+                    if (limit == column)
+                        limit.reset();
+                }
+            }
+            m_roles[column] = Role::Value;
+            if (const std::optional<std::size_t> limit = LimitOf(key, layout)) {
+                set.limits[*limit] = column;
                 limitChosen[*limit / 2] = true;
                 continue;
             }
-            const std::optional<std::size_t> slot = SlotOf(ClassifyName(choice.key, layout), layout);
+            const std::optional<std::size_t> slot = SlotOf(key, layout);
             if (!slot)
                 continue; // ParseColumnChoices let only known keys through
-            slots[*slot] = chosenColumn(choice.column, offset, fields, "--columns");
+            if (set.slots[*slot] && set.slots[*slot] != column)
+                m_roles[*set.slots[*slot]] = Role::Unused;
+            set.slots[*slot] = column;
             if (*slot % 3 == 1) {
-                sd[*slot / 3] = ClassifyName(choice.key, layout).quantity == Quantity::Sd;
+                set.sd[*slot / 3] = key.quantity == Quantity::Sd;
                 spreadChosen[*slot / 3] = true;
             }
         }
+        for (ValueSet &set : sets)
+            useLimits(set, spreadChosen, limitChosen);
 
-        // Confidence limits stand for the SEM where no SEM or SD column is named, or where --columns
-        // chose the limits and not the SEM: the lower limit takes the SEM's slot, the upper one is read
-        // beside it.
-        std::array<bool, 2> ci{};
-        std::array<std::optional<std::size_t>, 2> uppers;
-        for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
-            const std::optional<std::size_t> lower = limits[2 * variable];
-            const std::optional<std::size_t> upper = limits[2 * variable + 1];
-            if (!lower && !upper)
-                continue;
-            const std::size_t spread = 3 * variable + 1;
-            if (slots[spread] && !(limitChosen[variable] && !spreadChosen[variable]))
-                continue;
-            if (!lower || !upper) {
-                const std::string have = LimitName(2 * variable + (lower ? 0 : 1), layout);
-                const std::string missing = LimitName(2 * variable + (lower ? 1 : 0), layout);
-                throw ReadError(m_hasHeader ? m_headerLine : m_line, 0, {},
-                                have + " is named but not " + missing +
-                                    ": the SEM is taken from both limits; name a column " + missing +
-                                    ", or use --columns " + missing + "=NAME");
+        // A wide table: each condition must have all its values; a lone "geometric mean" is not one.
+        if (sets.size() > 1) {
+            for (const ValueSet &set : sets) {
+                const bool complete =
+                    (set.slots[0] || set.paired) && (set.slots[1] || set.paired) && set.slots[2];
+                if (complete)
+                    continue;
+                for (std::size_t column = 0; column < fields; ++column) {
+                    if (m_roles[column] == Role::Value && names[column].condition == set.condition)
+                        m_roles[column] = Role::Open;
+                }
             }
-            slots[spread] = lower;
-            sd[variable] = false;
-            ci[variable] = true;
-            uppers[variable] = upper;
+            std::erase_if(sets, [&](const ValueSet &set) {
+                return !((set.slots[0] || set.paired) && (set.slots[1] || set.paired) && set.slots[2]);
+            });
+            if (sets.empty())
+                sets.resize(1);
         }
-        const auto slotName = [&](std::size_t k) {
-            if (k % 3 == 1 && ci[k / 3])
-                return LimitName(2 * (k / 3), layout);
-            return SlotName(k, layout, sd[k / 3]);
-        };
 
-        std::optional<std::size_t> label;
-        if (!m_options.labelColumn.empty())
-            label = chosenColumn(m_options.labelColumn, offset, fields, "--by");
+        // Every other column: a label, a summary to ignore, row numbers, or a refusal.
+        std::vector<std::size_t> candidates;
+        bool weakLabel = false;
+        std::vector<std::size_t> unknown;
+        for (std::size_t column = 0; column < fields; ++column) {
+            if (m_roles[column] != Role::Open)
+                continue;
+            const std::string_view text = TrimSpaces(m_split[column]);
+            if (column == unnamedFirst) {
+                const FieldNumber number = ExamineNumber(text);
+                if (number.kind == FieldNumber::Kind::Number && (text == "0" || text == "1")) {
+                    m_roles[column] = Role::RowNumbers;
+                    m_rowNumbers = column;
+                    m_nextRowNumber = text == "0" ? 0 : 1;
+                } else if (number.kind == FieldNumber::Kind::Number || text.empty()) {
+                    throw ReadError(m_line, column + 1, text,
+                                    "is in an unnamed first column that does not number the rows from 0 or 1",
+                                    {Advice::Kind::NotRowNumbers, {}, "1"});
+                } else {
+                    candidates.push_back(column); // row names that are the groups' names
+                }
+                continue;
+            }
+            if (!m_hasHeader || m_countingHeader)
+                continue; // placed by position below
+            switch (names[column].kind) {
+            case ColumnKind::Grouping:
+                candidates.push_back(column);
+                break;
+            case ColumnKind::Ignored:
+                m_roles[column] = Role::Ignored;
+                break;
+            default:
+                if (!text.empty() && !isNumber(text) && names[column].kind != ColumnKind::Value) {
+                    candidates.push_back(column);
+                    weakLabel = true;
+                } else {
+                    unknown.push_back(column);
+                }
+                break;
+            }
+        }
 
-        const auto isSlotted = [&](std::size_t column) {
-            return std::any_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(m_width),
-                               [&](const auto &slot) { return slot == column; }) ||
-                   uppers[0] == column || uppers[1] == column;
-        };
-        const bool anySlot = std::any_of(slots.begin(), slots.begin() + static_cast<std::ptrdiff_t>(m_width),
-                                         [](const auto &slot) { return slot.has_value(); });
-        if (m_hasHeader && !named && m_options.columns.empty()) {
-            // Names that say nothing: the columns of numbers in order, the text columns aside.
-            std::vector<std::size_t> numbers;
-            std::vector<std::size_t> texts;
+        if (m_hasHeader && !m_countingHeader && !named && m_options.columns.empty()) {
+            // Names that say nothing are never read by position: the fix is spelled out.
+            std::vector<std::string> numbers;
             for (std::size_t column = 0; column < fields; ++column) {
-                if (column == rowNames || column == label)
-                    continue;
                 const std::string_view text = TrimSpaces(m_split[column]);
-                (text.empty() || isNumber(text) ? numbers : texts).push_back(column);
+                if (m_roles[column] == Role::Open && (text.empty() || isNumber(text)) &&
+                    std::find(candidates.begin(), candidates.end(), column) == candidates.end())
+                    numbers.push_back(columnName(column));
             }
-            if (numbers.size() != m_width)
-                throw ReadError(m_line, 0, {},
-                                std::to_string(numbers.size()) + " columns of numbers, expected " +
-                                    std::to_string(m_width) + " (" + expectedText() +
-                                    "); the header's names (" + Joined(m_header) +
-                                    ") say none of them: name them " +
-                                    (layout == Layout::Combine ? "mean, sem, n"
-                                                               : "mean_x, sem_x, n_x, mean_y, sem_y, n_y") +
-                                    ", or use --columns");
-            for (std::size_t k = 0; k < m_width; ++k)
-                slots[k] = numbers[k];
-        } else if (!m_hasHeader) {
+            std::string choice;
+            static constexpr std::array<const char *, 6> kKeys = {"mean_x", "sem_x", "n_x",
+                                                                  "mean_y", "sem_y", "n_y"};
+            static constexpr std::array<const char *, 3> kCombineKeys = {"mean", "sem", "n"};
+            for (std::size_t k = 0; k < m_width && k < numbers.size(); ++k) {
+                if (!choice.empty())
+                    choice += ',';
+                choice +=
+                    std::string(layout == Layout::Combine ? kCombineKeys[k] : kKeys[k]) + "=" + numbers[k];
+            }
+            throw ReadError(m_headerLine, 0, {},
+                            "the header names no mean, SEM, SD or n column: " + Joined(m_header),
+                            {Advice::Kind::Columns, {}, {}, choice});
+        }
+        ValueSet &set = sets[0];
+        if (!m_hasHeader || m_countingHeader) {
+            // Without names the columns are taken in order, a --by column aside.
             std::size_t next = 0;
+            const auto taken = [&](std::size_t column) {
+                return m_roles[column] != Role::Open ||
+                       std::any_of(set.slots.begin(),
+                                   set.slots.begin() + static_cast<std::ptrdiff_t>(m_width),
+                                   [&](const auto &slot) { return slot == column; }) ||
+                       set.uppers[0] == column || set.uppers[1] == column;
+            };
             for (std::size_t k = 0; k < m_width; ++k) {
-                if (slots[k])
+                if (set.slots[k])
                     continue;
-                while (next == label || isSlotted(next))
+                while (next < fields && taken(next))
                     ++next;
-                slots[k] = next++;
+                set.slots[k] = next++;
+                if (*set.slots[k] < fields)
+                    m_roles[*set.slots[k]] = Role::Value;
             }
-        } else if (anySlot || named) {
+            if (m_countingHeader) {
+                for (std::size_t column = 0; column < fields; ++column) {
+                    if (m_roles[column] == Role::Open)
+                        throw ReadError(m_line, 0, {},
+                                        std::to_string(fields) + " fields, expected " +
+                                            std::to_string(m_width) + " (" + defaultColumnsText() + ")");
+                }
+            }
+        } else if (!set.paired) {
             for (std::size_t k = 0; k < m_width; ++k) {
-                if (slots[k])
+                if (set.slots[k])
                     continue;
                 const std::string wanted = SlotName(k, layout, false);
                 const std::string what =
@@ -725,114 +750,276 @@ private:
                                                             : wanted + " or " + SlotName(k, layout, true))
                                : wanted;
                 throw ReadError(m_headerLine, 0, {},
-                                "no " + what + " column among the header's names: " + Joined(m_header) +
-                                    "; name it " + wanted + ", or use --columns " + wanted + "=NAME");
+                                "no " + what + " column among the header's names: " + Joined(m_header),
+                                {Advice::Kind::NameColumn, wanted});
             }
+        } else if (!set.slots[2]) {
+            throw ReadError(m_headerLine, 0, {}, "no n column among the header's names: " + Joined(m_header),
+                            {Advice::Kind::NameColumn, "n"});
         }
-        for (std::size_t k = 0; k < m_width; ++k) {
-            for (std::size_t j = 0; j < k; ++j) {
-                if (slots[j] == slots[k])
-                    throw ReadError(m_line, 0, {},
-                                    "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                        slotName(j) + " and " + slotName(k));
-            }
-            for (std::size_t variable = 0; variable < 2; ++variable) {
-                if (uppers[variable] == slots[k])
-                    throw ReadError(m_line, 0, {},
-                                    "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                        slotName(k) + " and " + LimitName(2 * variable + 1, layout));
-            }
-            if (label == slots[k])
-                throw ReadError(m_line, 0, {},
-                                "column " + std::to_string(*slots[k] + 1) + " is chosen as both " +
-                                    slotName(k) + " and the label (--by)");
-        }
-        for (std::size_t variable = 0; variable < 2; ++variable) {
-            if (uppers[variable] && uppers[variable] == label)
-                throw ReadError(m_line, 0, {},
-                                "column " + std::to_string(*label + 1) + " is chosen as both " +
-                                    LimitName(2 * variable + 1, layout) + " and the label (--by)");
-        }
-        if (uppers[0] && uppers[0] == uppers[1])
-            throw ReadError(m_line, 0, {},
-                            "column " + std::to_string(*uppers[0] + 1) + " is chosen as both " +
-                                LimitName(1, layout) + " and " + LimitName(3, layout));
 
-        if (m_hasHeader && !label) {
-            std::vector<std::size_t> texts;
-            for (std::size_t column = 0; column < fields; ++column) {
-                if (column == rowNames || isSlotted(column))
-                    continue;
-                const std::string_view text = TrimSpaces(m_split[column]);
-                if (!text.empty() && !isNumber(text))
-                    texts.push_back(column);
+        if (!unknown.empty()) {
+            const std::size_t column = unknown.front();
+            throw ReadError(m_headerLine, 0, {},
+                            "column " + quotedColumn(column) +
+                                " is neither a value (mean, SEM, SD, n, limits) "
+                                "nor a column that labels the rows",
+                            {Advice::Kind::ByOrIgnore, {}, columnName(column)});
+        }
+
+        // The labels: --by's columns, else the one column that can label the rows.
+        if (labels.empty() && !candidates.empty()) {
+            if (candidates.size() > 1) {
+                std::vector<std::string> list;
+                for (const std::size_t column : candidates)
+                    list.push_back(columnName(column));
+                std::string joined;
+                for (const std::string &name : list)
+                    joined += (joined.empty() ? "" : ",") + name;
+                throw ReadError(m_headerLine, 0, {}, "several columns could label the rows: " + Joined(list),
+                                {Advice::Kind::ChooseLabel, {}, joined});
             }
-            if (texts.size() == 1) {
-                label = texts[0];
-            } else if (texts.size() > 1) {
-                std::vector<std::string> names;
-                for (const std::size_t column : texts)
-                    names.push_back(column >= offset ? m_header[column - offset] : std::string());
-                throw ReadError(m_line, 0, {},
-                                "several columns hold text (" + Joined(names) +
-                                    "): choose the one that labels the rows with --by NAME");
+            labels.push_back(candidates.front());
+            m_roles[candidates.front()] = Role::Label;
+            m_weakLabel = weakLabel;
+        } else {
+            for (const std::size_t column : candidates) {
+                if (m_roles[column] == Role::Open)
+                    m_roles[column] = Role::Ignored; // --by chose other columns; the reading says so
             }
         }
 
-        for (std::size_t k = 0; k < m_width; ++k)
-            m_columns[k] = *slots[k];
-        m_numberColumns.assign(m_columns.begin(), m_columns.begin() + static_cast<std::ptrdiff_t>(m_width));
-        for (const std::optional<std::size_t> &upper : uppers) {
-            if (upper)
-                m_numberColumns.push_back(*upper);
+        checkDistinct(sets, labels);
+        m_sets = std::move(sets);
+        m_labels = std::move(labels);
+        m_takes.clear();
+        for (ValueSet &each : m_sets) {
+            each.first = m_takes.size();
+            for (std::size_t k = 0; k < m_width; ++k) {
+                if (each.paired && k < 2)
+                    m_takes.push_back({*each.paired, k == 0 ? Part::PairMean : Part::PairSpread});
+                else
+                    m_takes.push_back({*each.slots[k], Part::Whole});
+            }
+            for (const auto &upper : each.uppers) {
+                if (upper)
+                    m_takes.push_back({*upper, Part::Whole});
+            }
+            if (each.ciPercent && (each.ci[0] || each.ci[1])) {
+                if (m_options.ciLevelGiven && std::abs(*each.ciPercent / 100 - m_options.ciLevel) > 1e-12)
+                    throw ReadError(m_headerLine, 0, {},
+                                    "the limits' names say " + core::RealText(*each.ciPercent) +
+                                        "%, but --ci-level gives " + core::RealText(100 * m_options.ciLevel) +
+                                        "%",
+                                    {Advice::Kind::CiLevel, {}, {}, core::RealText(*each.ciPercent)});
+            }
         }
-        m_sd = sd;
-        m_ci = ci;
-        m_label = label;
-        m_rowNames = rowNames;
-        m_offset = offset;
+        m_grouped = !m_labels.empty() || m_sets.size() > 1;
         if (m_hasHeader) {
             m_expected = fields;
         } else {
-            std::size_t widest = label ? *label + 1 : 0;
-            for (const std::size_t column : m_numberColumns)
+            std::size_t widest = 0;
+            for (const Take &take : m_takes)
+                widest = std::max(widest, take.column + 1);
+            for (const std::size_t column : m_labels)
                 widest = std::max(widest, column + 1);
-            m_expected = m_options.columns.empty() && !label ? m_width : std::max(widest, fields);
+            m_expected = m_options.columns.empty() && m_labels.empty() ? m_width : std::max(widest, fields);
         }
-        m_facts.labelled = m_facts.labelled || label.has_value();
+        m_facts.labelled = m_facts.labelled || m_grouped;
+        m_lastLabels.assign(m_labels.size(), std::string());
+        describeReading();
         m_mapped = true;
+    }
+
+    void checkDistinct(const std::vector<ValueSet> &sets, const std::vector<std::size_t> &labels) const
+    {
+        const Layout layout = m_options.layout;
+        for (const ValueSet &set : sets) {
+            const auto slotName = [&](std::size_t k) {
+                if (k % 3 == 1 && set.ci[k / 3])
+                    return LimitName(2 * (k / 3), layout);
+                return SlotName(k, layout, set.sd[k / 3]);
+            };
+            for (std::size_t k = 0; k < m_width; ++k) {
+                if (!set.slots[k])
+                    continue;
+                for (std::size_t j = 0; j < k; ++j) {
+                    if (set.slots[j] == set.slots[k])
+                        throw ReadError(m_line, 0, {},
+                                        "column " + std::to_string(*set.slots[k] + 1) +
+                                            " is chosen as both " + slotName(j) + " and " + slotName(k));
+                }
+                for (std::size_t variable = 0; variable < 2; ++variable) {
+                    if (set.uppers[variable] == set.slots[k])
+                        throw ReadError(m_line, 0, {},
+                                        "column " + std::to_string(*set.slots[k] + 1) +
+                                            " is chosen as both " + slotName(k) + " and " +
+                                            LimitName(2 * variable + 1, layout));
+                }
+                if (std::find(labels.begin(), labels.end(), *set.slots[k]) != labels.end())
+                    throw ReadError(m_line, 0, {},
+                                    "column " + std::to_string(*set.slots[k] + 1) + " is chosen as both " +
+                                        slotName(k) + " and the label (--by)");
+            }
+            for (std::size_t variable = 0; variable < 2; ++variable) {
+                if (set.uppers[variable] &&
+                    std::find(labels.begin(), labels.end(), *set.uppers[variable]) != labels.end())
+                    throw ReadError(m_line, 0, {},
+                                    "column " + std::to_string(*set.uppers[variable] + 1) +
+                                        " is chosen as both " + LimitName(2 * variable + 1, layout) +
+                                        " and the label (--by)");
+            }
+            if (set.uppers[0] && set.uppers[0] == set.uppers[1])
+                throw ReadError(m_line, 0, {},
+                                "column " + std::to_string(*set.uppers[0] + 1) + " is chosen as both " +
+                                    LimitName(1, layout) + " and " + LimitName(3, layout));
+        }
+    }
+
+    std::string defaultColumnsText() const
+    {
+        return m_options.layout == Layout::Combine ? "mean, SEM, n" : "mean, SEM and n of X, then of Y";
+    }
+
+    // The parts of the reading line that the columns give; the datasets and the decimal mark come at
+    // the end.
+    void describeReading()
+    {
+        m_readingParts.clear();
+        const bool named = m_hasHeader && !m_countingHeader;
+        const ValueSet &set = m_sets[0];
+        const auto column = [&](std::size_t c) {
+            return named ? quotedColumn(c) : "column " + std::to_string(c + 1);
+        };
+        const bool positional = !named && m_options.columns.empty() && m_labels.empty();
+        if (!positional) {
+            for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
+                const std::string of =
+                    m_options.layout == Layout::TwoVariable ? (variable == 0 ? " of X" : " of Y") : "";
+                if (set.paired) {
+                    m_readingParts.push_back(std::string("mean and ") + (set.sd[0] ? "SD " : "SEM ") +
+                                             column(*set.paired) + (set.sd[0] ? " (SEM from SD)" : ""));
+                } else {
+                    m_readingParts.push_back("mean" + of + " " + column(*set.slots[3 * variable]));
+                    const std::size_t spread = *set.slots[3 * variable + 1];
+                    if (set.ci[variable]) {
+                        const double level = set.ciPercent && !m_options.ciLevelGiven
+                                                 ? *set.ciPercent
+                                                 : 100 * m_options.ciLevel;
+                        m_readingParts.push_back("SEM" + of + " from " + core::RealText(level) + "% limits " +
+                                                 column(spread) + ", " + column(*set.uppers[variable]));
+                    } else {
+                        m_readingParts.push_back("SEM" + of + (set.sd[variable] ? " from SD " : " ") +
+                                                 column(spread));
+                    }
+                }
+                m_readingParts.push_back("n" + of + " " + column(*set.slots[3 * variable + 2]));
+            }
+        }
+        if (m_sets.size() > 1) {
+            std::string conditions;
+            for (const ValueSet &each : m_sets)
+                conditions += (conditions.empty() ? "" : ", ") + InQuotes(each.condition);
+            m_readingParts.push_back("one data set for each of " + conditions);
+        }
+        std::vector<std::string> skipped;
+        std::vector<std::string> unused;
+        for (std::size_t c = 0; c < m_roles.size(); ++c) {
+            if (m_roles[c] == Role::Ignored)
+                skipped.push_back(column(c));
+            else if (m_roles[c] == Role::Unused)
+                unused.push_back(column(c));
+        }
+        if (m_rowNumbers)
+            m_readingParts.push_back("row numbers skipped");
+        if (!skipped.empty())
+            m_readingParts.push_back("ignored " + Joined(skipped));
+        if (!unused.empty())
+            m_readingParts.push_back("unused " + Joined(unused));
+    }
+
+    std::string reading() const
+    {
+        std::vector<std::string> parts = m_readingParts;
+        if (!m_labels.empty() || m_sets.size() > 1) {
+            std::string by;
+            for (const std::size_t column : m_labels) {
+                if (!by.empty())
+                    by += " and ";
+                const bool rowNames =
+                    m_hasHeader && (column < m_offset || m_header[column - m_offset].empty());
+                by += rowNames
+                          ? std::string("row names")
+                          : (m_hasHeader ? quotedColumn(column) : "column " + std::to_string(column + 1));
+            }
+            std::string sets = core::IntegerText(m_datasets) + (m_datasets == 1 ? " data set" : " data sets");
+            if (!by.empty())
+                sets += " by " + by;
+            parts.push_back(sets);
+        }
+        if (m_mark == DecimalMark::Comma && m_options.mark == MarkRule::Detect)
+            parts.push_back("decimal comma");
+        std::string joined;
+        for (const std::string &part : parts)
+            joined += (joined.empty() ? "" : ", ") + part;
+        return joined;
     }
 
     // What the columns of a data row are, for a message about their count.
     std::string expectedText() const
     {
-        if (!m_hasHeader && m_options.columns.empty() && m_options.labelColumn.empty())
-            return m_options.layout == Layout::Combine ? "mean, SEM, n" : "mean, SEM and n of X, then of Y";
+        if (!m_hasHeader && m_options.columns.empty() && m_options.labelColumns.empty())
+            return defaultColumnsText();
         std::vector<std::string> names;
         for (std::size_t column = 0; column < m_expected; ++column) {
-            std::string name;
-            if (column == m_rowNames) {
-                name = "row names";
-            } else if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size()) {
-                name = m_header[column - m_offset];
-            } else if (column == m_label) {
-                name = "label";
-            } else {
-                for (std::size_t k = 0; k < m_width; ++k) {
-                    if (m_columns[k] == column)
-                        name = k % 3 == 1 && m_ci[k / 3] ? LimitName(2 * (k / 3), m_options.layout)
-                                                         : SlotName(k, m_options.layout, m_sd[k / 3]);
-                }
-                for (std::size_t k = m_width; k < m_numberColumns.size(); ++k) {
-                    if (m_numberColumns[k] == column)
-                        name = LimitName(m_ci[0] && k == m_width ? 1 : 3, m_options.layout);
-                }
-                if (name.empty())
-                    name = "ignored";
-            }
-            names.push_back(name);
+            if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size())
+                names.push_back(m_header[column - m_offset]);
+            else if (column == m_rowNumbers)
+                names.push_back("row names");
+            else if (std::find(m_labels.begin(), m_labels.end(), column) != m_labels.end())
+                names.push_back("label");
+            else if (column < m_roles.size() && m_roles[column] == Role::Value)
+                names.push_back(valueName(column));
+            else
+                names.push_back("ignored");
         }
         return Joined(names);
+    }
+
+    std::string valueName(std::size_t column) const
+    {
+        const Layout layout = m_options.layout;
+        for (const ValueSet &set : m_sets) {
+            for (std::size_t k = 0; k < m_width; ++k) {
+                if (set.slots[k] == column)
+                    return k % 3 == 1 && set.ci[k / 3] ? LimitName(2 * (k / 3), layout)
+                                                       : SlotName(k, layout, set.sd[k / 3]);
+            }
+            for (std::size_t variable = 0; variable < 2; ++variable) {
+                if (set.uppers[variable] == column)
+                    return LimitName(2 * variable + 1, layout);
+            }
+        }
+        return "value";
+    }
+
+    // The two halves of "10.5 ± 1.2", "10.5 +/- 1.2" or "10.5 (1.2)".
+    std::pair<std::string_view, std::string_view> pairParts(std::string_view cell, std::size_t column) const
+    {
+        constexpr std::string_view kPlusMinus = "\xC2\xB1";
+        std::size_t at = cell.find(kPlusMinus);
+        std::size_t size = kPlusMinus.size();
+        if (at == std::string_view::npos) {
+            at = cell.find("+/-");
+            size = 3;
+        }
+        if (at != std::string_view::npos)
+            return {TrimSpaces(cell.substr(0, at)), TrimSpaces(cell.substr(at + size))};
+        const std::size_t open = cell.find('(');
+        if (open != std::string_view::npos && !cell.empty() && cell.back() == ')')
+            return {TrimSpaces(cell.substr(0, open)),
+                    TrimSpaces(cell.substr(open + 1, cell.size() - open - 2))};
+        throw ReadError(m_line, column + 1, cell, "is not a mean and its spread, as \"10.5 \u00B1 1.2\"");
     }
 
     void dataRow()
@@ -844,19 +1031,47 @@ private:
             throw ReadError(m_line, 0, {},
                             std::to_string(m_split.count()) + (m_split.count() == 1 ? " field" : " fields") +
                                 ", expected " + std::to_string(m_expected) + ": " + expectedText());
+        if (m_rowNumbers) {
+            const std::string_view text = TrimSpaces(m_split[*m_rowNumbers]);
+            if (text != std::to_string(m_nextRowNumber))
+                throw ReadError(m_line, *m_rowNumbers + 1, text,
+                                "is in an unnamed first column that numbers the rows, where " +
+                                    std::to_string(m_nextRowNumber) + " would be",
+                                {Advice::Kind::NotRowNumbers, {}, "1"});
+            ++m_nextRowNumber;
+        }
 
         m_texts.clear();
-        for (const std::size_t column : m_numberColumns)
-            m_texts.push_back(TrimSpaces(m_split[column])); // spaces inside quotes, as in " 10.5"
-        if (m_label)
-            m_texts.push_back(m_split[*m_label]);
+        for (const Take &take : m_takes) {
+            const std::string_view cell =
+                TrimSpaces(m_split[take.column]); // spaces inside quotes, as " 10.5"
+            if (take.part == Part::Whole)
+                m_texts.push_back(cell);
+            else if (take.part == Part::PairMean)
+                m_texts.push_back(pairParts(cell, take.column).first);
+            else
+                m_texts.push_back(pairParts(cell, take.column).second);
+        }
+        if (!m_labels.empty()) {
+            // A label left empty under another continues it: merged cells export so.
+            m_label.clear();
+            for (std::size_t k = 0; k < m_labels.size(); ++k) {
+                const std::string_view part = TrimSpaces(m_split[m_labels[k]]);
+                if (!part.empty())
+                    m_lastLabels[k] = std::string(part);
+                if (k > 0)
+                    m_label += " / ";
+                m_label += m_lastLabels[k];
+            }
+            m_texts.push_back(m_label);
+        }
 
         bool ambiguous = false;
         const bool decidedBefore = m_mark.has_value();
-        for (std::size_t k = 0; k < m_numberColumns.size(); ++k) {
+        for (std::size_t k = 0; k < m_takes.size(); ++k) {
             const std::string_view text = m_texts[k];
             const FieldNumber number = ExamineNumber(text);
-            const std::size_t field = m_numberColumns[k] + 1;
+            const std::size_t field = m_takes[k].column + 1;
             switch (number.kind) {
             case FieldNumber::Kind::Empty:
                 throw ReadError(m_line, field, text, "is empty");
@@ -897,15 +1112,15 @@ private:
         }
         if (m_mark) {
             // Fields before the one that decided were read before it was known.
-            for (std::size_t k = 0; k < m_numberColumns.size() && !decidedBefore; ++k)
-                checkMark(ExamineNumber(m_texts[k]), m_numberColumns[k] + 1, m_texts[k]);
+            for (std::size_t k = 0; k < m_takes.size() && !decidedBefore; ++k)
+                checkMark(ExamineNumber(m_texts[k]), m_takes[k].column + 1, m_texts[k]);
             if (!m_heldRows.empty())
                 releaseHeld();
-            emit(m_line, m_texts);
+            take(m_line, m_texts);
         } else if (ambiguous || !m_heldRows.empty()) {
             m_heldRows.add(m_line, m_texts);
         } else {
-            emit(m_line, m_texts);
+            take(m_line, m_texts);
         }
     }
 
@@ -927,40 +1142,150 @@ private:
     void releaseHeld()
     {
         const std::int64_t line = m_line;
-        m_heldRows.replay([&](std::int64_t heldLine, const std::vector<std::string_view> &texts) {
-            m_line = heldLine;
-            if (texts.empty())
-                endDataset(DatasetEnd::Break);
-            else
-                emit(heldLine, texts);
-        });
+        m_heldRows.forEach(
+            [&](std::int64_t heldLine, const std::vector<std::string_view> &texts, std::uint64_t) {
+                m_line = heldLine;
+                if (texts.empty()) {
+                    flushGroups();
+                    endDataset(DatasetEnd::Break);
+                    std::fill(m_lastLabels.begin(), m_lastLabels.end(), std::string());
+                } else {
+                    take(heldLine, texts);
+                }
+            });
+        m_heldRows.clear();
         m_line = line;
         m_ambiguousLine = 0;
     }
 
-    void emit(std::int64_t line, const std::vector<std::string_view> &texts)
+    // A row whose decimal mark is known: on to the sink, or gathered with its stretch when its label
+    // decides which dataset it joins.
+    void take(std::int64_t line, const std::vector<std::string_view> &texts)
+    {
+        if (m_grouped)
+            m_groupRows.add(line, texts);
+        else
+            emit(line, texts, m_sets[0], {});
+    }
+
+    std::string groupKey(const std::vector<std::string_view> &texts, const ValueSet &set) const
+    {
+        std::string key = m_labels.empty() ? std::string() : std::string(texts.back());
+        if (m_sets.size() > 1) {
+            if (!key.empty())
+                key += " / ";
+            key += set.condition;
+        }
+        return key;
+    }
+
+    // The gathered stretch, one dataset for each label in the order the labels first appear.
+    void flushGroups()
+    {
+        if (m_groupRows.empty())
+            return;
+        std::unordered_map<std::string, std::uint32_t> groups;
+        std::unordered_map<std::string, std::int64_t> rowLabels; // a label, and a line that has it
+        std::int64_t rows = 0;
+        std::int64_t repeatLine = 0;
+        std::string repeated;
+        bool interleaved = false;
+        std::string last;
+        m_groupRows.forEach(
+            [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
+                ++rows;
+                if (!m_labels.empty() && m_weakLabel) {
+                    const auto [it, added] = rowLabels.emplace(std::string(texts.back()), line);
+                    if (!added && repeatLine == 0) {
+                        repeatLine = line;
+                        repeated = it->first;
+                    }
+                }
+                for (const ValueSet &set : m_sets) {
+                    std::string key = groupKey(texts, set);
+                    const auto [it, added] = groups.emplace(key, static_cast<std::uint32_t>(groups.size()));
+                    if (!added && key != last)
+                        interleaved = true;
+                    last = std::move(key);
+                }
+            });
+        if (m_weakLabel && rows > 1 && repeatLine == 0) {
+            const std::string name = columnName(m_labels.front());
+            m_groupRows.clear();
+            throw ReadError(m_headerLine, 0, {}, "column " + name + " gives every row its own label",
+                            {Advice::Kind::EveryRowOwnLabel, {}, name});
+        }
+        if (!interleaved) {
+            last.clear();
+            bool first = true;
+            m_groupRows.forEach(
+                [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
+                    for (const ValueSet &set : m_sets) {
+                        const std::string key = groupKey(texts, set);
+                        if (!first && key != last)
+                            endDataset(DatasetEnd::Label);
+                        first = false;
+                        last = key;
+                        m_line = line;
+                        emit(line, texts, set, key);
+                    }
+                });
+        } else {
+            struct Place
+            {
+                std::uint32_t group;
+                std::uint32_t set;
+                std::uint64_t where;
+            };
+            std::vector<Place> places;
+            places.reserve(static_cast<std::size_t>(rows) * m_sets.size());
+            m_groupRows.forEach(
+                [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
+                    for (std::size_t s = 0; s < m_sets.size(); ++s)
+                        places.push_back(
+                            {groups.at(groupKey(texts, m_sets[s])), static_cast<std::uint32_t>(s), where});
+                });
+            std::stable_sort(places.begin(), places.end(),
+                             [](const Place &a, const Place &b) { return a.group < b.group; });
+            for (std::size_t k = 0; k < places.size(); ++k) {
+                if (k > 0 && places[k].group != places[k - 1].group)
+                    endDataset(DatasetEnd::Label);
+                const ValueSet &set = m_sets[places[k].set];
+                m_groupRows.at(places[k].where,
+                               [&](std::int64_t line, const std::vector<std::string_view> &texts) {
+                                   m_line = line;
+                                   emit(line, texts, set, groupKey(texts, set));
+                               });
+            }
+        }
+        m_groupRows.clear();
+    }
+
+    void emit(std::int64_t line, const std::vector<std::string_view> &texts, const ValueSet &set,
+              std::string_view label)
     {
         const DecimalMark mark = m_mark.value_or(DecimalMark::Point);
         TableRow row;
         row.line = line;
         row.mark = mark;
         for (std::size_t k = 0; k < m_width; ++k) {
-            row.texts[k] = texts[k];
-            row.fields[k] = m_columns[k] + 1;
-            const NumberRead read = ReadWithMark(texts[k], mark);
+            const std::size_t at = set.first + k;
+            row.texts[k] = texts[at];
+            row.fields[k] = m_takes[at].column + 1;
+            const NumberRead read = ReadWithMark(texts[at], mark);
             if (read.outOfRange)
                 throw row.errorAt(k, "is out of range");
             row.values[k] = read.value;
         }
         std::array<double, 2> upper{};
-        std::array<std::size_t, 2> upperAt{}; // index in texts and m_numberColumns
-        for (std::size_t variable = 0, k = m_width; variable < 2; ++variable) {
-            if (!m_ci[variable])
+        std::array<std::size_t, 2> upperAt{}; // index in texts and m_takes
+        for (std::size_t variable = 0, k = set.first + m_width; variable < 2; ++variable) {
+            if (!set.ci[variable])
                 continue;
             upperAt[variable] = k;
             const NumberRead read = ReadWithMark(texts[k], mark);
             if (read.outOfRange)
-                throw ReadError(line, m_numberColumns[k] + 1, texts[k], "is out of range");
+                throw ReadError(line, m_takes[k].column + 1, texts[k], "is out of range");
             upper[variable] = read.value;
             ++k;
         }
@@ -976,56 +1301,71 @@ private:
             } else if (value < 1) {
                 throw row.errorAt(n, "is out of range: n must be 1 or more");
             }
-            if (m_sd[variable]) {
+            if (set.sd[variable]) {
                 row.values[3 * variable + 1] /= std::sqrt(value);
                 row.semFromSd[variable] = true;
             }
-            if (m_ci[variable]) {
-                const std::size_t spread = 3 * variable + 1;
-                const double mean = row.values[3 * variable];
-                const double lower = row.values[spread];
-                const std::size_t k = upperAt[variable];
-                const std::string meanField = "field " + std::to_string(row.fields[3 * variable]);
-                if (value < 2)
-                    throw row.errorAt(n, "is out of range: n must be 2 or more to take the SEM from "
-                                         "confidence limits");
-                if (lower > mean)
-                    throw row.errorAt(spread, "is above the mean in " + meanField +
-                                                  ": a lower limit is at most the mean");
-                if (upper[variable] < mean)
-                    throw ReadError(line, m_numberColumns[k] + 1, texts[k],
-                                    "is below the mean in " + meanField +
-                                        ": an upper limit is at least the mean");
-                // SEM = (upper - lower) / (2 t), t on n - 1 degrees of freedom; halved first when the
-                // width itself would overflow.
-                const double t = core::TwoSidedTFactor(m_options.ciLevel, value - 1);
-                const double width = upper[variable] - lower;
-                row.values[spread] =
-                    std::isfinite(width) ? width / (2 * t) : (upper[variable] / 2 - lower / 2) / t;
-                if (!std::isfinite(
-                        row.values[spread])) // a low level's t below 1, limits near the double range
-                    throw ReadError(
-                        line, m_numberColumns[k] + 1, texts[k],
-                        "is out of range: the SEM from these limits is beyond the largest number");
-                row.semFromCi[variable] = true;
-            }
+            if (set.ci[variable])
+                semFromLimits(row, variable, upper[variable], texts[upperAt[variable]],
+                              m_takes[upperAt[variable]].column + 1, set);
         }
-        if (m_label) {
-            const std::string_view label = TrimSpaces(texts[m_numberColumns.size()]);
-            if (m_lastLabel && *m_lastLabel != label)
-                endDataset(DatasetEnd::Label);
-            m_lastLabel = std::string(label);
+        if (!m_labels.empty() || m_sets.size() > 1)
             row.label = label;
-        }
+        ++m_rowsInDataset;
         m_sink.row(row);
+    }
+
+    void semFromLimits(TableRow &row, std::size_t variable, double upper, std::string_view upperText,
+                       std::size_t upperField, const ValueSet &set) const
+    {
+        const std::size_t spread = 3 * variable + 1;
+        const std::size_t n = 3 * variable + 2;
+        const double value = row.values[n];
+        const double mean = row.values[3 * variable];
+        const double lower = row.values[spread];
+        const std::string meanField = "field " + std::to_string(row.fields[3 * variable]);
+        if (value < 2)
+            throw row.errorAt(n,
+                              "is out of range: n must be 2 or more to take the SEM from confidence limits");
+        if (lower > mean)
+            throw row.errorAt(spread,
+                              "is above the mean in " + meanField + ": a lower limit is at most the mean");
+        if (upper < mean)
+            throw ReadError(row.line, upperField, upperText,
+                            "is below the mean in " + meanField + ": an upper limit is at least the mean");
+        // The limits must lie around the mean as far as their written digits tell: a log-scale or
+        // otherwise skewed interval has no SEM to give.
+        const double slack = HalfUnit(upperText, row.mark) + HalfUnit(row.texts[spread], row.mark) +
+                             2 * HalfUnit(row.texts[3 * variable], row.mark) +
+                             8 * std::numeric_limits<double>::epsilon() *
+                                 std::max({std::abs(upper), std::abs(lower), std::abs(mean)});
+        if (std::isfinite(upper - lower) && std::abs((upper - mean) - (mean - lower)) > slack)
+            throw ReadError(
+                row.line, 0, {},
+                "the limits " + std::string(row.texts[spread]) + " and " + std::string(upperText) +
+                    " do not lie evenly around the mean " + std::string(row.texts[3 * variable]) +
+                    ": an SEM cannot be taken from an interval that is not mean \u00B1 t\u00B7SEM");
+        // SEM = (upper - lower) / (2 t), t on n - 1 degrees of freedom; halved first when the width itself
+        // would overflow.
+        const double level =
+            set.ciPercent && !m_options.ciLevelGiven ? *set.ciPercent / 100 : m_options.ciLevel;
+        const double t = core::TwoSidedTFactor(level, value - 1);
+        const double width = upper - lower;
+        row.values[spread] = std::isfinite(width) ? width / (2 * t) : (upper / 2 - lower / 2) / t;
+        if (!std::isfinite(row.values[spread])) // a low level's t below 1, limits near the double range
+            throw ReadError(row.line, upperField, upperText,
+                            "is out of range: the SEM from these limits is beyond the largest number");
+        row.semFromCi[variable] = true;
     }
 
     void finish()
     {
         if (m_stage == Stage::Held) {
             m_line = m_heldLine;
-            throw ReadError(m_heldLine, 0, {}, "could be a header or data: use --header or --no-header");
+            throw ReadError(m_heldLine, 0, {}, "could be a header or data", {Advice::Kind::HeaderOrNot});
         }
+        if (m_stage == Stage::Header)
+            setHeader();
         if (!m_heldRows.empty()) {
             const std::string decimal = PlainNumberText(
                 m_ambiguousText,
@@ -1034,10 +1374,12 @@ private:
                 m_ambiguousText,
                 m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Point : DecimalMark::Comma);
             throw ReadError(m_ambiguousLine, m_ambiguousField, m_ambiguousText,
-                            "could be " + decimal + " or " + grouped +
-                                ": use --decimal-comma or --decimal-point");
+                            "could be " + decimal + " or " + grouped, {Advice::Kind::DecimalMark});
         }
+        flushGroups();
         endDataset(DatasetEnd::EndOfText);
+        if (m_mapped)
+            m_facts.reading = reading();
     }
 
     TextLines &m_lines;
@@ -1049,33 +1391,42 @@ private:
     std::int64_t m_line = 0;
     Stage m_stage = Stage::First;
 
+    std::vector<std::vector<std::string>> m_headerLines;
     std::vector<std::string> m_header;
     bool m_hasHeader = false;
+    bool m_countingHeader = false; // pandas' 0,1,2: names that are positions
     std::int64_t m_headerLine = 0;
     std::vector<std::string> m_held; // a first line of 0,1,2,… until the next line tells what it is
     std::int64_t m_heldLine = 0;
     std::size_t m_heldBreaks = 0;
 
     bool m_mapped = false;
-    std::array<std::size_t, TableRow::kMaxValues> m_columns{};
-    std::array<bool, 2> m_sd{};
-    std::array<bool, 2> m_ci{};               // confidence limits instead of the SEM
-    std::vector<std::size_t> m_numberColumns; // m_columns, then the upper limits
-    std::optional<std::size_t> m_label;
-    std::optional<std::size_t> m_rowNames;
+    std::vector<Role> m_roles; // of every column
+    std::vector<ValueSet> m_sets;
+    std::vector<Take> m_takes;         // the sets' columns, one after another
+    std::vector<std::size_t> m_labels; // the columns that label the rows
+    bool m_weakLabel = false;          // the label column was only a column of text
+    bool m_grouped = false;            // rows gather by label or condition before they are handed on
+    std::optional<std::size_t> m_rowNumbers;
+    std::int64_t m_nextRowNumber = 0;
     std::size_t m_offset = 0;
     std::size_t m_expected = 0;
     std::vector<std::string_view> m_texts;
+    std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
+    std::string m_label;
+    std::vector<std::string> m_readingParts;
 
     std::optional<DecimalMark> m_mark;
     std::int64_t m_markLine = 0;
     std::string m_markText;
-    HeldRows m_heldRows;
+    HeldRows m_heldRows;  // rows whose decimal mark is still open
+    HeldRows m_groupRows; // a labelled stretch, gathered until it ends
     std::int64_t m_ambiguousLine = 0;
     std::size_t m_ambiguousField = 0;
     std::string m_ambiguousText;
 
-    std::optional<std::string> m_lastLabel;
+    std::int64_t m_rowsInDataset = 0;
+    std::int64_t m_datasets = 0;
     TableFacts m_facts;
 };
 
@@ -1094,11 +1445,12 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
         const std::string_view key = TrimSpaces(item.substr(0, equals));
         const std::string_view column =
             equals == std::string_view::npos ? std::string_view() : TrimSpaces(item.substr(equals + 1));
-        const NameMeaning meaning = ClassifyName(key, layout);
-        std::optional<std::size_t> slot = SlotOf(meaning, layout);
-        if (const std::optional<std::size_t> limit = LimitOf(meaning, layout))
+        const ColumnName meaning = ClassifyColumn(key, layout == Layout::TwoVariable);
+        std::optional<std::size_t> slot = meaning.condition.empty() ? SlotOf(meaning, layout) : std::nullopt;
+        if (const std::optional<std::size_t> limit = LimitOf(meaning, layout);
+            limit && meaning.condition.empty())
             slot = TableRow::kMaxValues + *limit;
-        if (!slot) {
+        if (!slot || meaning.paired) {
             error = "--columns: \"" + std::string(key) + "\" is not " +
                     (layout == Layout::Combine
                          ? "mean, sem, sd, lower, upper or n"
@@ -1125,6 +1477,73 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
         return std::nullopt;
     }
     return choices;
+}
+
+std::optional<std::vector<std::string>> ParseColumnList(std::string_view text, std::string_view option,
+                                                        std::string &error)
+{
+    std::vector<std::string> names;
+    for (;;) {
+        const std::size_t comma = text.find(',');
+        const std::string_view name = TrimSpaces(text.substr(0, comma));
+        if (name.empty()) {
+            error = std::string(option) + " needs a column name or position";
+            return std::nullopt;
+        }
+        if (IsPosition(name) && std::stoul(std::string(name)) == 0) {
+            error = std::string(option) + ": positions start at 1";
+            return std::nullopt;
+        }
+        names.emplace_back(name);
+        if (comma == std::string_view::npos)
+            return names;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+std::string CommandLineAdvice(const Advice &advice)
+{
+    using enum Advice::Kind;
+    // A name with spaces or a comma has to be quoted for the shell to pass it whole.
+    const auto arg = [](const std::string &name) {
+        return name.find_first_of(" \t'\"$`\\,;&|<>()") == std::string::npos && !name.empty()
+                   ? name
+                   : "'" + name + "'";
+    };
+    switch (advice.kind) {
+    case None:
+        return {};
+    case HeaderOrNot:
+        return "use --header or --no-header";
+    case DecimalMark:
+        return "use --decimal-comma or --decimal-point";
+    case ChooseColumn:
+        return "choose one with --columns " + advice.key + "=NAME";
+    case NameColumn:
+        return "name a column " + advice.key + ", or use --columns " + advice.key + "=NAME";
+    case ByOrIgnore:
+        return "--by " + arg(advice.column) + " groups the rows by it, --ignore " + arg(advice.column) +
+               " leaves it out";
+    case EveryRowOwnLabel:
+        return "--by " + arg(advice.column) + " keeps them apart, --ignore " + arg(advice.column) +
+               " pools them";
+    case ChooseLabel:
+        return "choose one with --by NAME, or both with --by " + arg(advice.column);
+    case Columns:
+        return advice.choice.empty() ? "name the columns mean, sem and n, or use --columns"
+                                     : "say which is which, as --columns " + arg(advice.choice);
+    case CiLevel:
+        return "use --ci-level " + advice.choice;
+    case NotRowNumbers:
+        return "--ignore 1 leaves the column out, --by 1 groups the rows by it";
+    }
+    return {};
+}
+
+std::string ReadError::commandLineText() const
+{
+    const std::string advice = CommandLineAdvice(m_advice);
+    return advice.empty() ? std::string(what()) : std::string(what()) + "; " + advice;
 }
 
 std::string TextProblemText(const TextLines &lines)

@@ -4,12 +4,15 @@
 // its rows on as numbers. The command line reads files with it; the calculator windows read pasted text.
 //
 // A text is read line by line: comments ("#") are skipped; an empty line, a blank spreadsheet row or a
-// row of asterisks ends a dataset. The first line may be a header: then the columns are found by their
-// names (mean; SEM, SD or the lower and upper limits of a confidence interval; n; in any order, other
-// columns ignored), a column of row names or an index is skipped, and a column of text labels the rows, a
-// change of label ending a dataset. Without a header the columns are taken in order. Whether "," or "." is
-// the decimal mark is decided for the whole text from its numbers; a text that leaves it open is refused,
-// never guessed. Every refusal is a ReadError naming line, field and what to do.
+// row of asterisks ends a stretch of data. The first lines may be a header (up to three lines, as pandas
+// writes a MultiIndex): then every column must be accounted for by its name: a value (mean; SEM, SD or the
+// limits of a confidence interval; n), a column that labels the rows (a grouping name, a column of text,
+// row names), or a summary the calculator ignores (median, min, p …). Any other column stops the reading
+// with advice, never silently dropped. Rows with one label form one dataset wherever they stand in a
+// stretch, in the order the labels first appear. Without a header the columns are taken in order.
+// Whether "," or "." is the decimal mark is decided for the whole text from its numbers; a text that
+// leaves it open is refused, never guessed. Every refusal is a ReadError naming line, field, what is wrong
+// and, as data, what would fix it.
 
 #include "tables/numberfield.h"
 
@@ -20,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tables {
@@ -48,30 +52,77 @@ struct ReadOptions
     HeaderRule header = HeaderRule::Detect;
     MarkRule mark = MarkRule::Detect;
     std::vector<ColumnChoice> columns;
-    std::string labelColumn; // --by: a header name or a position; empty: the one text column, if any
-    double ciLevel = 0.95;   // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
+    // --by: header names or positions of the columns that label the rows (several: labels "A / B");
+    // empty: the one grouping or text column, if any.
+    std::vector<std::string> labelColumns;
+    std::vector<std::string> ignoredColumns; // --ignore: header names or positions
+    double ciLevel = 0.95;     // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
+    bool ciLevelGiven = false; // a level the header's names state must then agree with it
 };
+
+// "group,day" into names; nullopt and `error` set when one is empty.
+std::optional<std::vector<std::string>> ParseColumnList(std::string_view text, std::string_view option,
+                                                        std::string &error);
 
 // "mean=Mittelwert,sem=3,n=4" into choices; nullopt and `error` set when it cannot be read.
 std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view text, Layout layout,
                                                             std::string &error);
 
-// Why reading stops. line 0: the whole text; field 0: the whole line.
+// What would get past a refusal. The command line says it as options (CommandLineAdvice); the windows,
+// where no option can be given, in their own words.
+struct Advice
+{
+    enum class Kind {
+        None,
+        HeaderOrNot,      // --header or --no-header
+        DecimalMark,      // --decimal-comma or --decimal-point
+        ChooseColumn,     // two columns could be `key`: --columns key=NAME
+        NameColumn,       // no column is `key`: --columns key=NAME
+        ByOrIgnore,       // `column` is neither a value nor a label: --by it or --ignore it
+        EveryRowOwnLabel, // `column` gives every row its own label: --by keeps them apart, --ignore pools
+                          // them
+        ChooseLabel,      // several columns (`column`: "A, B") could label the rows: --by one, or --by A,B
+        Columns,          // no name says what a column is: --columns `choice` (a working example)
+        CiLevel,          // the header's names state another level: --ci-level `choice`
+        NotRowNumbers,    // the unnamed first column is not row numbering: --ignore 1 or --by 1
+    };
+    Advice() = default;
+    Advice(Kind kind_, std::string key_ = {}, std::string column_ = {}, std::string choice_ = {})
+        : kind(kind_), key(std::move(key_)), column(std::move(column_)), choice(std::move(choice_))
+    {
+    }
+
+    Kind kind = Kind::None;
+    std::string key;    // a --columns key: "mean", "sem", "lower_x" …
+    std::string column; // a column's name, or its position from 1 when it has none
+    std::string choice; // for Columns: "mean=b,sem=c,n=d"; for CiLevel: "0.9"
+};
+
+// The advice as command-line options, or "" for none.
+std::string CommandLineAdvice(const Advice &advice);
+
+// Why reading stops. line 0: the whole text; field 0: the whole line. what() is the problem alone.
 class ReadError : public std::runtime_error
 {
 public:
-    ReadError(std::int64_t line, std::size_t field, std::string_view fieldText, const std::string &what)
-        : std::runtime_error(what), m_line(line), m_field(field), m_fieldText(fieldText)
+    ReadError(std::int64_t line, std::size_t field, std::string_view fieldText, const std::string &what,
+              Advice advice = {})
+        : std::runtime_error(what), m_line(line), m_field(field), m_fieldText(fieldText),
+          m_advice(std::move(advice))
     {
     }
     std::int64_t line() const { return m_line; }
     std::size_t field() const { return m_field; }
     const std::string &fieldText() const { return m_fieldText; }
+    const Advice &advice() const { return m_advice; }
+    // what() and the command line's advice after it.
+    std::string commandLineText() const;
 
 private:
     std::int64_t m_line;
     std::size_t m_field;
     std::string m_fieldText;
+    Advice m_advice;
 };
 
 struct TableRow
@@ -113,6 +164,10 @@ public:
 struct TableFacts
 {
     bool labelled = false; // a column labelled the rows (each row says whether its SEM came from an SD)
+    // How the table was read, when anything was inferred (names, SEM from SD or limits, labels, the
+    // decimal comma, skipped or ignored columns): "mean \"Mean (mM)\", SEM from SD \"SD\", n \"n\", 3 data
+    // sets by \"dose\", decimal comma". Empty when the columns were plainly mean, SEM, n in order.
+    std::string reading;
 };
 
 // Reads every line of `lines` and hands its rows to `sink`. Throws ReadError.

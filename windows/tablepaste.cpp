@@ -8,8 +8,6 @@
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -67,20 +65,44 @@ private:
     std::size_t m_width;
 };
 
-// The reader speaks to the command line; in a window its options cannot be given, so its advice is put
-// in words that work here.
-QString WindowAdvice(QString what)
+// In a window no option can be given: the reader's advice is put in words that work here.
+QString AdviceWords(const tables::Advice &advice)
 {
-    what.replace(QStringLiteral(": use --header or --no-header"),
-                 QStringLiteral(": give the table a header line with the column names"));
-    what.replace(QStringLiteral(": use --decimal-comma or --decimal-point"),
-                 QStringLiteral(": copy the numbers without thousands separators"));
-    what.replace(QRegularExpression(QStringLiteral("; choose one with --columns \\S+")),
-                 QStringLiteral("; rename one of them"));
-    what.replace(QRegularExpression(QStringLiteral(",? or use --columns( \\S+)?")), QString());
-    what.replace(QStringLiteral(": choose the one that labels the rows with --by NAME"),
-                 QStringLiteral(": keep only the one that labels the rows"));
-    return what;
+    using enum tables::Advice::Kind;
+    const QString column = QString::fromStdString(advice.column);
+    switch (advice.kind) {
+    case None:
+        return {};
+    case HeaderOrNot:
+        return QStringLiteral("give the table a header line with the column names");
+    case DecimalMark:
+        return QStringLiteral("copy the numbers without thousands separators");
+    case ChooseColumn:
+        return QStringLiteral("rename one of them");
+    case NameColumn:
+        return QStringLiteral("name a column %1").arg(QString::fromStdString(advice.key));
+    case ByOrIgnore:
+        return QStringLiteral("name it group to keep its rows apart, or leave the column out of the copy");
+    case EveryRowOwnLabel:
+        return QStringLiteral("name it group to keep the rows apart, or leave the column out of the copy to "
+                              "pool them");
+    case ChooseLabel:
+        return QStringLiteral("keep only the one that labels the rows");
+    case Columns:
+        return QStringLiteral("name the columns mean, sem and n");
+    case CiLevel:
+        return QStringLiteral("copy limits of one level only");
+    case NotRowNumbers:
+        return QStringLiteral("leave that column out of the copy");
+    }
+    return {};
+}
+
+QString WindowAdvice(const char *problem, const tables::Advice &advice)
+{
+    const QString what = QString::fromStdString(problem);
+    const QString fix = AdviceWords(advice);
+    return fix.isEmpty() ? what : what + QStringLiteral("; ") + fix;
 }
 
 QString Where(std::int64_t line, std::size_t field, const QString &text)
@@ -169,7 +191,7 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     } catch (const tables::ReadError &error) {
         plan.refusal =
             Refusal(source, Where(error.line(), error.field(), QString::fromStdString(error.fieldText())),
-                    WindowAdvice(QString::fromStdString(error.what())));
+                    WindowAdvice(error.what(), error.advice()));
         return plan;
     }
 

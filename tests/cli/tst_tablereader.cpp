@@ -71,7 +71,7 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
         outcome.error =
             QStringLiteral("%1:%2: ").arg(error.line()).arg(error.field()) +
             (error.field() > 0 ? '"' + QString::fromStdString(error.fieldText()) + "\" " : QString()) +
-            QString::fromStdString(error.what());
+            QString::fromStdString(error.commandLineText());
     }
     outcome.events = recorder.events;
     return outcome;
@@ -273,9 +273,9 @@ void TestTableReader::tables_data()
     QTest::newRow("0,1,2, an empty line, rows of three: a header")
         << QByteArray("0,1,2\n\n10,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("0,1,2 alone") << QByteArray("0,1,2\n") << combine << none << nothing
-                                 << "1:0: could be a header or data: use --header or --no-header";
+                                 << "1:0: could be a header or data; use --header or --no-header";
     QTest::newRow("1,2,3: header or data") << QByteArray("1,2,3\n10,1,4\n") << combine << none << nothing
-                                           << "1:0: could be a header or data: use --header or --no-header";
+                                           << "1:0: could be a header or data; use --header or --no-header";
     QTest::newRow("1,2,3 with --header")
         << QByteArray("1,2,3\n10,1,4\n") << combine << "header" << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("1,2,3 with --no-header") << QByteArray("1,2,3\n10,1,4\n") << combine << "no-header"
@@ -287,14 +287,26 @@ void TestTableReader::tables_data()
         << QByteArray("Mean,SD,n\n10,2.5,4\n12,3,9\n") << combine << none
         << QStringList{"sd:10 1.25 4", "sd:12 1 9", "/"} << none;
     QTest::newRow("reordered, units, other names")
-        << QByteArray("N;Std. Error;Average (mg/l);Weight\n4;1.25;10.5;70\n") << combine << none
+        << QByteArray("N;Std. Error;Average (mg/l);Median\n4;1.25;10.5;70\n") << combine << none
         << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("a column of numbers with a name that says nothing: refused")
+        << QByteArray("mean,sem,n,Weight\n10.5,1.25,4,70\n") << combine << none << nothing
+        << "1:0: column \"Weight\" is neither a value (mean, SEM, SD, n, limits) nor a column that labels "
+           "the "
+           "rows; --by Weight groups the rows by it, --ignore Weight leaves it out";
+    QTest::newRow("--ignore leaves it out") << QByteArray("mean,sem,n,Weight\n10.5,1.25,4,70\n") << combine
+                                            << "ignore=weight" << QStringList{"10.5 1.25 4", "/"} << none;
+    QTest::newRow("--by groups by it")
+        << QByteArray("mean,sem,n,Weight\n10.5,1.25,4,70\n12,2,4,70\n5,1,4,80\n") << combine << "by=4"
+        << QStringList{"[70] 10.5 1.25 4", "[70] 12 2 4", "/", "[80] 5 1 4", "/"} << none;
     QTest::newRow("an SEM column wins over an SD column")
         << QByteArray("mean,sd,sem,n\n10,2.5,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("no mean among the names")
-        << QByteArray("Mittelwert,SEM,n\n10,1,4\n") << combine << none << nothing
-        << "1:0: no mean column among the header's names: Mittelwert, "
-           "SEM, n; name it mean, or use --columns mean=NAME";
+        << QByteArray("Wert,SEM,n\n10,1,4\n") << combine << none << nothing
+        << "1:0: no mean column among the header's names: Wert, SEM, n; name a column mean, or use --columns "
+           "mean=NAME";
+    QTest::newRow("German names") << QByteArray("Gruppe;Mittelwert;Standardabweichung;Anzahl\nA;10,5;2,5;4\n")
+                                  << combine << none << QStringList{"[A] sd:10.5 1.25 4", "/"} << none;
     QTest::newRow("--columns by name and position")
         << QByteArray("Mittelwert;Streuung;Anzahl\n10;2,5;4\n") << combine
         << "columns=mean=Mittelwert,sd=2,n=3" << QStringList{"sd:10 1.25 4", "/"} << none;
@@ -311,8 +323,13 @@ void TestTableReader::tables_data()
     QTest::newRow("R write.table: header one name short")
         << QByteArray("\"mean\" \"sem\" \"n\"\n\"1\" 10.5 1.25 4\n") << combine << none
         << QStringList{"10.5 1.25 4", "/"} << none;
-    QTest::newRow("names that say nothing: columns in order")
-        << QByteArray("a,b,c\n10,1,4\n") << combine << none << QStringList{"10 1 4", "/"} << none;
+    QTest::newRow("names that say nothing: refused, with the --columns that reads them")
+        << QByteArray("a,b,c\n10,1,4\n") << combine << none << nothing
+        << "1:0: the header names no mean, SEM, SD or n column: a, b, c; say which is which, as --columns "
+           "'mean=a,sem=b,n=c'";
+    QTest::newRow("names that say nothing, --columns as advised")
+        << QByteArray("a,b,c\n10,1,4\n") << combine << "columns=mean=a,sem=b,n=c"
+        << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("a row that does not fit the header")
         << QByteArray("mean,sem,n\n10,1,4\n10,1,4,5\n") << combine << none << QStringList{"10 1 4"}
         << "3:0: 4 fields, expected 3: mean, sem, n";
@@ -327,15 +344,58 @@ void TestTableReader::tables_data()
         << none << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "/", "[B] 6 1 2", "/"} << none;
     QTest::newRow("two text columns")
         << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none << nothing
-        << "2:0: several columns hold text (group, animal): choose the one that "
-           "labels the rows with --by NAME";
+        << "1:0: several columns could label the rows: group, animal; choose one with --by NAME, or both "
+           "with "
+           "--by 'group,animal'";
+    QTest::newRow("--by both")
+        << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m1,12,2,4\nB,m1,5,1,2\n") << combine
+        << "by=group,animal" << QStringList{"[A / m1] 10 1 4", "[A / m1] 12 2 4", "/", "[B / m1] 5 1 2", "/"}
+        << none;
     QTest::newRow("--by chooses") << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m2,12,2,4\n")
                                   << combine << "by=animal"
                                   << QStringList{"[m1] 10 1 4", "/", "[m2] 12 2 4", "/"} << none;
-    QTest::newRow("a numeric column not named is ignored")
+    QTest::newRow("a numeric grouping column labels the rows")
         << QByteArray("experiment,mean,sem,n\n1,10,1,4\n2,12,2,4\n") << combine << none
-        << QStringList{"10 1 4", "12 2 4", "/"} << none;
-
+        << QStringList{"[1] 10 1 4", "/", "[2] 12 2 4", "/"} << none;
+    QTest::newRow("a label that comes back joins its dataset")
+        << QByteArray("group,mean,sem,n\nB,1,1,4\nA,2,1,4\nB,3,1,4\nA,4,1,4\n") << combine << none
+        << QStringList{"[B] 1 1 4", "[B] 3 1 4", "/", "[A] 2 1 4", "[A] 4 1 4", "/"} << none;
+    QTest::newRow("an empty label continues the one above")
+        << QByteArray("group,mean,sem,n\nA,1,1,4\n,2,1,4\nB,3,1,4\n,4,1,4\n") << combine << none
+        << QStringList{"[A] 1 1 4", "[A] 2 1 4", "/", "[B] 3 1 4", "[B] 4 1 4", "/"} << none;
+    QTest::newRow("a text column that gives every row its own label")
+        << QByteArray("Animal,mean,sem,n\nM1,1,1,4\nM2,2,1,4\n") << combine << none << nothing
+        << "1:0: column Animal gives every row its own label; --by Animal keeps them apart, --ignore Animal "
+           "pools them";
+    QTest::newRow("--ignore pools them") << QByteArray("Animal,mean,sem,n\nM1,1,1,4\nM2,2,1,4\n") << combine
+                                         << "ignore=Animal" << QStringList{"1 1 4", "2 1 4", "/"} << none;
+    QTest::newRow("row names that are labels")
+        << QByteArray("\"\",\"mean\",\"sem\",\"n\"\n\"Control\",1,1,4\n\"Treated\",2,1,4\n") << combine
+        << none << QStringList{"[Control] 1 1 4", "/", "[Treated] 2 1 4", "/"} << none;
+    QTest::newRow("row numbers out of order: refused")
+        << QByteArray("\"\",\"mean\",\"sem\",\"n\"\n\"1\",1,1,4\n\"3\",2,1,4\n") << combine << none
+        << QStringList{"1 1 4"}
+        << "3:1: \"3\" is in an unnamed first column that numbers the rows, where 2 would be; "
+           "--ignore 1 leaves the column out, --by 1 groups the rows by it";
+    QTest::newRow("row numbers out of order, --ignore 1")
+        << QByteArray("\"\",\"mean\",\"sem\",\"n\"\n\"1\",1,1,4\n\"3\",2,1,4\n") << combine << "ignore=1"
+        << QStringList{"1 1 4", "2 1 4", "/"} << none;
+    QTest::newRow("a wide table: a dataset for each condition")
+        << QByteArray("Control_mean,Control_sem,Control_n,Treated_mean,Treated_sem,Treated_n\n1,1,4,2,1,4\n"
+                      "3,1,4,4,1,4\n")
+        << combine << none
+        << QStringList{"[Control] 1 1 4", "[Control] 3 1 4", "/", "[Treated] 2 1 4", "[Treated] 4 1 4", "/"}
+        << none;
+    QTest::newRow("mean and SD in one cell") << QByteArray("Mean (SD),n\n10.5 (2.5),4\n") << combine << none
+                                             << QStringList{"sd:10.5 1.25 4", "/"} << none;
+    QTest::newRow("mean ± spread, the spread unnamed")
+        << QByteArray("Mean \xC2\xB1 error,n\n10.5 \xC2\xB1 2.5,4\n") << combine << none << nothing
+        << QString::fromUtf8(
+               "1:0: column \"Mean \xC2\xB1 error\" holds the mean and a spread but does not say "
+               "which spread: name it \"Mean \xC2\xB1 SEM\" or \"Mean \xC2\xB1 SD\"");
+    QTest::newRow("a pandas header of three lines")
+        << QByteArray(",value,value,value\n,mean,sem,count\ngroup,,,\nA,10.5,1.25,4\n") << combine << none
+        << QStringList{"[A] 10.5 1.25 4", "/"} << none;
     // The decimal mark.
     QTest::newRow("R write.csv2: decimal comma")
         << QByteArray("\"\";\"mean\";\"sem\";\"n\"\n\"1\";10,5;1,25;4\n") << combine << none
@@ -347,7 +407,7 @@ void TestTableReader::tables_data()
                                               << none << QStringList{"1234.5 5.5 16", "/"} << none;
     QTest::newRow("German grouped integers: refused")
         << QByteArray("mean;sem;n\n1.234;57;10\n2.345;61;12\n") << combine << none << nothing
-        << "2:1: \"1.234\" could be 1.234 or 1234: use --decimal-comma or --decimal-point";
+        << "2:1: \"1.234\" could be 1.234 or 1234; use --decimal-comma or --decimal-point";
     QTest::newRow("German grouped integers, --decimal-comma")
         << QByteArray("mean;sem;n\n1.234;57;10\n2.345;61;12\n") << combine << "comma"
         << QStringList{"1234 57 10", "2345 61 12", "/"} << none;
@@ -356,7 +416,7 @@ void TestTableReader::tables_data()
         << none;
     QTest::newRow("a comma and three digits in a tab file: open")
         << QByteArray("1,234\t1\t4\n") << combine << none << nothing
-        << "1:1: \"1,234\" could be 1.234 or 1234: use --decimal-comma or --decimal-point";
+        << "1:1: \"1,234\" could be 1.234 or 1234; use --decimal-comma or --decimal-point";
     QTest::newRow("a comma and three digits in a semicolon file: decimal")
         << QByteArray("1,234;1;4\n") << combine << none << QStringList{"1.234 1 4", "/"} << none;
     QTest::newRow("a point and three digits in a comma file: decimal")
@@ -425,7 +485,9 @@ void TestTableReader::tables_data()
            "both limits; name a column lower_y, or use --columns lower_y=NAME";
     QTest::newRow("--columns chooses the upper limit as the lower one")
         << QByteArray("mean,lower,upper,n\n10,8,12,4\n") << combine << "columns=lower=upper" << nothing
-        << "2:0: column 3 is chosen as both lower and upper";
+        << "1:0: lower is named but not upper: the SEM is taken from both limits; name a column upper, or "
+           "use "
+           "--columns upper=NAME";
 
     // Two variables.
     QTest::newRow("two-variable names with 1 and 2")
@@ -454,11 +516,20 @@ void TestTableReader::tables()
         options.mark = tables::MarkRule::Comma;
     else if (option == "point")
         options.mark = tables::MarkRule::Point;
-    else if (option.startsWith("by="))
-        options.labelColumn = option.mid(3).toStdString();
-    else if (option.startsWith("ci-level="))
+    else if (option.startsWith("by=")) {
+        std::string problem;
+        const auto names = tables::ParseColumnList(option.mid(3).toStdString(), "--by", problem);
+        QVERIFY2(names.has_value(), problem.c_str());
+        options.labelColumns = *names;
+    } else if (option.startsWith("ignore=")) {
+        std::string problem;
+        const auto names = tables::ParseColumnList(option.mid(7).toStdString(), "--ignore", problem);
+        QVERIFY2(names.has_value(), problem.c_str());
+        options.ignoredColumns = *names;
+    } else if (option.startsWith("ci-level=")) {
         options.ciLevel = option.mid(9).toDouble();
-    else if (option.startsWith("columns=")) {
+        options.ciLevelGiven = true;
+    } else if (option.startsWith("columns=")) {
         std::string problem;
         const auto choices = tables::ParseColumnChoices(option.mid(8).toStdString(), layout, problem);
         QVERIFY2(choices.has_value(), problem.c_str());
