@@ -88,7 +88,8 @@ std::string InQuotes(std::string_view text)
     return "\"" + std::string(text) + "\"";
 }
 
-// Half a unit in the last place a number was written to: "10.5" -> 0.05, "1.2e3" -> 50.
+// Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
+// written without decimals ("10", "8") is taken as exact: that is how R and pandas write whole numbers.
 double HalfUnit(std::string_view text, DecimalMark mark)
 {
     const char decimal = mark == DecimalMark::Point ? '.' : ',';
@@ -98,11 +99,12 @@ double HalfUnit(std::string_view text, DecimalMark mark)
         exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
         text = text.substr(0, e);
     }
+    const std::size_t at = text.find(decimal);
+    if (at == std::string_view::npos)
+        return 0;
     int decimals = 0;
-    if (const std::size_t at = text.find(decimal); at != std::string_view::npos) {
-        for (std::size_t k = at + 1; k < text.size(); ++k)
-            decimals += text[k] >= '0' && text[k] <= '9' ? 1 : 0;
-    }
+    for (std::size_t k = at + 1; k < text.size(); ++k)
+        decimals += text[k] >= '0' && text[k] <= '9' ? 1 : 0;
     return 0.5 * std::pow(10.0, exponent - decimals);
 }
 
@@ -1506,7 +1508,7 @@ std::string CommandLineAdvice(const Advice &advice)
     using enum Advice::Kind;
     // A name with spaces or a comma has to be quoted for the shell to pass it whole.
     const auto arg = [](const std::string &name) {
-        return name.find_first_of(" \t'\"$`\\,;&|<>()") == std::string::npos && !name.empty()
+        return name.find_first_of(" \t'\"$`\\;&|<>()") == std::string::npos && !name.empty()
                    ? name
                    : "'" + name + "'";
     };
@@ -1527,8 +1529,19 @@ std::string CommandLineAdvice(const Advice &advice)
     case EveryRowOwnLabel:
         return "--by " + arg(advice.column) + " keeps them apart, --ignore " + arg(advice.column) +
                " pools them";
-    case ChooseLabel:
-        return "choose one with --by NAME, or both with --by " + arg(advice.column);
+    case ChooseLabel: {
+        // "group,day": each alone, or all together.
+        std::string each;
+        std::size_t start = 0;
+        while (start <= advice.column.size()) {
+            std::size_t end = advice.column.find(',', start);
+            if (end == std::string::npos)
+                end = advice.column.size();
+            each += (each.empty() ? "" : " or ") + ("--by " + arg(advice.column.substr(start, end - start)));
+            start = end + 1;
+        }
+        return "choose one with " + each + ", or all with --by " + arg(advice.column);
+    }
     case Columns:
         return advice.choice.empty() ? "name the columns mean, sem and n, or use --columns"
                                      : "say which is which, as --columns " + arg(advice.choice);

@@ -9,6 +9,7 @@
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <string>
@@ -77,6 +78,35 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
     return outcome;
 }
 
+// Options as the command line gives them: "--by group", "--ignore weight", "--columns mean=a,sem=b,n=c".
+tables::ReadOptions OptionsOf(const QString &line)
+{
+    tables::ReadOptions options;
+    const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k + 1 < words.size(); k += 2) {
+        const std::string value = words[k + 1].toStdString();
+        std::string problem;
+        if (words[k] == "--by")
+            options.labelColumns = tables::ParseColumnList(value, "--by", problem).value();
+        else if (words[k] == "--ignore")
+            options.ignoredColumns = tables::ParseColumnList(value, "--ignore", problem).value();
+        else if (words[k] == "--columns")
+            options.columns = tables::ParseColumnChoices(value, tables::Layout::Combine, problem).value();
+    }
+    return options;
+}
+
+// The events as the fixtures' expected.txt writes them: "sd: " with a space, no "/" at the end.
+QStringList FixtureEvents(QStringList events)
+{
+    if (!events.isEmpty() && events.last() == "/")
+        events.removeLast();
+    for (QString &event : events)
+        event.replace(QLatin1String("sd:"), QLatin1String("sd: "))
+            .replace(QLatin1String("ci:"), QLatin1String("ci: "));
+    return events;
+}
+
 } // namespace
 
 class TestTableReader : public QObject
@@ -90,6 +120,8 @@ private slots:
     void numbers();
     void tables_data();
     void tables();
+    void exportedLayouts_data();
+    void exportedLayouts();
     void longUndecidedStretch();
     void startsWindows_data();
     void startsWindows();
@@ -326,7 +358,7 @@ void TestTableReader::tables_data()
     QTest::newRow("names that say nothing: refused, with the --columns that reads them")
         << QByteArray("a,b,c\n10,1,4\n") << combine << none << nothing
         << "1:0: the header names no mean, SEM, SD or n column: a, b, c; say which is which, as --columns "
-           "'mean=a,sem=b,n=c'";
+           "mean=a,sem=b,n=c";
     QTest::newRow("names that say nothing, --columns as advised")
         << QByteArray("a,b,c\n10,1,4\n") << combine << "columns=mean=a,sem=b,n=c"
         << QStringList{"10 1 4", "/"} << none;
@@ -344,9 +376,12 @@ void TestTableReader::tables_data()
         << none << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "/", "[B] 6 1 2", "/"} << none;
     QTest::newRow("two text columns")
         << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none << nothing
-        << "1:0: several columns could label the rows: group, animal; choose one with --by NAME, or both "
-           "with "
-           "--by 'group,animal'";
+        << "1:0: several columns could label the rows: group, animal; choose one with --by group or --by "
+           "animal, "
+           "or all with --by group,animal";
+    choose one with-- by NAME, or both "
+                                       "with "
+                                       "--by 'group,animal'";
     QTest::newRow("--by both")
         << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m1,12,2,4\nB,m1,5,1,2\n") << combine
         << "by=group,animal" << QStringList{"[A / m1] 10 1 4", "[A / m1] 12 2 4", "/", "[B / m1] 5 1 2", "/"}
@@ -462,12 +497,20 @@ void TestTableReader::tables_data()
     QTest::newRow("limits at the mean: SEM 0") << QByteArray("mean,ci_low,ci_high,n\n10,10,10,4\n") << combine
                                                << none << QStringList{"ci:10 0.000000000 4", "/"} << none;
     QTest::newRow("--columns lower and upper by position")
-        << QByteArray("10,8,12.5,10\n") << combine << "columns=lower=2,upper=3"
-        << QStringList{"ci:10 0.994625854 10", "/"} << none;
+        << QByteArray("10,8,12,10\n") << combine << "columns=lower=2,upper=3"
+        << QStringList{"ci:10 0.884111870 10", "/"} << none;
     QTest::newRow("limits of X and of Y")
         << QByteArray("x_lower,x_upper,x_mean,x_n,mean_y,lcl_y,ucl_y,n_y\n"
-                      "8,12.5,10,10,4,3,6,7\n")
-        << two << none << QStringList{"ci:10 0.994625854 10 4 0.613017588 7", "/"} << none;
+                      "8,12,10,10,4,3,5,7\n")
+        << two << none << QStringList{"ci:10 0.884111870 10 4 0.408678392 7", "/"} << none;
+    QTest::newRow("limits that do not lie around the mean")
+        << QByteArray("mean,lower,upper,n\n10,8,12.5,10\n") << combine << none << nothing
+        << QString::fromUtf8(
+               "2:0: the limits 8 and 12.5 do not lie evenly around the mean 10: an SEM cannot be "
+               "taken from an interval that is not mean \xC2\xB1 t\xC2\xB7SEM");
+    QTest::newRow("limits rounded to their last digit lie around the mean")
+        << QByteArray("mean,lower,upper,n\n10.5,6.52,14.48,4\n10.47,6.49,14.45,4\n") << combine << none
+        << QStringList{"ci:10.5 1.250610260 4", "ci:10.47 1.250610260 4", "/"} << none;
     QTest::newRow("a lower limit above the mean")
         << QByteArray("mean,lower,upper,n\n10,10.5,12,4\n") << combine << none << nothing
         << "2:2: \"10.5\" is above the mean in field 1: a lower limit is "
@@ -538,6 +581,76 @@ void TestTableReader::tables()
     const Outcome outcome = Read(input, options);
     QCOMPARE(outcome.error, error);
     QCOMPARE(outcome.events, events);
+}
+
+// Tables as R, pandas, gnumeric and iconv write them (data/layouts, see its MANIFEST), read to the
+// values expected.txt gives, or refused with advice that, applied, reads them.
+void TestTableReader::exportedLayouts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("fix"); // the options the refusal's advice gives; "none" when it has none
+    QTest::addColumn<QStringList>("events");
+
+    QFile expected(QStringLiteral(TARVANE_LAYOUTS "/expected.txt"));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const QStringList blocks =
+        QString::fromUtf8(expected.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+    for (const QString &block : blocks) {
+        QString file;
+        QString options;
+        QString fix;
+        bool refused = false;
+        QStringList events;
+        bool reading = false;
+        for (const QString &line : block.split('\n', Qt::SkipEmptyParts)) {
+            if (reading)
+                events << line;
+            else if (line.startsWith(QLatin1String("file: ")))
+                file = line.mid(6);
+            else if (line.startsWith(QLatin1String("options:")))
+                options = line.mid(8).trimmed();
+            else if (line.startsWith(QLatin1String("refused:")))
+                refused = true;
+            else if (line.startsWith(QLatin1String("fix: ")))
+                fix = line.mid(5);
+            else if (line == QLatin1String("read:"))
+                reading = true;
+        }
+        QTest::newRow(qPrintable(file)) << file << options << refused << fix << events;
+    }
+}
+
+void TestTableReader::exportedLayouts()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, options);
+    QFETCH(bool, refused);
+    QFETCH(QString, fix);
+    QFETCH(QStringList, events);
+
+    QFile input(QStringLiteral(TARVANE_LAYOUTS "/") + file);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    const QByteArray bytes = input.readAll();
+    tables::ReadOptions read = OptionsOf(options);
+    const Outcome outcome = Read(bytes, read);
+    if (!refused) {
+        QCOMPARE(outcome.error, QString());
+        QCOMPARE(FixtureEvents(outcome.events), events);
+        return;
+    }
+    QVERIFY2(!outcome.error.isEmpty(), qPrintable(outcome.events.join(" | ")));
+    if (fix == QLatin1String("none"))
+        return;
+    // The advice names the options that read the table.
+    const QStringList words = fix.split(' ');
+    QVERIFY2(outcome.error.contains(words[0] + ' ' + words[1]) ||
+                 outcome.error.contains(words[0] + " '" + words[1] + "'"),
+             qPrintable(outcome.error));
+    const Outcome fixed = Read(bytes, OptionsOf(options + ' ' + fix));
+    QCOMPARE(fixed.error, QString());
+    QCOMPARE(FixtureEvents(fixed.events), events);
 }
 
 // More undecided rows than memory holds for them: they go through a temporary file and come back in order,
