@@ -377,11 +377,7 @@ void TestTableReader::tables_data()
     QTest::newRow("two text columns")
         << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\n") << combine << none << nothing
         << "1:0: several columns could label the rows: group, animal; choose one with --by group or --by "
-           "animal, "
-           "or all with --by group,animal";
-    choose one with-- by NAME, or both "
-                                       "with "
-                                       "--by 'group,animal'";
+           "animal, or all with --by group,animal";
     QTest::newRow("--by both")
         << QByteArray("group,animal,mean,sem,n\nA,m1,10,1,4\nA,m1,12,2,4\nB,m1,5,1,2\n") << combine
         << "by=group,animal" << QStringList{"[A / m1] 10 1 4", "[A / m1] 12 2 4", "/", "[B / m1] 5 1 2", "/"}
