@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/studentt.h"
 #include "tables/fieldsplitter.h"
+#include "tables/reportreader.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
@@ -1151,7 +1152,10 @@ std::string TextProblemText(const TextLines &lines)
 
 TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink)
 {
-    return Reader(lines, options, sink).run();
+    PeekedLines peeked(lines); // a report Tarvane saved is read back as one, anything else as a table
+    if (ReadSavedReport(peeked, options.layout, sink))
+        return {};
+    return Reader(peeked.all(), options, sink).run();
 }
 
 } // namespace tables
