@@ -419,12 +419,15 @@ bool PeekedLines::Replay::nextPiece()
         m_piece = kByteOrderMark;
         return true;
     }
+    std::string_view line;
     if (m_given < m_owner.m_ahead.size()) {
-        m_piece = m_owner.m_ahead[m_given++];
-    } else if (m_ended || !m_owner.m_lines.next(m_piece)) {
+        line = m_owner.m_ahead[m_given++];
+    } else if (m_ended || !m_owner.m_lines.next(line)) {
+        // next() may have set `line` to the line it refused.
         m_ended = true;
         return false;
     }
+    m_piece = line;
     m_lineEndDue = true;
     return true;
 }
