@@ -6,6 +6,7 @@
 #include "tables/columnnames.h"
 #include "tables/fieldsplitter.h"
 #include "tables/heldrows.h"
+#include "tables/reportreader.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
@@ -1583,7 +1584,10 @@ std::string TextProblemText(const TextLines &lines)
 
 TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink)
 {
-    return Reader(lines, options, sink).run();
+    PeekedLines peeked(lines); // a report Tarvane saved is read back as one, anything else as a table
+    if (ReadSavedReport(peeked, options.layout, sink))
+        return {};
+    return Reader(peeked.all(), options, sink).run();
 }
 
 } // namespace tables

@@ -9,6 +9,7 @@
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -134,6 +135,8 @@ private slots:
     void refusesRow();
     void exports_data();
     void exports();
+    void savedReportReadsBack_data();
+    void savedReportReadsBack();
     void reportOnATerminal();
     void typedInputEndsAtTheFirstCtrlD();
     void refusesUsage_data();
@@ -438,6 +441,11 @@ void TestCommandLine::refusesRow_data()
     QTest::newRow("the upper limit also chosen as the label")
         << QStringList{"combine", "--by", "upper"} << QByteArray("mean,lower,upper,n,group\n10,8,12.5,10,a\n")
         << QByteArray("tarvane: standard input:2: column 3 is chosen as both upper and the label (--by)");
+    QTest::newRow("a saved two-variable report to combine")
+        << QStringList{"combine", "two-variable-report.txt"} << QByteArray()
+        << QByteArray("tarvane: two-variable-report.txt:1: is the title of a saved two-variable report "
+                      "(ratios, products, sums and differences), not of a report of combined means: read it "
+                      "as two-variable data");
 }
 
 void TestCommandLine::refusesRow()
@@ -517,6 +525,45 @@ void TestCommandLine::exports()
     QCOMPARE(result.status, status);
     QCOMPARE(status == 0 ? result.out : result.err, expected);
     QCOMPARE(status == 0 ? result.err : result.out, QByteArray());
+}
+
+void TestCommandLine::savedReportReadsBack_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("table");  // the input the report was made from (data/README)
+    QTest::addColumn<QString>("report"); // in data/
+
+    const QString combined = QStringLiteral("combined-means-report.txt");
+    const QString twoVariable = QStringLiteral("two-variable-report.txt");
+    QTest::newRow("combine") << QStringList{"combine"} << "two-datasets.csv" << combined;
+    QTest::newRow("combine, tsv") << QStringList{"combine", "--format", "tsv"} << "two-datasets.csv"
+                                  << combined;
+    QTest::newRow("combine, report") << QStringList{"combine", "--format", "report"} << "two-datasets.csv"
+                                     << combined;
+    QTest::newRow("two-variable") << QStringList{"two-variable"} << "two-variable.csv" << twoVariable;
+    QTest::newRow("two-variable, report")
+        << QStringList{"two-variable", "--format", "report"} << "two-variable.csv" << twoVariable;
+}
+
+// A saved report, given as input, gives what the table it was made from gives: its combined values, or
+// its two-variable results; as a report, the report itself.
+void TestCommandLine::savedReportReadsBack()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, table);
+    QFETCH(QString, report);
+
+    const Result fromTable = RunTarvane(arguments + QStringList{table});
+    QCOMPARE(fromTable.status, 0);
+    const Result fromReport = RunTarvane(arguments + QStringList{report});
+    QCOMPARE(fromReport.err, QByteArray());
+    QCOMPARE(fromReport.status, 0);
+    QCOMPARE(fromReport.out, fromTable.out);
+    if (arguments.contains(QStringLiteral("report"))) {
+        QFile saved(QStringLiteral(TARVANE_FIXTURES "/") + report);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(fromReport.out, saved.readAll());
+    }
 }
 
 // A report written to a terminal shows each line; its carriage returns would draw every line over the last.

@@ -1,7 +1,7 @@
 // The tables reader without a process: the lines of a text in every encoding and line end, the numbers
-// of a field under either decimal mark, and whole tables as R, pandas and spreadsheets write them, read
-// to their rows and dataset ends, or refused with the line, field and message a user sees. Also which
-// arguments start the windows.
+// of a field under either decimal mark, whole tables as R, pandas and spreadsheets write them and the
+// reports this program saves, read to their rows and dataset ends, or refused with the line, field and
+// message a user sees. Also which arguments start the windows.
 #include "cli/commands.h"
 #include "cli/toolkitoptions.h"
 #include "core/numbertext.h"
@@ -105,6 +105,24 @@ QStringList FixtureEvents(QStringList events)
         event.replace(QLatin1String("sd:"), QLatin1String("sd: "))
             .replace(QLatin1String("ci:"), QLatin1String("ci: "));
     return events;
+}
+
+// A file of data/, written by the program itself or by another.
+QByteArray Fixture(const char *name)
+{
+    QFile file(QStringLiteral(TARVANE_FIXTURES "/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the fixture %s", name);
+    return file.readAll();
+}
+
+// `report` with `text` put before `before`.
+QByteArray Inserted(QByteArray report, const QByteArray &before, const QByteArray &text)
+{
+    const qsizetype at = report.indexOf(before);
+    if (at < 0)
+        qFatal("not in the report: %s", before.constData());
+    return report.insert(at, text);
 }
 
 } // namespace
@@ -535,6 +553,69 @@ void TestTableReader::tables_data()
     QTest::newRow("two-variable names with x and y, reordered, SD")
         << QByteArray("y_mean,y_sem,y_n,x_mean,x_sd,x_n\n5,0.5,4,10,2,4\n") << two << none
         << QStringList{"sd:10 1 4 5 0.5 4", "/"} << none;
+
+    // Text problems found after the first lines, which are read ahead to tell a report from a table, come
+    // after the rows before them, as in any text.
+    QTest::newRow("Latin-1 on line 3, after two rows")
+        << QByteArray("10 1 4\n12 2 4\n\xB5g\n") << combine << none << QStringList{"10 1 4", "12 2 4"}
+        << "0:0: line 3 is not UTF-8 text: save the file as UTF-8 (CSV UTF-8)";
+
+    // Reports the program saved (data/README): line 1 is the title, then per data set its heading (2), its
+    // entries (3, 4), the combined mean, SEM and N (5 to 7) and a row of asterisks (8); data set 2 from line
+    // 9, its one entry on line 10.
+    const QByteArray report = Fixture("combined-means-report.txt");
+    const QByteArray twoReport = Fixture("two-variable-report.txt");
+    const QStringList reportRows = {"10 1 10", "12 2 10", "/", "5.5 0.25 8", "/"};
+    QTest::newRow("saved report: its entries and data sets")
+        << report << combine << none << reportRows << none;
+    QTest::newRow("saved report, title line ended by CRLF as on Windows")
+        << QByteArray(report).replace("Means\n", "Means\r\n") << combine << none << reportRows << none;
+    QTest::newRow("saved report of two variables: X and Y of each calculation")
+        << twoReport << two << none << QStringList{"10 1 4 5 0.5 4", "/", "12.5 1.2 6 2.5 0.3 8", "/"}
+        << none;
+    // The window numbers its calculations from 1 again each time it opens; the report keeps the earlier
+    // ones.
+    QTest::newRow("saved report of two variables, numbered from 1 again")
+        << QByteArray(twoReport).replace("2 X1=", "1 X1=").replace("2 ****", "1 ****") << two << none
+        << QStringList{"10 1 4 5 0.5 4", "/", "12.5 1.2 6 2.5 0.3 8", "/"} << none;
+    QTest::newRow("a two-variable report to combine")
+        << twoReport << combine << none << nothing
+        << "1:0: is the title of a saved two-variable report (ratios, products, sums and differences), not "
+           "of a report of combined means: read it as two-variable data";
+    QTest::newRow("a report of combined means as two-variable data")
+        << report << two << none << nothing
+        << "1:0: is the title of a saved report of combined means, not of a two-variable one: read it as "
+           "means to combine";
+    QTest::newRow("a report cut short inside a data set")
+        << report.left(report.indexOf("Combined mean: 5.5")) << combine << none
+        << QStringList{"10 1 10", "12 2 10", "/", "5.5 0.25 8"}
+        << "10:0: the report ends here, inside data set 2: it was cut short";
+    QTest::newRow("a report cut inside a line")
+        << report.left(report.indexOf("Combined mean: 5.5") + 10) << combine << none
+        << QStringList{"10 1 10", "12 2 10", "/", "5.5 0.25 8"}
+        << QString::fromUtf8(
+               "11:0: does not belong to a saved report here: expected \"Mean 2: …   SEM 2: …   "
+               "N 2: …\" or \"Combined mean: …\"");
+    QTest::newRow("a line inserted between data sets")
+        << Inserted(report, "Data set 2", "# checked\r") << combine << none
+        << QStringList{"10 1 10", "12 2 10", "/"}
+        << "9:0: does not belong to a saved report here: expected \"Data set 2\" or the end of the report";
+    QTest::newRow("an entry inserted: the combined N no longer adds up")
+        << Inserted(report, "Combined mean: 11", "Mean 3: 14.000   SEM 3: 1.000   N 3: 5\r") << combine
+        << none << QStringList{"10 1 10", "12 2 10", "14 1 5"}
+        << "8:1: \"20\" is not the sum of the data set's n, 25: the report was changed";
+    QTest::newRow("an entry's number changed into text")
+        << QByteArray(report).replace("SEM 2: 2.000", "SEM 2: 2.OOO") << combine << none
+        << QStringList{"10 1 10"} << "4:2: \"2.OOO\" is not a number";
+    // The window takes an n typed as 0.5 as 0; a table may not.
+    QTest::newRow("a saved entry with n 0")
+        << QByteArray(report).replace("N 1: 8", "N 1: 0").replace("Combined N: 8", "Combined N: 0") << combine
+        << none << QStringList{"10 1 10", "12 2 10", "/"}
+        << "10:3: \"0\" is out of range: n must be 1 to 3000000000";
+    // A report is told by its title and the line after it: a header that reads like a title is a table's.
+    QTest::newRow("a header that is a report's title, then data")
+        << QByteArray("Ratios, products, sums & differences\n10,1,4\n") << combine
+        << "columns=mean=1,sem=2,n=3" << QStringList{"10 1 4", "/"} << none;
 }
 
 void TestTableReader::tables()
