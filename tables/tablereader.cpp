@@ -894,7 +894,7 @@ private:
         const auto column = [&](std::size_t c) {
             return named ? quotedColumn(c) : "column " + std::to_string(c + 1);
         };
-        const bool positional = !named && m_options.columns.empty() && m_labels.empty();
+        const bool positional = (!named && m_options.columns.empty() && m_labels.empty()) || plainHeader();
         if (!positional) {
             for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
                 const std::string of =
@@ -939,6 +939,40 @@ private:
             m_readingParts.push_back("ignored " + Joined(skipped));
         if (!unused.empty())
             m_readingParts.push_back("unused " + Joined(unused));
+    }
+
+    // A header that says only what the columns' order says: mean, sem, n (of X, then of Y) and nothing
+    // else. Nothing was inferred from it.
+    bool plainHeader() const
+    {
+        if (!m_hasHeader || m_countingHeader || m_sets.size() != 1 || m_sets[0].paired || !m_labels.empty() ||
+            m_rowNumbers || m_offset != 0 || m_header.size() != m_width)
+            return false;
+        const ValueSet &set = m_sets[0];
+        for (std::size_t k = 0; k < m_width; ++k) {
+            if (set.slots[k] != k || set.sd[k / 3] || set.ci[k / 3])
+                return false;
+            std::string name;
+            for (const char c : NormalName(m_header[k])) {
+                if (c != ' ' && c != '_' && c != '.')
+                    name += c;
+            }
+            static constexpr std::array<std::string_view, 3> kNames = {"mean", "sem", "n"};
+            const std::string_view plain = kNames[k % 3];
+            if (m_options.layout == Layout::Combine) {
+                if (name != plain)
+                    return false;
+            } else {
+                const std::string marks = k < 3 ? "x1" : "y2";
+                const bool marked =
+                    name.size() == plain.size() + 1 &&
+                    ((name.starts_with(plain) && marks.find(name.back()) != std::string::npos) ||
+                     (name.ends_with(plain) && marks.find(name.front()) != std::string::npos));
+                if (!marked)
+                    return false;
+            }
+        }
+        return true;
     }
 
     std::string reading() const

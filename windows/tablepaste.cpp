@@ -184,10 +184,11 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     tables::ReadOptions options;
     options.layout = combining ? tables::Layout::Combine : tables::Layout::TwoVariable;
     Collector collector(width);
+    QString reading; // how the table was read, when anything was inferred
     try {
         tables::MemorySource input(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         tables::TextLines lines(input);
-        tables::ReadTable(lines, options, collector);
+        reading = QString::fromStdString(tables::ReadTable(lines, options, collector).reading);
     } catch (const tables::ReadError &error) {
         plan.refusal =
             Refusal(source, Where(error.line(), error.field(), QString::fromStdString(error.fieldText())),
@@ -265,5 +266,7 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     else
         plan.question =
             QStringLiteral("Enter %1 rows as entries of data set %2?").arg(rows).arg(firstDataset);
+    if (!reading.isEmpty())
+        plan.question += QStringLiteral("\n\nRead as: %1.").arg(reading);
     return plan;
 }

@@ -135,6 +135,8 @@ private slots:
     void refusesRow();
     void exports_data();
     void exports();
+    void readingLine_data();
+    void readingLine();
     void savedReportReadsBack_data();
     void savedReportReadsBack();
     void reportOnATerminal();
@@ -244,29 +246,29 @@ void TestCommandLine::output_data()
         << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("7.25 2 1\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.3\tNaN\t1\t\t\t"});
     // Confidence limits as input: each SEM is (upper - lower) / (2 t(0.975, n - 1)), then pooled as usual.
-    const QByteArray ciRows = "10,8,12.5,10\n11,9,13,12\n";
+    const QByteArray ciRows = "10,8,12,10\n11,9,13,12\n";
     const QByteArray ciPooled = Lines(
-        {"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high", "1\t10.545\t0.664\t22\t3.113\t9.165\t11.926"});
+        {"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high", "1\t10.545\t0.632\t22\t2.966\t9.230\t11.861"});
     QTest::newRow("combine, lower and upper")
         << QStringList{"combine", "--format", "tsv"} << "mean,lower,upper,n\n" + ciRows << ciPooled;
     QTest::newRow("combine, ci_low and ci_high, other columns around")
         << QStringList{"combine", "--format", "tsv"}
-        << QByteArray("Mean,CI_Low,CI_High,n,p\n10,8,12.5,10,0.01\n11,9,13,12,0.02\n") << ciPooled;
+        << QByteArray("Mean,CI_Low,CI_High,n,p\n10,8,12,10,0.01\n11,9,13,12,0.02\n") << ciPooled;
     QTest::newRow("combine, LCL and UCL in another order")
         << QStringList{"combine", "--format", "tsv"}
-        << QByteArray("n\tUCL\tMean\tLCL\n10\t12.5\t10\t8\n12\t13\t11\t9\n") << ciPooled;
+        << QByteArray("n\tUCL\tMean\tLCL\n10\t12\t10\t8\n12\t13\t11\t9\n") << ciPooled;
     QTest::newRow("combine, --columns lower= and upper= without a header")
         << QStringList{"combine", "--format", "tsv", "--columns", "lower=2,upper=3"} << ciRows << ciPooled;
     QTest::newRow("combine, --columns lower= and upper= over a header's SEM")
         << QStringList{"combine", "--format", "tsv", "--columns", "lower=lo,upper=hi"}
-        << QByteArray("mean,sem,lo,hi,n\n10,99,8,12.5,10\n11,99,9,13,12\n") << ciPooled;
+        << QByteArray("mean,sem,lo,hi,n\n10,99,8,12,10\n11,99,9,13,12\n") << ciPooled;
     QTest::newRow("combine, an SEM column is taken before limits")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,sem,n\n10,0,99,1,4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t6.818\t13.182"});
     QTest::newRow("combine, --ci-level 90 of the input")
         << QStringList{"combine", "--format", "tsv", "--ci-level", "90"} << "mean,lower,upper,n\n" + ciRows
         << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
-                  "1\t10.545\t0.812\t22\t3.809\t8.856\t12.234"});
+                  "1\t10.545\t0.773\t22\t3.627\t8.937\t12.154"});
     // t(0.975, 1) = 12.706…: the limits of n = 2 give back the interval the output writes.
     QTest::newRow("combine, limits of n = 2 round-trip")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,n\n5,-7.7,17.7,2\n")
@@ -277,7 +279,7 @@ void TestCommandLine::output_data()
         << "mean,lower,upper,n\n" + ciRows
         << Lines({"dataset\tmean\tsem\tn\tsem_from\tsd\tci_low\tci_high",
                   "1\t877.972\t67.503\t54\tSD\t496.045\t742.578\t1013.366",
-                  "2\t10.545\t0.664\t22\tCI\t3.113\t9.165\t11.926",
+                  "2\t10.545\t0.632\t22\tCI\t2.966\t9.230\t11.861",
                   "3\t11.000\t1.112\t20\tSEM\t4.974\t8.672\t13.328"});
     // X: 10 within 10 ± t(0.975, 3)·1, so SEM 1 and n 4 as in the first worked case; Y: 5 ± t·0.5.
     QTest::newRow("two-variable, limits of X and of Y")
@@ -315,7 +317,8 @@ void TestCommandLine::output()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
 
-    const Result result = RunTarvane(arguments, input);
+    // How each table was read is readingLine's; here standard error must stay empty.
+    const Result result = RunTarvane(QStringList{arguments[0], "--quiet"} + arguments.mid(1), input);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, expected);
@@ -352,7 +355,7 @@ void TestCommandLine::refusesRow_data()
                "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
                "has a decimal point: use one decimal mark in the whole file");
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
-                                    << QByteArray("tarvane: standard input:1: could be a header or data: use "
+                                    << QByteArray("tarvane: standard input:1: could be a header or data; use "
                                                   "--header or --no-header");
     QTest::newRow("n below 1 in a two-variable row")
         << twoVariable << QByteArray("10,1,-4,5,0.5,4\n")
@@ -407,7 +410,7 @@ void TestCommandLine::refusesRow_data()
     QTest::newRow("a folder") << QStringList{"combine", "."} << QByteArray()
                               << QByteArray("tarvane: .: Is a directory");
     QTest::newRow("a lower limit above the mean")
-        << combine << QByteArray("mean,lower,upper,n\n10,8,12.5,10\n11,11.5,13,12\n")
+        << combine << QByteArray("mean,lower,upper,n\n10,8,12,10\n11,11.5,13,12\n")
         << QByteArray(
                "tarvane: standard input:3: field 2 (\"11.5\") is above the mean in field 1: a lower limit is "
                "at most the mean");
@@ -422,7 +425,7 @@ void TestCommandLine::refusesRow_data()
                "tarvane: standard input:2: field 6 (\"4.5\") is below the mean in field 4: an upper limit is "
                "at least the mean");
     QTest::newRow("limits with n of 1")
-        << combine << QByteArray("mean,lower,upper,n\n10,8,12.5,1\n")
+        << combine << QByteArray("mean,lower,upper,n\n10,8,12,1\n")
         << QByteArray(
                "tarvane: standard input:2: field 4 (\"1\") is out of range: n must be 2 or more to take the "
                "SEM from confidence limits");
@@ -439,8 +442,9 @@ void TestCommandLine::refusesRow_data()
         << combine << QByteArray("mean,lower,upper,n\n10,8,1e999,10\n")
         << QByteArray("tarvane: standard input:2: field 3 (\"1e999\") is out of range");
     QTest::newRow("the upper limit also chosen as the label")
-        << QStringList{"combine", "--by", "upper"} << QByteArray("mean,lower,upper,n,group\n10,8,12.5,10,a\n")
-        << QByteArray("tarvane: standard input:2: column 3 is chosen as both upper and the label (--by)");
+        << QStringList{"combine", "--by", "upper"} << QByteArray("mean,lower,upper,n,group\n10,8,12,10,a\n")
+        << QByteArray("tarvane: standard input:1: lower is named but not upper: the SEM is taken from both "
+                      "limits; name a column upper, or use --columns upper=NAME");
     QTest::newRow("a saved two-variable report to combine")
         << QStringList{"combine", "two-variable-report.txt"} << QByteArray()
         << QByteArray("tarvane: two-variable-report.txt:1: is the title of a saved two-variable report "
@@ -504,7 +508,7 @@ void TestCommandLine::exports_data()
     QTest::newRow("lo-de-integers-grouped.csv")
         << QStringList{"lo-de-integers-grouped.csv"} << 1
         << QByteArray(
-               "tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234: "
+               "tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234; "
                "use --decimal-comma or --decimal-point\n");
     QTest::newRow("lo-de-integers-grouped.csv, --decimal-comma")
         << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"} << 0
@@ -518,13 +522,66 @@ void TestCommandLine::exports()
     QFETCH(int, status);
     QFETCH(QByteArray, expected);
 
-    QStringList full{"combine", "--format", "tsv"};
+    QStringList full{"combine", "--format", "tsv", "--quiet"};
     for (const QString &argument : arguments)
         full << (argument.startsWith("--") ? argument : QStringLiteral("exports/") + argument);
     const Result result = RunTarvane(full);
     QCOMPARE(result.status, status);
     QCOMPARE(status == 0 ? result.out : result.err, expected);
     QCOMPARE(status == 0 ? result.err : result.out, QByteArray());
+}
+
+void TestCommandLine::readingLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("err"); // standard error of a run that succeeds
+
+    const QByteArray none;
+    QTest::newRow("no header: nothing inferred") << QStringList{"combine", "worked.tsv"} << none << none;
+    QTest::newRow("mean, sem, n in order: nothing inferred")
+        << QStringList{"combine", "-"} << QByteArray("Mean,SEM,n\n10,1,4\n") << none;
+    QTest::newRow("R row numbers") << QStringList{"combine", "exports/r-write-csv.csv"} << none
+                                   << QByteArray(
+                                          "tarvane: exports/r-write-csv.csv: mean \"mean\", SEM \"sem\", n "
+                                          "\"n\", row numbers skipped\n");
+    QTest::newRow("R's write.csv2: the decimal comma")
+        << QStringList{"combine", "exports/r-write-csv2.csv"} << none
+        << QByteArray("tarvane: exports/r-write-csv2.csv: mean \"mean\", SEM \"sem\", n \"n\", row numbers "
+                      "skipped, decimal comma\n");
+    QTest::newRow("SD, groups") << QStringList{"combine", "layouts/gnumeric-de-gruppe-sd.csv"} << none
+                                << QByteArray(
+                                       "tarvane: layouts/gnumeric-de-gruppe-sd.csv: mean \"Mittelwert\", SEM "
+                                       "from SD \"Standardabweichung\", n \"Anzahl\", 2 data sets by "
+                                       "\"Gruppe\", decimal comma\n");
+    QTest::newRow("limits, ignored columns")
+        << QStringList{"combine", "-"} << QByteArray("Mean,CI_Low,CI_High,n,p\n10,8,12,10,0.01\n")
+        << QByteArray(
+               "tarvane: standard input: mean \"Mean\", SEM from 95% limits \"CI_Low\", \"CI_High\", n "
+               "\"n\", ignored \"p\"\n");
+    QTest::newRow("a wide table") << QStringList{"combine", "layouts/pandas-wide.csv"} << none
+                                  << QByteArray(
+                                         "tarvane: layouts/pandas-wide.csv: mean \"Control_mean\", SEM "
+                                         "\"Control_sem\", n \"Control_n\", one data set for each of "
+                                         "\"Control\", \"Treated\", 2 data sets\n");
+    QTest::newRow("one line for each file that needs one")
+        << QStringList{"combine", "worked.tsv", "exports/r-write-csv-groups.csv"} << none
+        << QByteArray("tarvane: exports/r-write-csv-groups.csv: mean \"mean\", SEM \"sem\", n \"n\", 2 data "
+                      "sets by \"group\"\n");
+    QTest::newRow("--quiet") << QStringList{"combine", "--quiet", "exports/r-write-csv-groups.csv"} << none
+                             << none;
+}
+
+// When anything about a table was inferred, one line on standard error says how it was read.
+void TestCommandLine::readingLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, err);
+
+    const Result result = RunTarvane(arguments, input);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.err, err);
 }
 
 void TestCommandLine::savedReportReadsBack_data()

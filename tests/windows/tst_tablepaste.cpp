@@ -131,39 +131,51 @@ void TestTablePaste::paste_data()
     QTest::newRow("Excel: CRLF, no header, after an earlier entry")
         << "combining" << Rows_{{"5", "1", "4"}} << "10\t1\t10\r\n12\t2\t10\r\n"
         << true << "Enter 2 rows as entries of data set 1?" << none << worked;
-    QTest::newRow("German decimal commas, gnumeric quotes, reordered columns")
+    QTest::newRow("German decimal commas, gnumeric quotes, reordered columns, a German name")
         << "combining" << nothing << "n\tMittelwert\tsem\n4\t\"10,5\"\t\"1,25\"\n9\t12,25\t0,75\n"
-        << false << none
-        << "The pasted table cannot be entered: line 1 no mean column among the header's names: n, "
-           "Mittelwert, "
-           "sem; name it mean."
-        << nothing;
+        << true
+        << "Enter 2 rows as entries of data set 1?\n\nRead as: mean \"Mittelwert\", SEM \"sem\", n \"n\", "
+           "decimal "
+           "comma."
+        << none << Rows_{{"10.5", "1.25", "4"}, {"12.25", "0.75", "9"}};
     QTest::newRow("German decimal commas, quoted")
         << "combining" << nothing << "n\tmean\tsem\n4\t\"10,5\"\t\"1,25\"\n9\t12,25\t0,75\n"
-        << true << "Enter 2 rows as entries of data set 1?" << none
-        << Rows_{{"10.5", "1.25", "4"}, {"12.25", "0.75", "9"}};
+        << true
+        << "Enter 2 rows as entries of data set 1?\n\nRead as: mean \"mean\", SEM \"sem\", n \"n\", decimal "
+           "comma."
+        << none << Rows_{{"10.5", "1.25", "4"}, {"12.25", "0.75", "9"}};
     QTest::newRow("two data sets: the empty line stores the first")
         << "combining" << nothing << "10\t1\t10\n12\t2\t10\n\n5.5\t0.25\t8\n"
         << true << "Enter 3 rows as 2 data sets?" << none
         << Rows_{worked[0], worked[1], {"store"}, {"5.5", "0.25", "8"}};
     QTest::newRow("a label column: a new label stores the data set")
         << "combining" << nothing << "group\tmean\tsem\tn\nA\t10\t1\t10\nA\t12\t2\t10\nB\t5.5\t0.25\t8\n"
-        << true << "Enter 3 rows as 2 data sets?" << none
-        << Rows_{worked[0], worked[1], {"store"}, {"5.5", "0.25", "8"}};
-    QTest::newRow("SD column") << "combining" << nothing << "mean\tsd\tn\n10\t2\t4\n"
-                               << true << "Enter 1 row as an entry of data set 1?" << none
-                               << Rows_{{"10", "1", "4"}};
+        << true
+        << "Enter 3 rows as 2 data sets?\n\nRead as: mean \"mean\", SEM \"sem\", n \"n\", 2 data sets by "
+           "\"group\"."
+        << none << Rows_{worked[0], worked[1], {"store"}, {"5.5", "0.25", "8"}};
+    QTest::newRow("SD column")
+        << "combining" << nothing << "mean\tsd\tn\n10\t2\t4\n"
+        << true
+        << "Enter 1 row as an entry of data set 1?\n\nRead as: mean \"mean\", SEM from SD \"sd\", n \"n\"."
+        << none << Rows_{{"10", "1", "4"}};
     // The SEM of limits is entered, not the lower limit's text; its value is checked against mpmath in
     // tst_tablereader.
     const QString semOfLimits =
         QString::fromStdString(core::RealText((17.7 - -7.7) / (2 * core::TwoSidedTFactor(0.95, 1))));
     QTest::newRow("confidence limits")
         << "combining" << nothing << "mean\tlower\tupper\tn\n5\t-7.7\t17.7\t2\n"
-        << true << "Enter 1 row as an entry of data set 1?" << none << Rows_{{"5", semOfLimits, "2"}};
+        << true
+        << "Enter 1 row as an entry of data set 1?\n\nRead as: mean \"mean\", SEM from 95% limits \"lower\", "
+           "\"upper\", n \"n\"."
+        << none << Rows_{{"5", semOfLimits, "2"}};
     QTest::newRow("two-variable: limits of Y")
         << "two-variable" << nothing
         << "mean_x\tsem_x\tn_x\tmean_y\tlcl_y\tucl_y\tn_y\n10\t1\t4\t5\t-7.7\t17.7\t2\n"
-        << true << "Calculate 1 row?" << none << Rows_{{"10", "1", "4", "5", semOfLimits, "2"}};
+        << true
+        << "Calculate 1 row?\n\nRead as: mean of X \"mean_x\", SEM of X \"sem_x\", n of X \"n_x\", mean of Y "
+           "\"mean_y\", SEM of Y from 95% limits \"lcl_y\", \"ucl_y\", n of Y \"n_y\"."
+        << none << Rows_{{"10", "1", "4", "5", semOfLimits, "2"}};
     QTest::newRow("Cancel: nothing entered")
         << "combining" << worked << "10\t1\t10\n12\t2\t10\n"
         << false << "Enter 2 rows as entries of data set 1?" << none << nothing;
@@ -204,7 +216,7 @@ void TestTablePaste::paste_data()
     QTest::newRow("header or data: advice for a window")
         << "combining" << nothing << "1\t2\t3\n10\t1\t10\n"
         << false << none
-        << "The pasted table cannot be entered: line 1 could be a header or data: give the table a header "
+        << "The pasted table cannot be entered: line 1 could be a header or data; give the table a header "
            "line "
            "with the column names."
         << nothing;
@@ -216,7 +228,10 @@ void TestTablePaste::paste_data()
     QTest::newRow("two-variable: names with x and y, after a calculation")
         << "two-variable" << Rows_{calculations[0]}
         << "mean_y\tsem_y\tn_y\tmean_x\tsem_x\tn_x\n2.5\t0.3\t8\t12.5\t1.2\t6\n"
-        << true << "Calculate 1 row?" << none << Rows_{calculations[1]};
+        << true
+        << "Calculate 1 row?\n\nRead as: mean of X \"mean_x\", SEM of X \"sem_x\", n of X \"n_x\", mean of Y "
+           "\"mean_y\", SEM of Y \"sem_y\", n of Y \"n_y\"."
+        << none << Rows_{calculations[1]};
     QTest::newRow("two-variable: a zero, refused whole")
         << "two-variable" << nothing << "10\t1\t4\t5\t0.5\t4\n12.5\t1.2\t6\t0\t0.3\t8\n"
         << false << none
