@@ -1,12 +1,13 @@
 // The tables reader on arbitrary bytes: nothing crashes, no line given is longer than the limit, and every
 // row it accepts holds finite numbers and n that are whole and at least 1, and reads back as the same
-// numbers after being written out again. The whole command runs on the bytes too. The first byte picks
-// the options.
+// numbers after being written out again; a label never comes back once its data set has ended. The whole
+// command runs on the bytes too. The first byte picks the options.
 #include "cli/commands.h"
 #include "core/numbertext.h"
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,10 +49,28 @@ public:
             if (row.semFromSd[k])
                 sd = true;
         }
+        // Rows with one label form one data set within a stretch: a label never comes back after its
+        // data set has ended.
+        if (row.label) {
+            const std::string label(*row.label);
+            if (label != m_current && std::find(m_closed.begin(), m_closed.end(), label) != m_closed.end())
+                Broken("a label came back after its data set ended");
+            m_current = label;
+        }
     }
-    void datasetEnd(tables::DatasetEnd) override {}
+    void datasetEnd(tables::DatasetEnd why) override
+    {
+        if (why == tables::DatasetEnd::Label) {
+            m_closed.push_back(m_current);
+        } else {
+            m_closed.clear();
+        }
+        m_current.clear();
+    }
 
     std::size_t m_width;
+    std::string m_current;
+    std::vector<std::string> m_closed; // labels whose data sets ended in this stretch
     std::vector<double> rows;
     bool sd = false;
 };
@@ -62,6 +81,11 @@ tables::ReadOptions OptionsFrom(std::uint8_t byte)
     options.layout = byte & 1 ? tables::Layout::TwoVariable : tables::Layout::Combine;
     options.header = static_cast<tables::HeaderRule>((byte >> 1) % 3);
     options.mark = static_cast<tables::MarkRule>((byte >> 3) % 3);
+    // The high bits also choose the output format; here they leave out or label by the first column.
+    if (byte & 0x80)
+        options.ignoredColumns = {"1"};
+    else if (byte & 0x40)
+        options.labelColumns = {"1"};
     return options;
 }
 
@@ -128,6 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             options.layout == tables::Layout::Combine ? cli::Command::Combine : cli::Command::TwoVariable;
         command.header = options.header;
         command.mark = options.mark;
+        command.labelColumns = options.labelColumns;
+        command.ignoredColumns = options.ignoredColumns;
         command.format = static_cast<cli::OutputFormat>((data[0] >> 5) % 3);
         tables::MemorySource source(text);
         cli::Run(command, source, sink, sink);
