@@ -203,7 +203,7 @@ constexpr std::array kWords = {
     Word{"pval", Ignored},
     Word{"p adj", Ignored},
     Word{"padj", Ignored},
-    Word{"pr(>|t|)", Ignored},
+    Word{"pr", Ignored}, // R's "Pr(>|t|)", its bracket read as a unit
     Word{"sum", Ignored},
     Word{"total", Ignored},
     Word{"mode", Ignored},

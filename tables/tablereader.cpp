@@ -381,7 +381,8 @@ private:
         }
         flushGroups();
         endDataset(DatasetEnd::Break);
-        m_lastLabels.clear();
+        std::fill(m_lastLabels.begin(), m_lastLabels.end(),
+                  std::string()); // labels do not carry over a break
     }
 
     void endDataset(DatasetEnd why)
@@ -424,6 +425,13 @@ private:
             !m_header[column - m_offset].empty())
             return m_header[column - m_offset];
         return std::to_string(column + 1);
+    }
+
+    // "column \"Weight\"", or "column 4" when it has no name.
+    std::string columnPhrase(std::size_t column) const
+    {
+        const std::string quoted = quotedColumn(column);
+        return quoted.front() == '"' ? "column " + quoted : quoted;
     }
 
     std::string quotedColumn(std::size_t column) const
@@ -721,6 +729,7 @@ private:
             std::size_t next = 0;
             const auto taken = [&](std::size_t column) {
                 return m_roles[column] != Role::Open ||
+                       std::find(candidates.begin(), candidates.end(), column) != candidates.end() ||
                        std::any_of(set.slots.begin(),
                                    set.slots.begin() + static_cast<std::ptrdiff_t>(m_width),
                                    [&](const auto &slot) { return slot == column; }) ||
@@ -747,6 +756,15 @@ private:
             for (std::size_t k = 0; k < m_width; ++k) {
                 if (set.slots[k])
                     continue;
+                if (k % 3 == 1 && set.slots[3 * (k / 3)]) {
+                    const std::string_view mean = TrimSpaces(m_split[*set.slots[3 * (k / 3)]]);
+                    if (mean.find("\xC2\xB1") != std::string_view::npos ||
+                        mean.find("+/-") != std::string_view::npos || (!mean.empty() && mean.back() == ')'))
+                        throw ReadError(
+                            m_line, *set.slots[3 * (k / 3)] + 1, mean,
+                            "holds a mean and a spread, but the header does not say which spread: "
+                            "name the column \"Mean \u00B1 SEM\" or \"Mean \u00B1 SD\"");
+                }
                 const std::string wanted = SlotName(k, layout, false);
                 const std::string what =
                     k % 3 == 1 ? (layout == Layout::Combine ? "SEM or SD"
@@ -763,11 +781,17 @@ private:
 
         if (!unknown.empty()) {
             const std::size_t column = unknown.front();
-            throw ReadError(m_headerLine, 0, {},
-                            "column " + quotedColumn(column) +
-                                " is neither a value (mean, SEM, SD, n, limits) "
-                                "nor a column that labels the rows",
-                            {Advice::Kind::ByOrIgnore, {}, columnName(column)});
+            const ColumnName &name = names[column];
+            if (name.kind == ColumnKind::Value && !name.condition.empty())
+                throw ReadError(m_headerLine, 0, {},
+                                columnPhrase(column) + " is a value of \"" + name.condition +
+                                    "\", which lacks its mean, SEM (or SD or limits) or n",
+                                {Advice::Kind::Ignore, {}, columnName(column)});
+            throw ReadError(
+                m_headerLine, 0, {},
+                columnPhrase(column) +
+                    " is neither a value (mean, SEM, SD, n, limits) nor a column that labels the rows",
+                {Advice::Kind::ByOrIgnore, {}, columnName(column)});
         }
 
         // The labels: --by's columns, else the one column that can label the rows.
@@ -817,7 +841,8 @@ private:
                                     {Advice::Kind::CiLevel, {}, {}, core::RealText(*each.ciPercent)});
             }
         }
-        m_grouped = !m_labels.empty() || m_sets.size() > 1;
+        // Two-variable rows are calculations, each its own: they keep their order.
+        m_grouped = m_options.layout == Layout::Combine && (!m_labels.empty() || m_sets.size() > 1);
         if (m_hasHeader) {
             m_expected = fields;
         } else {
@@ -989,10 +1014,15 @@ private:
                           ? std::string("row names")
                           : (m_hasHeader ? quotedColumn(column) : "column " + std::to_string(column + 1));
             }
-            std::string sets = core::IntegerText(m_datasets) + (m_datasets == 1 ? " data set" : " data sets");
-            if (!by.empty())
-                sets += " by " + by;
-            parts.push_back(sets);
+            if (m_options.layout == Layout::TwoVariable) {
+                parts.push_back("labels from " + by);
+            } else {
+                std::string sets =
+                    core::IntegerText(m_datasets) + (m_datasets == 1 ? " data set" : " data sets");
+                if (!by.empty())
+                    sets += " by " + by;
+                parts.push_back(sets);
+            }
         }
         if (m_mark == DecimalMark::Comma && m_options.mark == MarkRule::Detect)
             parts.push_back("decimal comma");
@@ -1202,7 +1232,7 @@ private:
         if (m_grouped)
             m_groupRows.add(line, texts);
         else
-            emit(line, texts, m_sets[0], {});
+            emit(line, texts, m_sets[0], m_labels.empty() ? std::string_view() : texts.back());
     }
 
     std::string groupKey(const std::vector<std::string_view> &texts, const ValueSet &set) const
@@ -1249,7 +1279,8 @@ private:
         if (m_weakLabel && rows > 1 && repeatLine == 0) {
             const std::string name = columnName(m_labels.front());
             m_groupRows.clear();
-            throw ReadError(m_headerLine, 0, {}, "column " + name + " gives every row its own label",
+            throw ReadError(m_headerLine, 0, {},
+                            columnPhrase(m_labels.front()) + " gives every row its own label",
                             {Advice::Kind::EveryRowOwnLabel, {}, name});
         }
         if (!interleaved) {
@@ -1584,6 +1615,8 @@ std::string CommandLineAdvice(const Advice &advice)
         return "use --ci-level " + advice.choice;
     case NotRowNumbers:
         return "--ignore 1 leaves the column out, --by 1 groups the rows by it";
+    case Ignore:
+        return "--ignore " + arg(advice.column) + " leaves it out";
     }
     return {};
 }

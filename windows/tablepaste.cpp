@@ -93,6 +93,7 @@ QString AdviceWords(const tables::Advice &advice)
     case CiLevel:
         return QStringLiteral("copy limits of one level only");
     case NotRowNumbers:
+    case Ignore:
         return QStringLiteral("leave that column out of the copy");
     }
     return {};

@@ -414,7 +414,8 @@ void TestTableReader::tables_data()
         << QStringList{"[A] 1 1 4", "[A] 2 1 4", "/", "[B] 3 1 4", "[B] 4 1 4", "/"} << none;
     QTest::newRow("a text column that gives every row its own label")
         << QByteArray("Animal,mean,sem,n\nM1,1,1,4\nM2,2,1,4\n") << combine << none << nothing
-        << "1:0: column Animal gives every row its own label; --by Animal keeps them apart, --ignore Animal "
+        << "1:0: column \"Animal\" gives every row its own label; --by Animal keeps them apart, --ignore "
+           "Animal "
            "pools them";
     QTest::newRow("--ignore pools them") << QByteArray("Animal,mean,sem,n\nM1,1,1,4\nM2,2,1,4\n") << combine
                                          << "ignore=Animal" << QStringList{"1 1 4", "2 1 4", "/"} << none;
@@ -435,6 +436,27 @@ void TestTableReader::tables_data()
         << combine << none
         << QStringList{"[Control] 1 1 4", "[Control] 3 1 4", "/", "[Treated] 2 1 4", "[Treated] 4 1 4", "/"}
         << none;
+    QTest::newRow("an empty label after a break is not the label before it")
+        << QByteArray("group,mean,sem,n\nA,1,1,4\n\n,2,1,4\n") << combine << none
+        << QStringList{"[A] 1 1 4", "/", "[] 2 1 4", "/"} << none;
+    QTest::newRow("pandas: a text index under a header of column numbers")
+        << QByteArray(",0,1,2\nA,10.5,1.25,4.0\nB,12,2,9\n") << combine << none
+        << QStringList{"[A] 10.5 1.25 4", "/", "[B] 12 2 9", "/"} << none;
+    QTest::newRow("a condition without all its values")
+        << QByteArray("Control_mean,Control_sem,Control_n,Treated_mean\n1,1,4,2\n") << combine << none
+        << nothing
+        << "1:0: column \"Treated_mean\" is a value of \"Treated\", which lacks its mean, SEM (or SD or "
+           "limits) "
+           "or n; --ignore Treated_mean leaves it out";
+    QTest::newRow("two-variable rows keep their order, labels and all")
+        << QByteArray(
+               "group,mean_x,sem_x,n_x,mean_y,sem_y,n_y\nB,1,1,4,1,1,4\nA,2,1,4,1,1,4\nB,3,1,4,1,1,4\n")
+        << two << none << QStringList{"[B] 1 1 4 1 1 4", "[A] 2 1 4 1 1 4", "[B] 3 1 4 1 1 4", "/"} << none;
+    QTest::newRow("mean ± spread under a header that says only Mean")
+        << QByteArray("Mean,n\n10.5 \xC2\xB1 1.25,4\n") << combine << none << nothing
+        << QString::fromUtf8(
+               "2:1: \"10.5 \xC2\xB1 1.25\" holds a mean and a spread, but the header does not say "
+               "which spread: name the column \"Mean \xC2\xB1 SEM\" or \"Mean \xC2\xB1 SD\"");
     QTest::newRow("mean and SD in one cell") << QByteArray("Mean (SD),n\n10.5 (2.5),4\n") << combine << none
                                              << QStringList{"sd:10.5 1.25 4", "/"} << none;
     QTest::newRow("mean ± spread, the spread unnamed")
