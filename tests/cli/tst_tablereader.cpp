@@ -143,7 +143,8 @@ void TestTableReader::textLines_data()
         << QByteArray("m\0e\0a\0n\0\t\0\xB5\0\r\0\n\0"
                       "1\0\xAC\x20",
                       20)
-        << QStringList{QStringLiteral(u"mean\t\u00B5"), QStringLiteral(u"1\u20AC")} << None << 0 << "UTF-16LE";
+        << QStringList{QStringLiteral(u"mean\t\u00B5"), QStringLiteral(u"1\u20AC")} << None << 0
+        << "UTF-16LE";
     QTest::newRow("UTF-16BE without a mark")
         << QByteArray("\0m\0e\0a\0n\0\n\0001", 12) << QStringList{"mean", "1"} << None << 0 << "UTF-16BE";
     QTest::newRow("UTF-16 without a mark, an odd byte at the end")
@@ -158,9 +159,10 @@ void TestTableReader::textLines_data()
     QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0 << "";
     QTest::newRow("NUL bytes in the first block")
         << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0 << "";
-    // Every second byte zero, as in UTF-16, but as numbers stored in binary: control characters.
-    QTest::newRow("16-bit numbers") << QByteArray("\x01\0\x02\0\x03\0\x04\0\x05\0", 10) << QStringList{}
-                                    << NotText << 0 << "";
+    // Every second byte zero, as in UTF-16, but as numbers stored in binary: among them control characters,
+    // so nothing is given, not even the line that comes before the first of them.
+    QTest::newRow("16-bit numbers") << QByteArray("1\0\n\0002\0\x01\0\x02\0", 10) << QStringList{} << NotText
+                                    << 0 << "";
     // Past the first block, a NUL is found on its line.
     QTest::newRow("NUL bytes on line 12001") << QByteArray("1,2,3\n").repeated(12000) + QByteArray("1\0", 2)
                                              << QStringList(12000, "1,2,3") << NotText << 12001 << "UTF-8";
@@ -168,24 +170,26 @@ void TestTableReader::textLines_data()
         << QByteArray("Gr\xF6\xDF"
                       "e (\xB5m);n\r\n\xDC"
                       "berstand;3\r\n")
-        << QStringList{QStringLiteral(u"Gr\u00F6\u00DFe (\u00B5m);n"), QStringLiteral(u"\u00DCberstand;3")} << None << 0
-        << "Windows-1252";
+        << QStringList{QStringLiteral(u"Gr\u00F6\u00DFe (\u00B5m);n"), QStringLiteral(u"\u00DCberstand;3")}
+        << None << 0 << "Windows-1252";
     // The first block ends inside the line that is not UTF-8; the lines before it are given as read.
     QTest::newRow("ASCII lines, then Windows-1252 across the first block's end")
         << QByteArray("1,2,3\n").repeated(10922) + QByteArray("\x80"
                                                               "5 \x96 \x93x\x94 \xB5\r\n4")
-        << QStringList(10922, "1,2,3") + QStringList{QStringLiteral(u"\u20AC5 \u2013 \u201Cx\u201D \u00B5"), "4"}
+        << QStringList(10922, "1,2,3") +
+               QStringList{QStringLiteral(u"\u20AC5 \u2013 \u201Cx\u201D \u00B5"), "4"}
         << None << 0 << "Windows-1252";
     QTest::newRow("Windows-1252 with a byte it leaves undefined")
         << QByteArray("a\n\xB5\n\x81\n") << QStringList{"a", QStringLiteral(u"\u00B5")} << NotUtf8 << 3
         << "Windows-1252";
     QTest::newRow("Windows-1252, an undefined byte after a CR")
-        << QByteArray("\xB5\r\x8D") << QStringList{QStringLiteral(u"\u00B5")} << NotUtf8 << 2 << "Windows-1252";
+        << QByteArray("\xB5\r\x8D") << QStringList{QStringLiteral(u"\u00B5")} << NotUtf8 << 2
+        << "Windows-1252";
     QTest::newRow("Windows-1252 with a control character")
         << QByteArray("a\n\xB5\x01\n") << QStringList{"a"} << NotText << 2 << "Windows-1252";
     QTest::newRow("UTF-8 lines, then a byte that is not UTF-8")
-        << QByteArray("a\n\xC2\xB5m\nb\n\xB5m\n") << QStringList{"a", QStringLiteral(u"\u00B5m"), "b"} << NotUtf8
-        << 4 << "UTF-8";
+        << QByteArray("a\n\xC2\xB5m\nb\n\xB5m\n") << QStringList{"a", QStringLiteral(u"\u00B5m"), "b"}
+        << NotUtf8 << 4 << "UTF-8";
     QTest::newRow("UTF-8 and not UTF-8 on one line")
         << QByteArray("\xC2\xB5m \xB5m\n") << QStringList{} << NotUtf8 << 1 << "UTF-8";
     QTest::newRow("UTF-8 mark, then a byte that is not UTF-8")
@@ -193,7 +197,8 @@ void TestTableReader::textLines_data()
                       "a\n\xB5\n")
         << QStringList{"a"} << NotUtf8 << 2 << "UTF-8 with BOM";
     QTest::newRow("overlong UTF-8 after UTF-8")
-        << QByteArray("\xC3\xA9\n\xC0\xAF\n") << QStringList{QStringLiteral(u"\u00E9")} << NotUtf8 << 2 << "UTF-8";
+        << QByteArray("\xC3\xA9\n\xC0\xAF\n") << QStringList{QStringLiteral(u"\u00E9")} << NotUtf8 << 2
+        << "UTF-8";
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
     QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
                                      << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0
