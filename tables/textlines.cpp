@@ -264,8 +264,9 @@ void TextLines::decodeUtf16()
             AppendUtf8(m_text, m_end, unit);
         }
     }
-    // An odd byte waits for its partner.
-    std::memmove(m_raw.data(), m_raw.data() + k, m_rawEnd - k);
+    // An odd byte waits for its partner. (With nothing decoded, m_raw may not even be allocated yet.)
+    if (k != 0)
+        std::memmove(m_raw.data(), m_raw.data() + k, m_rawEnd - k);
     m_rawEnd -= k;
 }
 

@@ -129,6 +129,7 @@ void TestTableReader::textLines_data()
                       16)
         << QStringList{QString::fromUtf8("a\t\xC2\xB1"), QString::fromUtf8("\xF0\x9F\x98\x80")} << None << 0
         << "UTF-16LE";
+    QTest::newRow("UTF-16 mark only") << QByteArray("\xFF\xFE") << QStringList{} << None << 0 << "UTF-16LE";
     QTest::newRow("UTF-16BE with mark")
         << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None << 0 << "UTF-16BE";
     QTest::newRow("UTF-16 with an odd byte at the end") << QByteArray("\xFF\xFE"
