@@ -53,6 +53,40 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t k)
     return length;
 }
 
+// Windows-1252 from 0x80 to 0x9F; 0 where it leaves the byte undefined. From 0xA0 on it is Latin-1, the
+// code points themselves.
+constexpr char16_t kWindows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+char16_t Utf16Unit(const char *bytes, bool little)
+{
+    const auto first = static_cast<unsigned char>(bytes[0]);
+    const auto second = static_cast<unsigned char>(bytes[1]);
+    return little ? static_cast<char16_t>(first | (second << 8))
+                  : static_cast<char16_t>((first << 8) | second);
+}
+
+// Whether the first bytes read are UTF-16 in this byte order without a mark: a few characters at least,
+// most of them ASCII (so that one byte of every two is zero, the same one each time), and no NUL or other
+// control character, which a binary file with zero bytes soon shows.
+bool LooksLikeUtf16(const char *bytes, std::size_t size, bool little)
+{
+    std::size_t units = 0;
+    std::size_t ascii = 0;
+    for (std::size_t k = 0; k + 1 < size; k += 2) {
+        const char16_t unit = Utf16Unit(bytes + k, little);
+        if ((unit < 0x20 && unit != '\t' && unit != '\n' && unit != '\r') || (unit >= 0x7F && unit < 0xA0))
+            return false;
+        ++units;
+        if (unit < 0x80)
+            ++ascii;
+    }
+    return units >= 4 && ascii * 2 > units;
+}
+
 void AppendUtf8(std::vector<char> &text, std::size_t &end, char32_t code)
 {
     if (code < 0x80) {
@@ -73,6 +107,23 @@ void AppendUtf8(std::vector<char> &text, std::size_t &end, char32_t code)
 }
 
 } // namespace
+
+std::string_view EncodingName(TextLines::Encoding encoding)
+{
+    switch (encoding) {
+    case TextLines::Encoding::Utf8:
+        return "UTF-8";
+    case TextLines::Encoding::Utf8Bom:
+        return "UTF-8 with BOM";
+    case TextLines::Encoding::Utf16Le:
+        return "UTF-16LE";
+    case TextLines::Encoding::Utf16Be:
+        return "UTF-16BE";
+    case TextLines::Encoding::Windows1252:
+        return "Windows-1252";
+    }
+    return {};
+}
 
 std::ptrdiff_t DescriptorSource::read(char *buffer, std::size_t size)
 {
@@ -116,12 +167,12 @@ bool TextLines::fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    // Room for a block, and for its UTF-8 form when it is UTF-16 (at most 3 bytes for every 2).
-    const std::size_t room = m_encoding == Encoding::Utf8 ? kBlock : kBlock / 2 * 3;
+    // Room for a block, or for the UTF-8 form of a block and what was left undecoded before it.
+    const std::size_t room = decoding() ? decodedSize(m_rawEnd + kBlock) : kBlock;
     if (m_text.size() - m_end < room)
         m_text.resize(m_end + room);
 
-    if (m_encoding == Encoding::Utf8) {
+    if (!decoding()) {
         const std::ptrdiff_t got = m_source.read(m_text.data() + m_end, kBlock);
         if (got < 0) {
             m_error = errno;
@@ -135,8 +186,8 @@ bool TextLines::fill()
         return true;
     }
 
-    if (m_raw.size() < kBlock + 1)
-        m_raw.resize(kBlock + 1);
+    if (m_raw.size() < m_rawEnd + kBlock)
+        m_raw.resize(m_rawEnd + kBlock);
     const std::ptrdiff_t got = m_source.read(m_raw.data() + m_rawEnd, kBlock);
     if (got < 0) {
         m_error = errno;
@@ -149,45 +200,90 @@ bool TextLines::fill()
         return false;
     }
     m_rawEnd += static_cast<std::size_t>(got);
-    return decodeUtf16() || m_end > m_begin;
-}
-
-// The lines before a fault in UTF-16 are still given; the fault is reported on the line that holds it.
-bool TextLines::stopDecoding()
-{
-    m_pending = TextProblem::NotUtf16;
-    m_ended = true;
-    m_rawEnd = 0;
+    decode();
     return true;
 }
 
-bool TextLines::decodeUtf16()
+// At most 3 UTF-8 bytes for each UTF-16 unit, and one more when a surrogate pair was split before them;
+// at most 3 for each Windows-1252 byte.
+std::size_t TextLines::decodedSize(std::size_t bytes) const
+{
+    return m_encoding == Encoding::Windows1252 ? 3 * bytes : bytes / 2 * 3 + 1;
+}
+
+// From the bytes at `from` in m_text on, the text is read in `encoding`.
+void TextLines::beginDecoding(Encoding encoding, std::size_t from)
+{
+    m_encoding = encoding;
+    m_raw.assign(m_text.begin() + static_cast<std::ptrdiff_t>(from),
+                 m_text.begin() + static_cast<std::ptrdiff_t>(m_end));
+    m_rawEnd = m_raw.size();
+    m_begin = 0;
+    m_end = 0;
+    if (m_text.size() < decodedSize(m_rawEnd))
+        m_text.resize(decodedSize(m_rawEnd));
+    decode();
+    if (m_ended && (m_rawEnd != 0 || m_highSurrogate != 0))
+        m_pending = TextProblem::NotUtf16;
+}
+
+void TextLines::decode()
+{
+    if (m_encoding == Encoding::Windows1252)
+        decodeWindows1252();
+    else
+        decodeUtf16();
+}
+
+// The lines before a fault are still given; the fault is reported on the line that holds it.
+void TextLines::stopDecoding(TextProblem problem)
+{
+    m_pending = problem;
+    m_ended = true;
+    m_rawEnd = 0;
+    m_highSurrogate = 0;
+}
+
+void TextLines::decodeUtf16()
 {
     const bool little = m_encoding == Encoding::Utf16Le;
     std::size_t k = 0;
     for (; k + 1 < m_rawEnd; k += 2) {
-        const auto first = static_cast<unsigned char>(m_raw[k]);
-        const auto second = static_cast<unsigned char>(m_raw[k + 1]);
-        const char16_t unit = little ? static_cast<char16_t>(first | (second << 8))
-                                     : static_cast<char16_t>((first << 8) | second);
+        const char16_t unit = Utf16Unit(m_raw.data() + k, little);
         if (m_highSurrogate != 0) {
             if (unit < 0xDC00 || unit > 0xDFFF)
-                return stopDecoding();
+                return stopDecoding(TextProblem::NotUtf16);
             const char32_t code = 0x10000 + ((char32_t(m_highSurrogate) - 0xD800) << 10) + (unit - 0xDC00);
             m_highSurrogate = 0;
             AppendUtf8(m_text, m_end, code);
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             m_highSurrogate = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            return stopDecoding();
+            return stopDecoding(TextProblem::NotUtf16);
         } else {
             AppendUtf8(m_text, m_end, unit);
         }
     }
-    // An odd byte waits for its partner.
-    std::memmove(m_raw.data(), m_raw.data() + k, m_rawEnd - k);
+    // An odd byte waits for its partner. (With nothing decoded, m_raw may not even be allocated yet.)
+    if (k != 0)
+        std::memmove(m_raw.data(), m_raw.data() + k, m_rawEnd - k);
     m_rawEnd -= k;
-    return true;
+}
+
+void TextLines::decodeWindows1252()
+{
+    for (std::size_t k = 0; k < m_rawEnd; ++k) {
+        const auto byte = static_cast<unsigned char>(m_raw[k]);
+        if (byte < 0x80) {
+            m_text[m_end++] = static_cast<char>(byte);
+            continue;
+        }
+        const char16_t code = byte >= 0xA0 ? char16_t{byte} : kWindows1252High[byte - 0x80];
+        if (code == 0)
+            return stopDecoding(TextProblem::NotUtf8);
+        AppendUtf8(m_text, m_end, code);
+    }
+    m_rawEnd = 0;
 }
 
 bool TextLines::start()
@@ -212,46 +308,56 @@ bool TextLines::start()
         if (StartsWith(bytes, size, magic))
             return fail(TextProblem::NotText);
     }
-    // UTF-16 without a mark, or any binary file: text has no NUL bytes. Looked for in the first block, so
-    // that an endless stream of them is not read up to the line length limit first.
-    if (std::memchr(bytes, '\0', size) != nullptr && !StartsWith(bytes, size, "\xFF\xFE") &&
-        !StartsWith(bytes, size, "\xFE\xFF"))
-        return fail(TextProblem::NotText);
-    if (StartsWith(bytes, size, "\xEF\xBB\xBF")) {
+    const bool utf16Mark = StartsWith(bytes, size, "\xFF\xFE") || StartsWith(bytes, size, "\xFE\xFF");
+    // Text has no NUL bytes: they are UTF-16 without a mark, or a binary file. Looked for in the first
+    // block, so that an endless stream of them is not read up to the line length limit first.
+    if (!utf16Mark && std::memchr(bytes, '\0', size) != nullptr) {
+        if (LooksLikeUtf16(bytes, size, true))
+            beginDecoding(Encoding::Utf16Le, 0);
+        else if (LooksLikeUtf16(bytes, size, false))
+            beginDecoding(Encoding::Utf16Be, 0);
+        else
+            return fail(TextProblem::NotText);
+    } else if (utf16Mark) {
+        beginDecoding(bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be, 2);
+    } else if (StartsWith(bytes, size, "\xEF\xBB\xBF")) {
+        m_encoding = Encoding::Utf8Bom;
         m_begin = 3;
-    } else if (StartsWith(bytes, size, "\xFF\xFE") || StartsWith(bytes, size, "\xFE\xFF")) {
-        m_encoding = bytes[0] == '\xFF' ? Encoding::Utf16Le : Encoding::Utf16Be;
-        m_raw.resize(kBlock + 1);
-        m_rawEnd = size - 2;
-        std::memcpy(m_raw.data(), bytes + 2, m_rawEnd);
-        m_begin = 0;
-        m_end = 0;
-        if (m_text.size() < kBlock / 2 * 3)
-            m_text.resize(kBlock / 2 * 3);
-        decodeUtf16();
-        if (m_ended && (m_rawEnd != 0 || m_highSurrogate != 0))
-            m_pending = TextProblem::NotUtf16;
     }
     return true;
 }
 
-bool TextLines::checkLine(std::string_view line)
+TextProblem TextLines::checkLine(std::string_view line)
 {
     if (line.size() > kMaxLine)
-        return fail(TextProblem::LineTooLong);
+        return TextProblem::LineTooLong;
     for (std::size_t k = 0; k < line.size();) {
         const auto byte = static_cast<unsigned char>(line[k]);
         if (byte < 0x80) {
             if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
-                return fail(TextProblem::NotText);
+                return TextProblem::NotText;
             ++k;
             continue;
         }
         const std::size_t length = Utf8SequenceLength(line, k);
         if (length == 0)
-            return fail(TextProblem::NotUtf8);
+            return TextProblem::NotUtf8;
+        m_multibyte = true;
         k += length;
     }
+    return TextProblem::None;
+}
+
+// The first byte that is not UTF-8 decides. After nothing but ASCII, which reads the same in both, the
+// text is Windows-1252 from this line on, the line read again; after UTF-8 beyond ASCII, even earlier on
+// this line, the text mixes two encodings and is refused rather than guessed at.
+bool TextLines::readAsWindows1252(std::string_view line)
+{
+    if (m_encoding != Encoding::Utf8 || m_multibyte)
+        return false;
+    m_skipLineFeed = false;
+    --m_line;
+    beginDecoding(Encoding::Windows1252, static_cast<std::size_t>(line.data() - m_text.data()));
     return true;
 }
 
@@ -265,8 +371,10 @@ bool TextLines::next(std::string_view &line)
         m_skipLineFeed = false;
         if (m_begin == m_end)
             fill();
-        if (m_problem != TextProblem::None)
+        if (m_problem != TextProblem::None) {
+            ++m_line; // found where the next line would start
             return false;
+        }
         if (m_begin < m_end && m_text[m_begin] == '\n')
             ++m_begin;
     }
@@ -307,7 +415,12 @@ bool TextLines::next(std::string_view &line)
         searched = m_begin + scanned;
     }
     ++m_line;
-    return checkLine(line);
+    const TextProblem problem = checkLine(line);
+    if (problem == TextProblem::None)
+        return true;
+    if (problem == TextProblem::NotUtf8 && readAsWindows1252(line))
+        return next(line);
+    return fail(problem);
 }
 
 } // namespace tables

@@ -153,58 +153,113 @@ void TestTableReader::textLines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<tables::TextProblem>("problem");
     QTest::addColumn<int>("problemLine");
+    QTest::addColumn<QString>("encoding"); // as read by the end; not compared when empty
 
     using enum tables::TextProblem;
-    QTest::newRow("empty") << QByteArray() << QStringList{} << None << 0;
-    QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{} << None << 0;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << None << 0 << "UTF-8";
+    QTest::newRow("UTF-8 mark only") << QByteArray("\xEF\xBB\xBF") << QStringList{} << None << 0
+                                     << "UTF-8 with BOM";
     QTest::newRow("UTF-8 mark, CRLF") << QByteArray("\xEF\xBB\xBF"
                                                     "a\r\nb\r\n")
-                                      << QStringList{"a", "b"} << None << 0;
+                                      << QStringList{"a", "b"} << None << 0 << "UTF-8 with BOM";
     QTest::newRow("a mark after the start is a character")
         << QByteArray("a\n\xEF\xBB\xBF"
                       "b\n")
         << QStringList{"a", QString::fromUtf8("\xEF\xBB\xBF"
                                               "b")}
-        << None << 0;
+        << None << 0 << "UTF-8";
     QTest::newRow("LF, CRLF and CR-only mixed, no final end")
-        << QByteArray("a\nb\r\nc\rd\r\re") << QStringList{"a", "b", "c", "d", "", "e"} << None << 0;
-    QTest::newRow("empty lines") << QByteArray("\n\r\n\n") << QStringList{"", "", ""} << None << 0;
+        << QByteArray("a\nb\r\nc\rd\r\re") << QStringList{"a", "b", "c", "d", "", "e"} << None << 0
+        << "UTF-8";
+    QTest::newRow("empty lines") << QByteArray("\n\r\n\n") << QStringList{"", "", ""} << None << 0 << "UTF-8";
     QTest::newRow("UTF-16LE with mark, CRLF, a character beyond the BMP")
         << QByteArray("\xFF\xFE"
                       "a\0\t\0\xB1\0\r\0\n\0"
                       "\x3D\xD8\x00\xDE",
                       16)
-        << QStringList{QString::fromUtf8("a\t\xC2\xB1"), QString::fromUtf8("\xF0\x9F\x98\x80")} << None << 0;
+        << QStringList{QString::fromUtf8("a\t\xC2\xB1"), QString::fromUtf8("\xF0\x9F\x98\x80")} << None << 0
+        << "UTF-16LE";
+    QTest::newRow("UTF-16 mark only") << QByteArray("\xFF\xFE") << QStringList{} << None << 0 << "UTF-16LE";
     QTest::newRow("UTF-16BE with mark")
-        << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None << 0;
+        << QByteArray("\xFE\xFF\0x\0\n\0y", 8) << QStringList{"x", "y"} << None << 0 << "UTF-16BE";
     QTest::newRow("UTF-16 with an odd byte at the end") << QByteArray("\xFF\xFE"
                                                                       "a\0\n\0b",
                                                                       7)
-                                                        << QStringList{"a"} << NotUtf16 << 2;
+                                                        << QStringList{"a"} << NotUtf16 << 2 << "UTF-16LE";
     QTest::newRow("UTF-16 with a lone surrogate") << QByteArray("\xFF\xFE"
                                                                 "a\0\n\0\x00\xDC",
                                                                 8)
-                                                  << QStringList{"a"} << NotUtf16 << 2;
+                                                  << QStringList{"a"} << NotUtf16 << 2 << "UTF-16LE";
+    QTest::newRow("UTF-16LE without a mark, CRLF, a character past Latin-1")
+        << QByteArray("m\0e\0a\0n\0\t\0\xB5\0\r\0\n\0"
+                      "1\0\xAC\x20",
+                      20)
+        << QStringList{QStringLiteral(u"mean\t\u00B5"), QStringLiteral(u"1\u20AC")} << None << 0
+        << "UTF-16LE";
+    QTest::newRow("UTF-16BE without a mark")
+        << QByteArray("\0m\0e\0a\0n\0\n\0001", 12) << QStringList{"mean", "1"} << None << 0 << "UTF-16BE";
+    QTest::newRow("UTF-16 without a mark, an odd byte at the end")
+        << QByteArray("a\0\n\0b\0c\0\n\0d", 11) << QStringList{"a", "bc"} << NotUtf16 << 3 << "UTF-16LE";
+    QTest::newRow("UTF-16 without a mark, too short to tell")
+        << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 0 << "";
     QTest::newRow("xlsx or ods: zip")
-        << QByteArray("PK\x03\x04\x14\0\0\0", 8) << QStringList{} << Workbook << 0;
+        << QByteArray("PK\x03\x04\x14\0\0\0", 8) << QStringList{} << Workbook << 0 << "";
     QTest::newRow("xls: OLE") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") << QStringList{} << Workbook
-                              << 0;
-    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << QStringList{} << NotText << 0;
-    QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0;
+                              << 0 << "";
+    QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1A\n") << QStringList{} << NotText << 0 << "";
+    QTest::newRow("PDF") << QByteArray("%PDF-1.7\n") << QStringList{} << NotText << 0 << "";
     QTest::newRow("NUL bytes in the first block")
-        << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0;
+        << QByteArray("1,2,3\n1\0", 8) << QStringList{} << NotText << 0 << "";
+    // Every second byte zero, as in UTF-16, but as numbers stored in binary: among them control characters,
+    // so nothing is given, not even the line that comes before the first of them.
+    QTest::newRow("16-bit numbers") << QByteArray("1\0\n\0002\0\x01\0\x02\0", 10) << QStringList{} << NotText
+                                    << 0 << "";
     // Past the first block, a NUL is found on its line.
     QTest::newRow("NUL bytes on line 12001") << QByteArray("1,2,3\n").repeated(12000) + QByteArray("1\0", 2)
-                                             << QStringList(12000, "1,2,3") << NotText << 12001;
-    QTest::newRow("UTF-16 without a mark") << QByteArray("1\0,\0", 4) << QStringList{} << NotText << 0;
-    QTest::newRow("Latin-1 on line 3")
-        << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
-    QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\n") << QStringList{} << NotUtf8 << 1;
+                                             << QStringList(12000, "1,2,3") << NotText << 12001 << "UTF-8";
+    QTest::newRow("Windows-1252 header and label")
+        << QByteArray("Gr\xF6\xDF"
+                      "e (\xB5m);n\r\n\xDC"
+                      "berstand;3\r\n")
+        << QStringList{QStringLiteral(u"Gr\u00F6\u00DFe (\u00B5m);n"), QStringLiteral(u"\u00DCberstand;3")}
+        << None << 0 << "Windows-1252";
+    // The first block ends inside the line that is not UTF-8; the lines before it are given as read.
+    QTest::newRow("ASCII lines, then Windows-1252 across the first block's end")
+        << QByteArray("1,2,3\n").repeated(10922) + QByteArray("\x80"
+                                                              "5 \x96 \x93x\x94 \xB5\r\n4")
+        << QStringList(10922, "1,2,3") +
+               QStringList{QStringLiteral(u"\u20AC5 \u2013 \u201Cx\u201D \u00B5"), "4"}
+        << None << 0 << "Windows-1252";
+    QTest::newRow("Windows-1252 with a byte it leaves undefined")
+        << QByteArray("a\n\xB5\n\x81\n") << QStringList{"a", QStringLiteral(u"\u00B5")} << NotUtf8 << 3
+        << "Windows-1252";
+    QTest::newRow("Windows-1252, an undefined byte after a CR")
+        << QByteArray("\xB5\r\x8D") << QStringList{QStringLiteral(u"\u00B5")} << NotUtf8 << 2
+        << "Windows-1252";
+    QTest::newRow("Windows-1252 with a control character")
+        << QByteArray("a\n\xB5\x01\n") << QStringList{"a"} << NotText << 2 << "Windows-1252";
+    QTest::newRow("UTF-8 lines, then a byte that is not UTF-8")
+        << QByteArray("a\n\xC2\xB5m\nb\n\xB5m\n") << QStringList{"a", QStringLiteral(u"\u00B5m"), "b"}
+        << NotUtf8 << 4 << "UTF-8";
+    QTest::newRow("UTF-8 and not UTF-8 on one line")
+        << QByteArray("\xC2\xB5m \xB5m\n") << QStringList{} << NotUtf8 << 1 << "UTF-8";
+    QTest::newRow("UTF-8 mark, then a byte that is not UTF-8")
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\n\xB5\n")
+        << QStringList{"a"} << NotUtf8 << 2 << "UTF-8 with BOM";
+    QTest::newRow("overlong UTF-8 after UTF-8")
+        << QByteArray("\xC3\xA9\n\xC0\xAF\n") << QStringList{QStringLiteral(u"\u00E9")} << NotUtf8 << 2
+        << "UTF-8";
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
     QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
-                                     << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0;
+                                     << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0
+                                     << "UTF-8";
     QTest::newRow("a line longer than 1 MiB")
-        << QByteArray("1\n" + longest + "1") << QStringList{"1"} << LineTooLong << 2;
+        << QByteArray("1\n" + longest + "1") << QStringList{"1"} << LineTooLong << 2 << "UTF-8";
+    // The limit holds for the line's UTF-8 form, twice as long as these bytes.
+    QTest::newRow("a Windows-1252 line longer than 1 MiB as UTF-8")
+        << QByteArray("1\n" + QByteArray(int(tables::TextLines::kMaxLine / 2 + 1), '\xB5') + "\n")
+        << QStringList{"1"} << LineTooLong << 2 << "Windows-1252";
 }
 
 void TestTableReader::textLines()
@@ -213,6 +268,7 @@ void TestTableReader::textLines()
     QFETCH(QStringList, lines);
     QFETCH(tables::TextProblem, problem);
     QFETCH(int, problemLine);
+    QFETCH(QString, encoding);
 
     tables::MemorySource source(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     tables::TextLines reader(source);
@@ -224,6 +280,10 @@ void TestTableReader::textLines()
     QCOMPARE(reader.problem(), problem);
     if (problem != tables::TextProblem::None && problemLine > 0)
         QCOMPARE(reader.lineNumber(), problemLine);
+    if (!encoding.isEmpty()) {
+        const std::string_view name = tables::EncodingName(reader.encoding());
+        QCOMPARE(QString::fromUtf8(name.data(), qsizetype(name.size())), encoding);
+    }
 }
 
 void TestTableReader::numbers_data()
