@@ -405,59 +405,6 @@ PeekedLines::PeekedLines(TextLines &lines) : m_lines(lines)
     }
 }
 
-TextLines &PeekedLines::all()
-{
-    if (!m_all)
-        m_all.emplace(m_replay);
-    return *m_all;
-}
-
-bool PeekedLines::Replay::nextPiece()
-{
-    if (!m_started) {
-        m_started = true;
-        m_piece = kByteOrderMark;
-        return true;
-    }
-    std::string_view line;
-    if (m_given < m_owner.m_ahead.size()) {
-        line = m_owner.m_ahead[m_given++];
-    } else if (m_ended || !m_owner.m_lines.next(line)) {
-        // next() may have set `line` to the line it refused.
-        m_ended = true;
-        return false;
-    }
-    m_piece = line;
-    m_lineEndDue = true;
-    return true;
-}
-
-std::ptrdiff_t PeekedLines::Replay::read(char *buffer, std::size_t size)
-{
-    std::size_t written = 0;
-    while (written < size) {
-        if (m_piece.empty()) {
-            if (m_lineEndDue) {
-                buffer[written++] = '\n';
-                m_lineEndDue = false;
-                continue;
-            }
-            if (!nextPiece())
-                break;
-            continue;
-        }
-        const std::size_t count = std::min(size - written, m_piece.size());
-        std::memcpy(buffer + written, m_piece.data(), count);
-        m_piece.remove_prefix(count);
-        written += count;
-    }
-    // The problem is raised only once the lines before it have been given: a reader meets it where it
-    // would have met it in the text itself, after refusing anything earlier.
-    if (written == 0 && m_ended && m_owner.m_lines.problem() != TextProblem::None)
-        throw ReadError(0, 0, {}, TextProblemText(m_owner.m_lines));
-    return static_cast<std::ptrdiff_t>(written);
-}
-
 bool ReadSavedReport(PeekedLines &text, Layout layout, RowSink &sink)
 {
     if (text.kind() == SavedReport::None)

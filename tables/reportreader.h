@@ -43,36 +43,15 @@ public:
 
     SavedReport kind() const { return m_kind; }
 
-    // Every line from the first. A text problem of `lines` is thrown as the ReadError the table reader
-    // throws for it, when the line that has it is asked for.
-    TextLines &all();
+    // The lines read ahead, from the first: a table's reader takes them before the rest of `lines`.
+    const std::vector<std::string> &ahead() const { return m_ahead; }
 
 private:
     friend bool ReadSavedReport(PeekedLines &text, Layout layout, RowSink &sink);
 
-    // `lines` as bytes again: the lines read ahead, then the rest, each ended by LF.
-    class Replay : public ByteSource
-    {
-    public:
-        explicit Replay(PeekedLines &owner) : m_owner(owner) {}
-        std::ptrdiff_t read(char *buffer, std::size_t size) override;
-
-    private:
-        bool nextPiece();
-
-        PeekedLines &m_owner;
-        std::string_view m_piece; // what is still to be copied of the current line
-        bool m_started = false;
-        bool m_lineEndDue = false;
-        bool m_ended = false;
-        std::size_t m_given = 0; // of the lines read ahead
-    };
-
     TextLines &m_lines;
     std::vector<std::string> m_ahead; // up to two lines
     SavedReport m_kind = SavedReport::None;
-    Replay m_replay{*this};
-    std::optional<TextLines> m_all;
 };
 
 // Reads `text` as a saved report and returns true when its first lines say it is one; returns false, and

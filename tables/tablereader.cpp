@@ -137,8 +137,9 @@ enum class Role { Open, Value, Label, Ignored, Unused, RowNumbers };
 class Reader
 {
 public:
-    Reader(TextLines &lines, const ReadOptions &options, RowSink &sink)
-        : m_lines(lines), m_options(options), m_sink(sink), m_width(Width(options.layout))
+    // `ahead`: the first lines, already taken from `lines`.
+    Reader(TextLines &lines, const std::vector<std::string> &ahead, const ReadOptions &options, RowSink &sink)
+        : m_lines(lines), m_ahead(ahead), m_options(options), m_sink(sink), m_width(Width(options.layout))
     {
         if (options.mark != MarkRule::Detect)
             m_mark = options.mark == MarkRule::Point ? DecimalMark::Point : DecimalMark::Comma;
@@ -146,6 +147,10 @@ public:
 
     TableFacts run()
     {
+        for (std::size_t k = 0; k < m_ahead.size(); ++k) {
+            m_line = static_cast<std::int64_t>(k) + 1;
+            line(m_ahead[k]);
+        }
         std::string_view text;
         while (m_lines.next(text)) {
             m_line = m_lines.lineNumber();
@@ -746,7 +751,8 @@ private:
             }
             if (m_countingHeader) {
                 for (std::size_t column = 0; column < fields; ++column) {
-                    if (m_roles[column] == Role::Open)
+                    if (m_roles[column] == Role::Open &&
+                        std::find(candidates.begin(), candidates.end(), column) == candidates.end())
                         throw ReadError(m_line, 0, {},
                                         std::to_string(fields) + " fields, expected " +
                                             std::to_string(m_width) + " (" + defaultColumnsText() + ")");
@@ -1026,6 +1032,9 @@ private:
         }
         if (m_mark == DecimalMark::Comma && m_options.mark == MarkRule::Detect)
             parts.push_back("decimal comma");
+        if (const TextLines::Encoding encoding = m_lines.encoding();
+            encoding != TextLines::Encoding::Utf8 && encoding != TextLines::Encoding::Utf8Bom)
+            parts.emplace_back(EncodingName(encoding));
         std::string joined;
         for (const std::string &part : parts)
             joined += (joined.empty() ? "" : ", ") + part;
@@ -1451,6 +1460,7 @@ private:
     }
 
     TextLines &m_lines;
+    const std::vector<std::string> &m_ahead;
     const ReadOptions &m_options;
     RowSink &m_sink;
     const std::size_t m_width;
@@ -1654,7 +1664,7 @@ TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink
     PeekedLines peeked(lines); // a report Tarvane saved is read back as one, anything else as a table
     if (ReadSavedReport(peeked, options.layout, sink))
         return {};
-    return Reader(peeked.all(), options, sink).run();
+    return Reader(lines, peeked.ahead(), options, sink).run();
 }
 
 } // namespace tables

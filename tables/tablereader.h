@@ -85,6 +85,7 @@ struct Advice
         Columns,          // no name says what a column is: --columns `choice` (a working example)
         CiLevel,          // the header's names state another level: --ci-level `choice`
         NotRowNumbers,    // the unnamed first column is not row numbering: --ignore 1 or --by 1
+        Ignore,           // `column` has no use: --ignore it
     };
     Advice() = default;
     Advice(Kind kind_, std::string key_ = {}, std::string column_ = {}, std::string choice_ = {})

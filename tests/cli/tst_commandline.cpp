@@ -568,6 +568,11 @@ void TestCommandLine::readingLine_data()
         << QStringList{"combine", "worked.tsv", "exports/r-write-csv-groups.csv"} << none
         << QByteArray("tarvane: exports/r-write-csv-groups.csv: mean \"mean\", SEM \"sem\", n \"n\", 2 data "
                       "sets by \"group\"\n");
+    QTest::newRow("Windows-1252")
+        << QStringList{"combine", "layouts/gnumeric-de-windows-1252.csv"} << none
+        << QByteArray("tarvane: layouts/gnumeric-de-windows-1252.csv: mean \"Mittelwert\", "
+                      "SEM from SD \"Standardabweichung\", n \"Anzahl\", 3 data sets by "
+                      "\"Pr\xC3\xA4parat\", decimal comma, Windows-1252\n");
     QTest::newRow("--quiet") << QStringList{"combine", "--quiet", "exports/r-write-csv-groups.csv"} << none
                              << none;
 }

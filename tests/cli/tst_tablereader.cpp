@@ -638,9 +638,10 @@ void TestTableReader::tables_data()
 
     // Text problems found after the first lines, which are read ahead to tell a report from a table, come
     // after the rows before them, as in any text.
-    QTest::newRow("Latin-1 on line 3, after two rows")
-        << QByteArray("10 1 4\n12 2 4\n\xB5g\n") << combine << none << QStringList{"10 1 4", "12 2 4"}
-        << "0:0: line 3 is not UTF-8 text: save the file as UTF-8 (CSV UTF-8)";
+    QTest::newRow("Latin-1 on line 4, after UTF-8 and two rows")
+        << QByteArray("# \xC2\xB5g\n10 1 4\n12 2 4\n\xB5g\n") << combine << none
+        << QStringList{"10 1 4", "12 2 4"}
+        << "0:0: line 4 is not UTF-8 text: save the file as UTF-8 (CSV UTF-8)";
 
     // Reports the program saved (data/README): line 1 is the title, then per data set its heading (2), its
     // entries (3, 4), the combined mean, SEM and N (5 to 7) and a row of asterisks (8); data set 2 from line
