@@ -447,6 +447,23 @@ private:
         return "column " + std::to_string(column + 1);
     }
 
+    // Whether --columns chooses the value this name stands for (or, for the mean, the paired column).
+    bool chosenByOption(const ColumnName &name) const
+    {
+        const Layout layout = m_options.layout;
+        return std::any_of(
+            m_options.columns.begin(), m_options.columns.end(), [&](const ColumnChoice &choice) {
+                const ColumnName key = ClassifyColumn(choice.key, layout == Layout::TwoVariable);
+                if (name.paired)
+                    return SlotOf(key, layout) == std::size_t{0};
+                const std::optional<std::size_t> slot = SlotOf(name, layout);
+                const std::optional<std::size_t> keySlot = SlotOf(key, layout);
+                if (slot && keySlot)
+                    return *slot == *keySlot; // an SD chosen for an SEM's place, too
+                return LimitOf(name, layout) && LimitOf(name, layout) == LimitOf(key, layout);
+            });
+    }
+
     // Puts one named value column into its condition's set; false when it has no place there.
     void placeValue(ValueSet &set, std::size_t column, const ColumnName &name)
     {
@@ -602,6 +619,11 @@ private:
                     set->condition = name.condition;
                 }
                 m_roles[column] = Role::Value;
+                if (name.condition.empty() && chosenByOption(name)) {
+                    m_roles[column] = Role::Unused; // --columns says which column is this value
+                    named = true;
+                    continue;
+                }
                 placeValue(*set, column, name);
                 named = true;
             }

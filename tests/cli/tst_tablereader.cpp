@@ -420,6 +420,9 @@ void TestTableReader::tables_data()
     QTest::newRow("--columns by name and position")
         << QByteArray("Mittelwert;Streuung;Anzahl\n10;2,5;4\n") << combine
         << "columns=mean=Mittelwert,sd=2,n=3" << QStringList{"sd:10 1.25 4", "/"} << none;
+    QTest::newRow("two columns named mean, --columns chooses")
+        << QByteArray("mean,mean,sem,n\n10,99,1,4\n") << combine << "columns=mean=1"
+        << QStringList{"10 1 4", "/"} << none;
     QTest::newRow("--columns names a column that is not there")
         << QByteArray("mean,sem,n\n10,1,4\n") << combine << "columns=mean=Mittel" << nothing
         << "1:0: --columns names the column \"Mittel\", which is not in the header: mean, sem, n";

@@ -321,13 +321,14 @@ void TestTablePaste::droppedFiles_data()
     const QString none;
     QTest::newRow("CSV on the window") << "groups.csv" << QByteArray("mean,sem,n\n10,1,10\n12,2,10\n")
                                        << false << "Enter 2 rows as entries of data set 1?" << none;
-    QTest::newRow("UTF-16 text on a field") << "excel.txt"
-                                            << QByteArray("\xFF\xFE"
-                                                          "1\0000\0\t\0"
-                                                          "1\0\t\0"
-                                                          "4\0\r\0\n\0",
-                                                          18)
-                                            << true << "Enter 1 row as an entry of data set 1?" << none;
+    QTest::newRow("UTF-16 text on a field")
+        << "excel.txt"
+        << QByteArray("\xFF\xFE"
+                      "1\0000\0\t\0"
+                      "1\0\t\0"
+                      "4\0\r\0\n\0",
+                      18)
+        << true << "Enter 1 row as an entry of data set 1?\n\nRead as: UTF-16LE." << none;
     QTest::newRow("a workbook named .csv")
         << "book.csv" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << false << none
         << "\u201Cbook.csv\u201D cannot be entered: this is a spreadsheet workbook, not text: save it as "
