@@ -881,7 +881,10 @@ private:
                 widest = std::max(widest, column + 1);
             m_expected = m_options.columns.empty() && m_labels.empty() ? m_width : std::max(widest, fields);
         }
-        m_facts.labelled = m_facts.labelled || m_grouped;
+        m_facts.labelled = m_facts.labelled || !m_labels.empty() || m_sets.size() > 1;
+        // A label that every row has to itself cannot be what groups the rows: an ID column of text, or
+        // the column that numbers a wide table's experiments, whose conditions are the groups.
+        m_idCheck = m_options.labelColumns.empty() && !m_labels.empty() && (m_weakLabel || m_sets.size() > 1);
         m_lastLabels.assign(m_labels.size(), std::string());
         describeReading();
         m_mapped = true;
@@ -1292,7 +1295,7 @@ private:
         m_groupRows.forEach(
             [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
                 ++rows;
-                if (!m_labels.empty() && m_weakLabel) {
+                if (m_idCheck) {
                     const auto [it, added] = rowLabels.emplace(std::string(texts.back()), line);
                     if (!added && repeatLine == 0) {
                         repeatLine = line;
@@ -1307,7 +1310,7 @@ private:
                     last = std::move(key);
                 }
             });
-        if (m_weakLabel && rows > 1 && repeatLine == 0) {
+        if (m_idCheck && rows > 1 && repeatLine == 0) {
             const std::string name = columnName(m_labels.front());
             m_groupRows.clear();
             throw ReadError(m_headerLine, 0, {},
@@ -1506,6 +1509,7 @@ private:
     std::vector<Take> m_takes;         // the sets' columns, one after another
     std::vector<std::size_t> m_labels; // the columns that label the rows
     bool m_weakLabel = false;          // the label column was only a column of text
+    bool m_idCheck = false;            // refuse a label column that gives every row its own label
     bool m_grouped = false;            // rows gather by label or condition before they are handed on
     std::optional<std::size_t> m_rowNumbers;
     std::int64_t m_nextRowNumber = 0;

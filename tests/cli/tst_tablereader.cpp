@@ -520,6 +520,19 @@ void TestTableReader::tables_data()
         << QString::fromUtf8(
                "2:1: \"10.5 \xC2\xB1 1.25\" holds a mean and a spread, but the header does not say "
                "which spread: name the column \"Mean \xC2\xB1 SEM\" or \"Mean \xC2\xB1 SD\"");
+    QTest::newRow("a wide table with a column that numbers its experiments")
+        << QByteArray("Experiment,Control_mean,Control_sem,Control_n,Treated_mean,Treated_sem,Treated_n\n"
+                      "1,1,1,4,2,1,4\n2,3,1,4,4,1,4\n")
+        << combine << none << nothing
+        << "1:0: column \"Experiment\" gives every row its own label; --by Experiment keeps them apart, "
+           "--ignore "
+           "Experiment pools them";
+    QTest::newRow("a wide table, its experiments pooled with --ignore")
+        << QByteArray("Experiment,Control_mean,Control_sem,Control_n,Treated_mean,Treated_sem,Treated_n\n"
+                      "1,1,1,4,2,1,4\n2,3,1,4,4,1,4\n")
+        << combine << "ignore=Experiment"
+        << QStringList{"[Control] 1 1 4", "[Control] 3 1 4", "/", "[Treated] 2 1 4", "[Treated] 4 1 4", "/"}
+        << none;
     QTest::newRow("mean and SD in one cell") << QByteArray("Mean (SD),n\n10.5 (2.5),4\n") << combine << none
                                              << QStringList{"sd:10.5 1.25 4", "/"} << none;
     QTest::newRow("mean ± spread, the spread unnamed")
