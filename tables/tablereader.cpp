@@ -3,6 +3,7 @@
 #include "core/combiner.h"
 #include "core/numbertext.h"
 #include "core/studentt.h"
+#include "tables/columnmap.h"
 #include "tables/columnnames.h"
 #include "tables/fieldsplitter.h"
 #include "tables/heldrows.h"
@@ -23,72 +24,6 @@ namespace {
 constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
 
 // The slot of a value in TableRow::values: mean, SEM (or SD), n; of X, then of Y.
-std::optional<std::size_t> SlotOf(const ColumnName &name, Layout layout)
-{
-    if (name.kind != ColumnKind::Value || name.quantity == Quantity::Lower ||
-        name.quantity == Quantity::Upper)
-        return std::nullopt;
-    if ((layout == Layout::Combine) != (name.variable == 0))
-        return std::nullopt;
-    const std::size_t within = name.quantity == Quantity::Mean ? 0 : name.quantity == Quantity::N ? 2 : 1;
-    return (name.variable == 2 ? 3 : 0) + within;
-}
-
-// Confidence limits, read instead of an SEM: lower, upper; of X, then of Y.
-std::optional<std::size_t> LimitOf(const ColumnName &name, Layout layout)
-{
-    if (name.kind != ColumnKind::Value ||
-        (name.quantity != Quantity::Lower && name.quantity != Quantity::Upper))
-        return std::nullopt;
-    if ((layout == Layout::Combine) != (name.variable == 0))
-        return std::nullopt;
-    return (name.variable == 2 ? 2 : 0) + (name.quantity == Quantity::Upper ? 1 : 0);
-}
-
-std::string LimitName(std::size_t limit, Layout layout)
-{
-    std::string name = limit % 2 == 0 ? "lower" : "upper";
-    if (layout == Layout::TwoVariable)
-        name += limit < 2 ? "_x" : "_y";
-    return name;
-}
-
-std::size_t Width(Layout layout)
-{
-    return layout == Layout::Combine ? 3 : 6;
-}
-
-std::string SlotName(std::size_t slot, Layout layout, bool sd)
-{
-    static constexpr std::array<const char *, 3> kNames = {"mean", "sem", "n"};
-    std::string name = slot % 3 == 1 && sd ? "sd" : kNames[slot % 3];
-    if (layout == Layout::TwoVariable)
-        name += slot < 3 ? "_x" : "_y";
-    return name;
-}
-
-bool IsPosition(std::string_view text)
-{
-    return !text.empty() && text.size() < 10 &&
-           text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::string Joined(const std::vector<std::string> &names)
-{
-    std::string joined;
-    for (const std::string &name : names) {
-        if (!joined.empty())
-            joined += ", ";
-        joined += name.empty() ? std::string("(no name)") : name;
-    }
-    return joined;
-}
-
-std::string InQuotes(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
-
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
 // written without decimals ("10", "8") is taken as exact: that is how R and pandas write whole numbers.
 double HalfUnit(std::string_view text, DecimalMark mark)
@@ -108,31 +43,6 @@ double HalfUnit(std::string_view text, DecimalMark mark)
         decimals += text[k] >= '0' && text[k] <= '9' ? 1 : 0;
     return 0.5 * std::pow(10.0, exponent - decimals);
 }
-
-// Where a column of the value set is read from: a whole field, or one half of "10.5 ± 1.2".
-enum class Part { Whole, PairMean, PairSpread };
-struct Take
-{
-    std::size_t column = 0;
-    Part part = Part::Whole;
-};
-
-// The columns of one condition: most tables have one; a wide table one for each condition.
-struct ValueSet
-{
-    std::string condition;
-    std::array<std::optional<std::size_t>, TableRow::kMaxValues> slots;
-    std::array<bool, 2> sd{};
-    std::array<bool, 2> ci{};
-    std::array<std::optional<std::size_t>, 4> limits; // LimitOf
-    std::array<std::optional<std::size_t>, 2> uppers;
-    std::optional<std::size_t> paired; // a column of "mean ± spread" cells (Combine)
-    std::optional<double> ciPercent;   // a level the limits' names state
-    std::size_t first = 0;             // its first take: the slots, then the upper limits
-};
-
-// How a column is used.
-enum class Role { Open, Value, Label, Ignored, Unused, RowNumbers };
 
 class Reader
 {
@@ -398,653 +308,11 @@ private:
         m_sink.datasetEnd(why);
     }
 
-    // The column a --columns, --by or --ignore choice names.
-    std::size_t chosenColumn(const std::string &column, std::size_t offset, std::size_t fields,
-                             std::string_view option) const
-    {
-        if (IsPosition(column)) {
-            const std::size_t position = std::stoul(column);
-            if (position < 1 || position > fields)
-                throw ReadError(m_line, 0, {},
-                                std::string(option) + " names column " + column + ", but the line has " +
-                                    std::to_string(fields) + (fields == 1 ? " field" : " fields"));
-            return position - 1;
-        }
-        if (!m_hasHeader)
-            throw ReadError(m_line, 0, {},
-                            std::string(option) + " names the column \"" + column +
-                                "\", but there is no header line; give its position instead");
-        for (std::size_t h = 0; h < m_header.size(); ++h) {
-            if (SameName(m_header[h], column))
-                return h + offset;
-        }
-        throw ReadError(m_headerLine, 0, {},
-                        std::string(option) + " names the column \"" + column +
-                            "\", which is not in the header: " + Joined(m_header));
-    }
-
-    // A column as a message names it: its header name, else its position.
-    std::string columnName(std::size_t column) const
-    {
-        if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size() &&
-            !m_header[column - m_offset].empty())
-            return m_header[column - m_offset];
-        return std::to_string(column + 1);
-    }
-
-    // "column \"Weight\"", or "column 4" when it has no name.
-    std::string columnPhrase(std::size_t column) const
-    {
-        const std::string quoted = quotedColumn(column);
-        return quoted.front() == '"' ? "column " + quoted : quoted;
-    }
-
-    std::string quotedColumn(std::size_t column) const
-    {
-        if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size() &&
-            !m_header[column - m_offset].empty())
-            return InQuotes(m_header[column - m_offset]);
-        return "column " + std::to_string(column + 1);
-    }
-
-    // Whether --columns chooses the value this name stands for (or, for the mean, the paired column).
-    bool chosenByOption(const ColumnName &name) const
-    {
-        const Layout layout = m_options.layout;
-        return std::any_of(
-            m_options.columns.begin(), m_options.columns.end(), [&](const ColumnChoice &choice) {
-                const ColumnName key = ClassifyColumn(choice.key, layout == Layout::TwoVariable);
-                if (name.paired)
-                    return SlotOf(key, layout) == std::size_t{0};
-                const std::optional<std::size_t> slot = SlotOf(name, layout);
-                const std::optional<std::size_t> keySlot = SlotOf(key, layout);
-                if (slot && keySlot)
-                    return *slot == *keySlot; // an SD chosen for an SEM's place, too
-                return LimitOf(name, layout) && LimitOf(name, layout) == LimitOf(key, layout);
-            });
-    }
-
-    // Puts one named value column into its condition's set; false when it has no place there.
-    void placeValue(ValueSet &set, std::size_t column, const ColumnName &name)
-    {
-        const Layout layout = m_options.layout;
-        const std::string &header = m_header[column - m_offset];
-        if (name.paired) {
-            if (name.spread == Quantity::None)
-                throw ReadError(m_headerLine, 0, {},
-                                "column \"" + header +
-                                    "\" holds the mean and a spread but does not say which spread: name it "
-                                    "\"Mean \u00B1 SEM\" or \"Mean \u00B1 SD\"");
-            if (set.paired || set.slots[0] || set.slots[1])
-                throw ReadError(m_headerLine, 0, {},
-                                "two columns could be mean: " +
-                                    columnName(set.paired.value_or(set.slots[0].value_or(*set.slots[1]))) +
-                                    " and " + header,
-                                {Advice::Kind::ChooseColumn, "mean"});
-            set.paired = column;
-            set.sd[0] = name.spread == Quantity::Sd;
-            return;
-        }
-        if (const std::optional<std::size_t> limit = LimitOf(name, layout)) {
-            if (set.limits[*limit])
-                throw ReadError(m_headerLine, 0, {},
-                                "two columns could be " + LimitName(*limit, layout) + ": " +
-                                    columnName(*set.limits[*limit]) + " and " + header,
-                                {Advice::Kind::ChooseColumn, LimitName(*limit, layout)});
-            set.limits[*limit] = column;
-            if (name.ciPercent)
-                set.ciPercent = name.ciPercent;
-            return;
-        }
-        const std::optional<std::size_t> slot = SlotOf(name, layout);
-        if (!slot)
-            return;
-        const bool isSd = name.quantity == Quantity::Sd;
-        if (*slot % 3 == 1 && set.paired) {
-            m_roles[column] = Role::Unused; // the cells already hold the spread
-            return;
-        }
-        if (set.slots[*slot]) {
-            const bool wasSd = set.sd[*slot / 3] && *slot % 3 == 1;
-            if (*slot % 3 == 1 && wasSd != isSd) {
-                // Both an SEM and an SD column: the SEM is what is needed.
-                if (!isSd) {
-                    m_roles[*set.slots[*slot]] = Role::Unused;
-                    set.slots[*slot] = column;
-                    set.sd[*slot / 3] = false;
-                } else {
-                    m_roles[column] = Role::Unused;
-                }
-                return;
-            }
-            throw ReadError(m_headerLine, 0, {},
-                            "two columns could be " + SlotName(*slot, layout, isSd) + ": " +
-                                columnName(*set.slots[*slot]) + " and " + header,
-                            {Advice::Kind::ChooseColumn, SlotName(*slot, layout, isSd)});
-        }
-        set.slots[*slot] = column;
-        if (*slot % 3 == 1)
-            set.sd[*slot / 3] = isSd;
-    }
-
-    // Limits stand for the SEM where no SEM or SD column is named, or where --columns chose the limits
-    // and not the SEM: the lower limit takes the SEM's slot, the upper one is read beside it.
-    void useLimits(ValueSet &set, const std::array<bool, 2> &spreadChosen,
-                   const std::array<bool, 2> &limitChosen)
-    {
-        const Layout layout = m_options.layout;
-        for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
-            const std::optional<std::size_t> lower = set.limits[2 * variable];
-            const std::optional<std::size_t> upper = set.limits[2 * variable + 1];
-            if (!lower && !upper)
-                continue;
-            const std::size_t spread = 3 * variable + 1;
-            if ((set.slots[spread] || set.paired) && !(limitChosen[variable] && !spreadChosen[variable])) {
-                for (const auto &limit : {lower, upper}) {
-                    if (limit)
-                        m_roles[*limit] = Role::Unused;
-                }
-                continue;
-            }
-            if (!lower || !upper) {
-                const std::string have = LimitName(2 * variable + (lower ? 0 : 1), layout);
-                const std::string missing = LimitName(2 * variable + (lower ? 1 : 0), layout);
-                throw ReadError(m_hasHeader ? m_headerLine : m_line, 0, {},
-                                have + " is named but not " + missing + ": the SEM is taken from both limits",
-                                {Advice::Kind::NameColumn, missing});
-            }
-            set.slots[spread] = lower;
-            set.sd[variable] = false;
-            set.ci[variable] = true;
-            set.uppers[variable] = upper;
-        }
-    }
-
-    void mapColumns()
-    {
-        const Layout layout = m_options.layout;
-        std::optional<std::size_t> unnamedFirst;
-        if (m_hasHeader) {
-            m_split.dropTrailingEmpty(m_header.size());
-            if (m_split.count() == m_header.size() + 1) {
-                m_offset = 1; // R's write.table: the header has no name for the row names
-                unnamedFirst = 0;
-            } else if (m_split.count() == m_header.size()) {
-                if (m_header[0].empty())
-                    unnamedFirst = 0; // R's write.csv and pandas: an unnamed first column
-            } else {
-                throw ReadError(m_line, 0, {},
-                                std::to_string(m_split.count()) +
-                                    (m_split.count() == 1 ? " field" : " fields") +
-                                    ", but the header on line " + std::to_string(m_headerLine) + " has " +
-                                    std::to_string(m_header.size()) + ": " + Joined(m_header));
-            }
-        }
-        const std::size_t fields = m_split.count();
-        m_roles.assign(fields, Role::Open);
-
-        for (const std::string &column : m_options.ignoredColumns)
-            m_roles[chosenColumn(column, m_offset, fields, "--ignore")] = Role::Ignored;
-        std::vector<std::size_t> labels;
-        for (const std::string &column : m_options.labelColumns) {
-            const std::size_t chosen = chosenColumn(column, m_offset, fields, "--by");
-            if (m_roles[chosen] == Role::Ignored)
-                throw ReadError(m_line, 0, {},
-                                "column " + columnName(chosen) + " is given to both --by and --ignore");
-            labels.push_back(chosen);
-            m_roles[chosen] = Role::Label;
-        }
-
-        // Values named by the header, one set for each condition written before the names.
-        std::vector<ValueSet> sets(1);
-        std::vector<ColumnName> names(fields);
-        bool named = false;
-        if (m_hasHeader) {
-            for (std::size_t column = m_offset; column < fields; ++column) {
-                if (column == unnamedFirst || m_roles[column] != Role::Open)
-                    continue;
-                names[column] = ClassifyColumn(m_header[column - m_offset], layout == Layout::TwoVariable);
-                const ColumnName &name = names[column];
-                if (name.kind != ColumnKind::Value || (!SlotOf(name, layout) && !LimitOf(name, layout)))
-                    continue;
-                if (!m_options.columns.empty() && !name.condition.empty())
-                    continue; // --columns reads one set; these are left to be accounted for below
-                auto set = std::find_if(sets.begin(), sets.end(),
-                                        [&](const ValueSet &s) { return s.condition == name.condition; });
-                if (set == sets.end()) {
-                    if (sets.size() == 1 && sets[0].condition.empty() && !named)
-                        set = sets.begin();
-                    else
-                        set = sets.insert(sets.end(), ValueSet{});
-                    set->condition = name.condition;
-                }
-                m_roles[column] = Role::Value;
-                if (name.condition.empty() && chosenByOption(name)) {
-                    m_roles[column] = Role::Unused; // --columns says which column is this value
-                    named = true;
-                    continue;
-                }
-                placeValue(*set, column, name);
-                named = true;
-            }
-        }
-        std::array<bool, 2> spreadChosen{};
-        std::array<bool, 2> limitChosen{};
-        for (const ColumnChoice &choice : m_options.columns) {
-            ValueSet &set = sets[0];
-            const ColumnName key = ClassifyColumn(choice.key, layout == Layout::TwoVariable);
-            const std::size_t column = chosenColumn(choice.column, m_offset, fields, "--columns");
-            if (m_roles[column] == Role::Value || m_roles[column] == Role::Unused) {
-                // The header gave the column another meaning; the choice wins.
-                for (auto &slot : set.slots) {
-                    if (slot == column)
-                        slot.reset();
-                }
-                for (auto &limit : set.limits) {
-                    if (limit == column)
-                        limit.reset();
-                }
-            }
-            m_roles[column] = Role::Value;
-            if (const std::optional<std::size_t> limit = LimitOf(key, layout)) {
-                set.limits[*limit] = column;
-                limitChosen[*limit / 2] = true;
-                continue;
-            }
-            const std::optional<std::size_t> slot = SlotOf(key, layout);
-            if (!slot)
-                continue; // ParseColumnChoices let only known keys through
-            if (set.slots[*slot] && set.slots[*slot] != column)
-                m_roles[*set.slots[*slot]] = Role::Unused;
-            set.slots[*slot] = column;
-            if (*slot % 3 == 1) {
-                set.sd[*slot / 3] = key.quantity == Quantity::Sd;
-                spreadChosen[*slot / 3] = true;
-            }
-        }
-        for (ValueSet &set : sets)
-            useLimits(set, spreadChosen, limitChosen);
-
-        // A wide table: each condition must have all its values; a lone "geometric mean" is not one.
-        if (sets.size() > 1) {
-            for (const ValueSet &set : sets) {
-                const bool complete =
-                    (set.slots[0] || set.paired) && (set.slots[1] || set.paired) && set.slots[2];
-                if (complete)
-                    continue;
-                for (std::size_t column = 0; column < fields; ++column) {
-                    if (m_roles[column] == Role::Value && names[column].condition == set.condition)
-                        m_roles[column] = Role::Open;
-                }
-            }
-            std::erase_if(sets, [&](const ValueSet &set) {
-                return !((set.slots[0] || set.paired) && (set.slots[1] || set.paired) && set.slots[2]);
-            });
-            if (sets.empty())
-                sets.resize(1);
-        }
-
-        // Every other column: a label, a summary to ignore, row numbers, or a refusal.
-        std::vector<std::size_t> candidates;
-        bool weakLabel = false;
-        std::vector<std::size_t> unknown;
-        for (std::size_t column = 0; column < fields; ++column) {
-            if (m_roles[column] != Role::Open)
-                continue;
-            const std::string_view text = TrimSpaces(m_split[column]);
-            if (column == unnamedFirst) {
-                const FieldNumber number = ExamineNumber(text);
-                if (number.kind == FieldNumber::Kind::Number && (text == "0" || text == "1")) {
-                    m_roles[column] = Role::RowNumbers;
-                    m_rowNumbers = column;
-                    m_nextRowNumber = text == "0" ? 0 : 1;
-                } else if (number.kind == FieldNumber::Kind::Number || text.empty()) {
-                    throw ReadError(m_line, column + 1, text,
-                                    "is in an unnamed first column that does not number the rows from 0 or 1",
-                                    {Advice::Kind::NotRowNumbers, {}, "1"});
-                } else {
-                    candidates.push_back(column); // row names that are the groups' names
-                }
-                continue;
-            }
-            if (!m_hasHeader || m_countingHeader)
-                continue; // placed by position below
-            switch (names[column].kind) {
-            case ColumnKind::Grouping:
-                candidates.push_back(column);
-                break;
-            case ColumnKind::Ignored:
-                m_roles[column] = Role::Ignored;
-                break;
-            default:
-                if (!text.empty() && !isNumber(text) && names[column].kind != ColumnKind::Value) {
-                    candidates.push_back(column);
-                    weakLabel = true;
-                } else {
-                    unknown.push_back(column);
-                }
-                break;
-            }
-        }
-
-        if (m_hasHeader && !m_countingHeader && !named && m_options.columns.empty()) {
-            // Names that say nothing are never read by position: the fix is spelled out.
-            std::vector<std::string> numbers;
-            for (std::size_t column = 0; column < fields; ++column) {
-                const std::string_view text = TrimSpaces(m_split[column]);
-                if (m_roles[column] == Role::Open && (text.empty() || isNumber(text)) &&
-                    std::find(candidates.begin(), candidates.end(), column) == candidates.end())
-                    numbers.push_back(columnName(column));
-            }
-            std::string choice;
-            static constexpr std::array<const char *, 6> kKeys = {"mean_x", "sem_x", "n_x",
-                                                                  "mean_y", "sem_y", "n_y"};
-            static constexpr std::array<const char *, 3> kCombineKeys = {"mean", "sem", "n"};
-            for (std::size_t k = 0; k < m_width && k < numbers.size(); ++k) {
-                if (!choice.empty())
-                    choice += ',';
-                choice +=
-                    std::string(layout == Layout::Combine ? kCombineKeys[k] : kKeys[k]) + "=" + numbers[k];
-            }
-            throw ReadError(m_headerLine, 0, {},
-                            "the header names no mean, SEM, SD or n column: " + Joined(m_header),
-                            {Advice::Kind::Columns, {}, {}, choice});
-        }
-        ValueSet &set = sets[0];
-        if (!m_hasHeader || m_countingHeader) {
-            // Without names the columns are taken in order, a --by column aside.
-            std::size_t next = 0;
-            const auto taken = [&](std::size_t column) {
-                return m_roles[column] != Role::Open ||
-                       std::find(candidates.begin(), candidates.end(), column) != candidates.end() ||
-                       std::any_of(set.slots.begin(),
-                                   set.slots.begin() + static_cast<std::ptrdiff_t>(m_width),
-                                   [&](const auto &slot) { return slot == column; }) ||
-                       set.uppers[0] == column || set.uppers[1] == column;
-            };
-            for (std::size_t k = 0; k < m_width; ++k) {
-                if (set.slots[k])
-                    continue;
-                while (next < fields && taken(next))
-                    ++next;
-                set.slots[k] = next++;
-                if (*set.slots[k] < fields)
-                    m_roles[*set.slots[k]] = Role::Value;
-            }
-            if (m_countingHeader) {
-                for (std::size_t column = 0; column < fields; ++column) {
-                    if (m_roles[column] == Role::Open &&
-                        std::find(candidates.begin(), candidates.end(), column) == candidates.end())
-                        throw ReadError(m_line, 0, {},
-                                        std::to_string(fields) + " fields, expected " +
-                                            std::to_string(m_width) + " (" + defaultColumnsText() + ")");
-                }
-            }
-        } else if (!set.paired) {
-            for (std::size_t k = 0; k < m_width; ++k) {
-                if (set.slots[k])
-                    continue;
-                if (k % 3 == 1 && set.slots[3 * (k / 3)]) {
-                    const std::string_view mean = TrimSpaces(m_split[*set.slots[3 * (k / 3)]]);
-                    if (mean.find("\xC2\xB1") != std::string_view::npos ||
-                        mean.find("+/-") != std::string_view::npos || (!mean.empty() && mean.back() == ')'))
-                        throw ReadError(
-                            m_line, *set.slots[3 * (k / 3)] + 1, mean,
-                            "holds a mean and a spread, but the header does not say which spread: "
-                            "name the column \"Mean \u00B1 SEM\" or \"Mean \u00B1 SD\"");
-                }
-                const std::string wanted = SlotName(k, layout, false);
-                const std::string what =
-                    k % 3 == 1 ? (layout == Layout::Combine ? "SEM or SD"
-                                                            : wanted + " or " + SlotName(k, layout, true))
-                               : wanted;
-                throw ReadError(m_headerLine, 0, {},
-                                "no " + what + " column among the header's names: " + Joined(m_header),
-                                {Advice::Kind::NameColumn, wanted});
-            }
-        } else if (!set.slots[2]) {
-            throw ReadError(m_headerLine, 0, {}, "no n column among the header's names: " + Joined(m_header),
-                            {Advice::Kind::NameColumn, "n"});
-        }
-
-        if (!unknown.empty()) {
-            const std::size_t column = unknown.front();
-            const ColumnName &name = names[column];
-            if (name.kind == ColumnKind::Value && !name.condition.empty())
-                throw ReadError(m_headerLine, 0, {},
-                                columnPhrase(column) + " is a value of \"" + name.condition +
-                                    "\", which lacks its mean, SEM (or SD or limits) or n",
-                                {Advice::Kind::Ignore, {}, columnName(column)});
-            throw ReadError(
-                m_headerLine, 0, {},
-                columnPhrase(column) +
-                    " is neither a value (mean, SEM, SD, n, limits) nor a column that labels the rows",
-                {Advice::Kind::ByOrIgnore, {}, columnName(column)});
-        }
-
-        // The labels: --by's columns, else the one column that can label the rows.
-        if (labels.empty() && !candidates.empty()) {
-            if (candidates.size() > 1) {
-                std::vector<std::string> list;
-                for (const std::size_t column : candidates)
-                    list.push_back(columnName(column));
-                std::string joined;
-                for (const std::string &name : list)
-                    joined += (joined.empty() ? "" : ",") + name;
-                throw ReadError(m_headerLine, 0, {}, "several columns could label the rows: " + Joined(list),
-                                {Advice::Kind::ChooseLabel, {}, joined});
-            }
-            labels.push_back(candidates.front());
-            m_roles[candidates.front()] = Role::Label;
-            m_weakLabel = weakLabel;
-        } else {
-            for (const std::size_t column : candidates) {
-                if (m_roles[column] == Role::Open)
-                    m_roles[column] = Role::Ignored; // --by chose other columns; the reading says so
-            }
-        }
-
-        checkDistinct(sets, labels);
-        m_sets = std::move(sets);
-        m_labels = std::move(labels);
-        m_takes.clear();
-        for (ValueSet &each : m_sets) {
-            each.first = m_takes.size();
-            for (std::size_t k = 0; k < m_width; ++k) {
-                if (each.paired && k < 2)
-                    m_takes.push_back({*each.paired, k == 0 ? Part::PairMean : Part::PairSpread});
-                else
-                    m_takes.push_back({*each.slots[k], Part::Whole});
-            }
-            for (const auto &upper : each.uppers) {
-                if (upper)
-                    m_takes.push_back({*upper, Part::Whole});
-            }
-            if (each.ciPercent && (each.ci[0] || each.ci[1])) {
-                if (m_options.ciLevelGiven && std::abs(*each.ciPercent / 100 - m_options.ciLevel) > 1e-12)
-                    throw ReadError(m_headerLine, 0, {},
-                                    "the limits' names say " + core::RealText(*each.ciPercent) +
-                                        "%, but --ci-level gives " + core::RealText(100 * m_options.ciLevel) +
-                                        "%",
-                                    {Advice::Kind::CiLevel, {}, {}, core::RealText(*each.ciPercent)});
-            }
-        }
-        // Two-variable rows are calculations, each its own: they keep their order.
-        m_grouped = m_options.layout == Layout::Combine && (!m_labels.empty() || m_sets.size() > 1);
-        if (m_hasHeader) {
-            m_expected = fields;
-        } else {
-            std::size_t widest = 0;
-            for (const Take &take : m_takes)
-                widest = std::max(widest, take.column + 1);
-            for (const std::size_t column : m_labels)
-                widest = std::max(widest, column + 1);
-            m_expected = m_options.columns.empty() && m_labels.empty() ? m_width : std::max(widest, fields);
-        }
-        m_facts.labelled = m_facts.labelled || !m_labels.empty() || m_sets.size() > 1;
-        // A label that every row has to itself cannot be what groups the rows: an ID column of text, or
-        // the column that numbers a wide table's experiments, whose conditions are the groups.
-        m_idCheck = m_options.labelColumns.empty() && !m_labels.empty() && (m_weakLabel || m_sets.size() > 1);
-        m_lastLabels.assign(m_labels.size(), std::string());
-        describeReading();
-        m_mapped = true;
-    }
-
-    void checkDistinct(const std::vector<ValueSet> &sets, const std::vector<std::size_t> &labels) const
-    {
-        const Layout layout = m_options.layout;
-        for (const ValueSet &set : sets) {
-            const auto slotName = [&](std::size_t k) {
-                if (k % 3 == 1 && set.ci[k / 3])
-                    return LimitName(2 * (k / 3), layout);
-                return SlotName(k, layout, set.sd[k / 3]);
-            };
-            for (std::size_t k = 0; k < m_width; ++k) {
-                if (!set.slots[k])
-                    continue;
-                for (std::size_t j = 0; j < k; ++j) {
-                    if (set.slots[j] == set.slots[k])
-                        throw ReadError(m_line, 0, {},
-                                        "column " + std::to_string(*set.slots[k] + 1) +
-                                            " is chosen as both " + slotName(j) + " and " + slotName(k));
-                }
-                for (std::size_t variable = 0; variable < 2; ++variable) {
-                    if (set.uppers[variable] == set.slots[k])
-                        throw ReadError(m_line, 0, {},
-                                        "column " + std::to_string(*set.slots[k] + 1) +
-                                            " is chosen as both " + slotName(k) + " and " +
-                                            LimitName(2 * variable + 1, layout));
-                }
-                if (std::find(labels.begin(), labels.end(), *set.slots[k]) != labels.end())
-                    throw ReadError(m_line, 0, {},
-                                    "column " + std::to_string(*set.slots[k] + 1) + " is chosen as both " +
-                                        slotName(k) + " and the label (--by)");
-            }
-            for (std::size_t variable = 0; variable < 2; ++variable) {
-                if (set.uppers[variable] &&
-                    std::find(labels.begin(), labels.end(), *set.uppers[variable]) != labels.end())
-                    throw ReadError(m_line, 0, {},
-                                    "column " + std::to_string(*set.uppers[variable] + 1) +
-                                        " is chosen as both " + LimitName(2 * variable + 1, layout) +
-                                        " and the label (--by)");
-            }
-            if (set.uppers[0] && set.uppers[0] == set.uppers[1])
-                throw ReadError(m_line, 0, {},
-                                "column " + std::to_string(*set.uppers[0] + 1) + " is chosen as both " +
-                                    LimitName(1, layout) + " and " + LimitName(3, layout));
-        }
-    }
-
-    std::string defaultColumnsText() const
-    {
-        return m_options.layout == Layout::Combine ? "mean, SEM, n" : "mean, SEM and n of X, then of Y";
-    }
-
-    // The parts of the reading line that the columns give; the datasets and the decimal mark come at
-    // the end.
-    void describeReading()
-    {
-        m_readingParts.clear();
-        const bool named = m_hasHeader && !m_countingHeader;
-        const ValueSet &set = m_sets[0];
-        const auto column = [&](std::size_t c) {
-            return named ? quotedColumn(c) : "column " + std::to_string(c + 1);
-        };
-        const bool positional = (!named && m_options.columns.empty() && m_labels.empty()) || plainHeader();
-        if (!positional) {
-            for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
-                const std::string of =
-                    m_options.layout == Layout::TwoVariable ? (variable == 0 ? " of X" : " of Y") : "";
-                if (set.paired) {
-                    m_readingParts.push_back(std::string("mean and ") + (set.sd[0] ? "SD " : "SEM ") +
-                                             column(*set.paired) + (set.sd[0] ? " (SEM from SD)" : ""));
-                } else {
-                    m_readingParts.push_back("mean" + of + " " + column(*set.slots[3 * variable]));
-                    const std::size_t spread = *set.slots[3 * variable + 1];
-                    if (set.ci[variable]) {
-                        const double level = set.ciPercent && !m_options.ciLevelGiven
-                                                 ? *set.ciPercent
-                                                 : 100 * m_options.ciLevel;
-                        m_readingParts.push_back("SEM" + of + " from " + core::RealText(level) + "% limits " +
-                                                 column(spread) + ", " + column(*set.uppers[variable]));
-                    } else {
-                        m_readingParts.push_back("SEM" + of + (set.sd[variable] ? " from SD " : " ") +
-                                                 column(spread));
-                    }
-                }
-                m_readingParts.push_back("n" + of + " " + column(*set.slots[3 * variable + 2]));
-            }
-        }
-        if (m_sets.size() > 1) {
-            std::string conditions;
-            for (const ValueSet &each : m_sets)
-                conditions += (conditions.empty() ? "" : ", ") + InQuotes(each.condition);
-            m_readingParts.push_back("one data set for each of " + conditions);
-        }
-        std::vector<std::string> skipped;
-        std::vector<std::string> unused;
-        for (std::size_t c = 0; c < m_roles.size(); ++c) {
-            if (m_roles[c] == Role::Ignored)
-                skipped.push_back(column(c));
-            else if (m_roles[c] == Role::Unused)
-                unused.push_back(column(c));
-        }
-        if (m_rowNumbers)
-            m_readingParts.push_back("row numbers skipped");
-        if (!skipped.empty())
-            m_readingParts.push_back("ignored " + Joined(skipped));
-        if (!unused.empty())
-            m_readingParts.push_back("unused " + Joined(unused));
-    }
-
-    // A header that says only what the columns' order says: mean, sem, n (of X, then of Y) and nothing
-    // else. Nothing was inferred from it.
-    bool plainHeader() const
-    {
-        if (!m_hasHeader || m_countingHeader || m_sets.size() != 1 || m_sets[0].paired || !m_labels.empty() ||
-            m_rowNumbers || m_offset != 0 || m_header.size() != m_width)
-            return false;
-        const ValueSet &set = m_sets[0];
-        for (std::size_t k = 0; k < m_width; ++k) {
-            if (set.slots[k] != k || set.sd[k / 3] || set.ci[k / 3])
-                return false;
-            std::string name;
-            for (const char c : NormalName(m_header[k])) {
-                if (c != ' ' && c != '_' && c != '.')
-                    name += c;
-            }
-            static constexpr std::array<std::string_view, 3> kNames = {"mean", "sem", "n"};
-            const std::string_view plain = kNames[k % 3];
-            if (m_options.layout == Layout::Combine) {
-                if (name != plain)
-                    return false;
-            } else {
-                const std::string marks = k < 3 ? "x1" : "y2";
-                const bool marked =
-                    name.size() == plain.size() + 1 &&
-                    ((name.starts_with(plain) && marks.find(name.back()) != std::string::npos) ||
-                     (name.ends_with(plain) && marks.find(name.front()) != std::string::npos));
-                if (!marked)
-                    return false;
-            }
-        }
-        return true;
-    }
-
     std::string reading() const
     {
-        std::vector<std::string> parts = m_readingParts;
-        if (!m_labels.empty() || m_sets.size() > 1) {
-            std::string by;
-            for (const std::size_t column : m_labels) {
-                if (!by.empty())
-                    by += " and ";
-                const bool rowNames =
-                    m_hasHeader && (column < m_offset || m_header[column - m_offset].empty());
-                by += rowNames
-                          ? std::string("row names")
-                          : (m_hasHeader ? quotedColumn(column) : "column " + std::to_string(column + 1));
-            }
+        std::vector<std::string> parts = m_map.readingParts();
+        if (!m_map.labels().empty() || m_map.sets().size() > 1) {
+            const std::string by = m_map.labelSource();
             if (m_options.layout == Layout::TwoVariable) {
                 parts.push_back("labels from " + by);
             } else {
@@ -1066,44 +334,6 @@ private:
         return joined;
     }
 
-    // What the columns of a data row are, for a message about their count.
-    std::string expectedText() const
-    {
-        if (!m_hasHeader && m_options.columns.empty() && m_options.labelColumns.empty())
-            return defaultColumnsText();
-        std::vector<std::string> names;
-        for (std::size_t column = 0; column < m_expected; ++column) {
-            if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size())
-                names.push_back(m_header[column - m_offset]);
-            else if (column == m_rowNumbers)
-                names.push_back("row names");
-            else if (std::find(m_labels.begin(), m_labels.end(), column) != m_labels.end())
-                names.push_back("label");
-            else if (column < m_roles.size() && m_roles[column] == Role::Value)
-                names.push_back(valueName(column));
-            else
-                names.push_back("ignored");
-        }
-        return Joined(names);
-    }
-
-    std::string valueName(std::size_t column) const
-    {
-        const Layout layout = m_options.layout;
-        for (const ValueSet &set : m_sets) {
-            for (std::size_t k = 0; k < m_width; ++k) {
-                if (set.slots[k] == column)
-                    return k % 3 == 1 && set.ci[k / 3] ? LimitName(2 * (k / 3), layout)
-                                                       : SlotName(k, layout, set.sd[k / 3]);
-            }
-            for (std::size_t variable = 0; variable < 2; ++variable) {
-                if (set.uppers[variable] == column)
-                    return LimitName(2 * variable + 1, layout);
-            }
-        }
-        return "value";
-    }
-
     // The two halves of "10.5 ± 1.2", "10.5 +/- 1.2" or "10.5 (1.2)".
     std::pair<std::string_view, std::string_view> pairParts(std::string_view cell, std::size_t column) const
     {
@@ -1123,19 +353,32 @@ private:
         throw ReadError(m_line, column + 1, cell, "is not a mean and its spread, as \"10.5 \u00B1 1.2\"");
     }
 
+    void mapColumns()
+    {
+        m_map.build(m_header, m_hasHeader, m_countingHeader, m_headerLine, m_split, m_line);
+        m_nextRowNumber = m_map.firstRowNumber();
+        // Two-variable rows are calculations, each its own: they keep their order.
+        m_grouped =
+            m_options.layout == Layout::Combine && (!m_map.labels().empty() || m_map.sets().size() > 1);
+        m_facts.labelled = m_facts.labelled || !m_map.labels().empty() || m_map.sets().size() > 1;
+        m_lastLabels.assign(m_map.labels().size(), std::string());
+        m_mapped = true;
+    }
+
     void dataRow()
     {
         if (!m_mapped)
             mapColumns();
-        m_split.dropTrailingEmpty(m_expected);
-        if (m_split.count() != m_expected)
+        m_split.dropTrailingEmpty(m_map.expected());
+        if (m_split.count() != m_map.expected())
             throw ReadError(m_line, 0, {},
                             std::to_string(m_split.count()) + (m_split.count() == 1 ? " field" : " fields") +
-                                ", expected " + std::to_string(m_expected) + ": " + expectedText());
-        if (m_rowNumbers) {
-            const std::string_view text = TrimSpaces(m_split[*m_rowNumbers]);
+                                ", expected " + std::to_string(m_map.expected()) + ": " +
+                                m_map.expectedText());
+        if (m_map.rowNumbers()) {
+            const std::string_view text = TrimSpaces(m_split[*m_map.rowNumbers()]);
             if (text != std::to_string(m_nextRowNumber))
-                throw ReadError(m_line, *m_rowNumbers + 1, text,
+                throw ReadError(m_line, *m_map.rowNumbers() + 1, text,
                                 "is in an unnamed first column that numbers the rows, where " +
                                     std::to_string(m_nextRowNumber) + " would be",
                                 {Advice::Kind::NotRowNumbers, {}, "1"});
@@ -1143,7 +386,7 @@ private:
         }
 
         m_texts.clear();
-        for (const Take &take : m_takes) {
+        for (const Take &take : m_map.takes()) {
             const std::string_view cell =
                 TrimSpaces(m_split[take.column]); // spaces inside quotes, as " 10.5"
             if (take.part == Part::Whole)
@@ -1153,11 +396,11 @@ private:
             else
                 m_texts.push_back(pairParts(cell, take.column).second);
         }
-        if (!m_labels.empty()) {
+        if (!m_map.labels().empty()) {
             // A label left empty under another continues it: merged cells export so.
             m_label.clear();
-            for (std::size_t k = 0; k < m_labels.size(); ++k) {
-                const std::string_view part = TrimSpaces(m_split[m_labels[k]]);
+            for (std::size_t k = 0; k < m_map.labels().size(); ++k) {
+                const std::string_view part = TrimSpaces(m_split[m_map.labels()[k]]);
                 if (!part.empty())
                     m_lastLabels[k] = std::string(part);
                 if (k > 0)
@@ -1169,10 +412,10 @@ private:
 
         bool ambiguous = false;
         const bool decidedBefore = m_mark.has_value();
-        for (std::size_t k = 0; k < m_takes.size(); ++k) {
+        for (std::size_t k = 0; k < m_map.takes().size(); ++k) {
             const std::string_view text = m_texts[k];
             const FieldNumber number = ExamineNumber(text);
-            const std::size_t field = m_takes[k].column + 1;
+            const std::size_t field = m_map.takes()[k].column + 1;
             switch (number.kind) {
             case FieldNumber::Kind::Empty:
                 throw ReadError(m_line, field, text, "is empty");
@@ -1213,8 +456,8 @@ private:
         }
         if (m_mark) {
             // Fields before the one that decided were read before it was known.
-            for (std::size_t k = 0; k < m_takes.size() && !decidedBefore; ++k)
-                checkMark(ExamineNumber(m_texts[k]), m_takes[k].column + 1, m_texts[k]);
+            for (std::size_t k = 0; k < m_map.takes().size() && !decidedBefore; ++k)
+                checkMark(ExamineNumber(m_texts[k]), m_map.takes()[k].column + 1, m_texts[k]);
             if (!m_heldRows.empty())
                 releaseHeld();
             take(m_line, m_texts);
@@ -1266,13 +509,13 @@ private:
         if (m_grouped)
             m_groupRows.add(line, texts);
         else
-            emit(line, texts, m_sets[0], m_labels.empty() ? std::string_view() : texts.back());
+            emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back());
     }
 
     std::string groupKey(const std::vector<std::string_view> &texts, const ValueSet &set) const
     {
-        std::string key = m_labels.empty() ? std::string() : std::string(texts.back());
-        if (m_sets.size() > 1) {
+        std::string key = m_map.labels().empty() ? std::string() : std::string(texts.back());
+        if (m_map.sets().size() > 1) {
             if (!key.empty())
                 key += " / ";
             key += set.condition;
@@ -1295,14 +538,14 @@ private:
         m_groupRows.forEach(
             [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
                 ++rows;
-                if (m_idCheck) {
+                if (m_map.idCheck()) {
                     const auto [it, added] = rowLabels.emplace(std::string(texts.back()), line);
                     if (!added && repeatLine == 0) {
                         repeatLine = line;
                         repeated = it->first;
                     }
                 }
-                for (const ValueSet &set : m_sets) {
+                for (const ValueSet &set : m_map.sets()) {
                     std::string key = groupKey(texts, set);
                     const auto [it, added] = groups.emplace(key, static_cast<std::uint32_t>(groups.size()));
                     if (!added && key != last)
@@ -1310,11 +553,11 @@ private:
                     last = std::move(key);
                 }
             });
-        if (m_idCheck && rows > 1 && repeatLine == 0) {
-            const std::string name = columnName(m_labels.front());
+        if (m_map.idCheck() && rows > 1 && repeatLine == 0) {
+            const std::string name = m_map.columnName(m_map.labels().front());
             m_groupRows.clear();
             throw ReadError(m_headerLine, 0, {},
-                            columnPhrase(m_labels.front()) + " gives every row its own label",
+                            m_map.columnPhrase(m_map.labels().front()) + " gives every row its own label",
                             {Advice::Kind::EveryRowOwnLabel, {}, name});
         }
         if (!interleaved) {
@@ -1322,7 +565,7 @@ private:
             bool first = true;
             m_groupRows.forEach(
                 [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
-                    for (const ValueSet &set : m_sets) {
+                    for (const ValueSet &set : m_map.sets()) {
                         const std::string key = groupKey(texts, set);
                         if (!first && key != last)
                             endDataset(DatasetEnd::Label);
@@ -1340,19 +583,19 @@ private:
                 std::uint64_t where;
             };
             std::vector<Place> places;
-            places.reserve(static_cast<std::size_t>(rows) * m_sets.size());
+            places.reserve(static_cast<std::size_t>(rows) * m_map.sets().size());
             m_groupRows.forEach(
                 [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
-                    for (std::size_t s = 0; s < m_sets.size(); ++s)
-                        places.push_back(
-                            {groups.at(groupKey(texts, m_sets[s])), static_cast<std::uint32_t>(s), where});
+                    for (std::size_t s = 0; s < m_map.sets().size(); ++s)
+                        places.push_back({groups.at(groupKey(texts, m_map.sets()[s])),
+                                          static_cast<std::uint32_t>(s), where});
                 });
             std::stable_sort(places.begin(), places.end(),
                              [](const Place &a, const Place &b) { return a.group < b.group; });
             for (std::size_t k = 0; k < places.size(); ++k) {
                 if (k > 0 && places[k].group != places[k - 1].group)
                     endDataset(DatasetEnd::Label);
-                const ValueSet &set = m_sets[places[k].set];
+                const ValueSet &set = m_map.sets()[places[k].set];
                 m_groupRows.at(places[k].where,
                                [&](std::int64_t line, const std::vector<std::string_view> &texts) {
                                    m_line = line;
@@ -1373,21 +616,21 @@ private:
         for (std::size_t k = 0; k < m_width; ++k) {
             const std::size_t at = set.first + k;
             row.texts[k] = texts[at];
-            row.fields[k] = m_takes[at].column + 1;
+            row.fields[k] = m_map.takes()[at].column + 1;
             const NumberRead read = ReadWithMark(texts[at], mark);
             if (read.outOfRange)
                 throw row.errorAt(k, "is out of range");
             row.values[k] = read.value;
         }
         std::array<double, 2> upper{};
-        std::array<std::size_t, 2> upperAt{}; // index in texts and m_takes
+        std::array<std::size_t, 2> upperAt{}; // index in texts and m_map.takes()
         for (std::size_t variable = 0, k = set.first + m_width; variable < 2; ++variable) {
             if (!set.ci[variable])
                 continue;
             upperAt[variable] = k;
             const NumberRead read = ReadWithMark(texts[k], mark);
             if (read.outOfRange)
-                throw ReadError(line, m_takes[k].column + 1, texts[k], "is out of range");
+                throw ReadError(line, m_map.takes()[k].column + 1, texts[k], "is out of range");
             upper[variable] = read.value;
             ++k;
         }
@@ -1409,9 +652,9 @@ private:
             }
             if (set.ci[variable])
                 semFromLimits(row, variable, upper[variable], texts[upperAt[variable]],
-                              m_takes[upperAt[variable]].column + 1, set);
+                              m_map.takes()[upperAt[variable]].column + 1, set);
         }
-        if (!m_labels.empty() || m_sets.size() > 1)
+        if (!m_map.labels().empty() || m_map.sets().size() > 1)
             row.label = label;
         ++m_rowsInDataset;
         m_sink.row(row);
@@ -1504,21 +747,12 @@ private:
     std::size_t m_heldBreaks = 0;
 
     bool m_mapped = false;
-    std::vector<Role> m_roles; // of every column
-    std::vector<ValueSet> m_sets;
-    std::vector<Take> m_takes;         // the sets' columns, one after another
-    std::vector<std::size_t> m_labels; // the columns that label the rows
-    bool m_weakLabel = false;          // the label column was only a column of text
-    bool m_idCheck = false;            // refuse a label column that gives every row its own label
-    bool m_grouped = false;            // rows gather by label or condition before they are handed on
-    std::optional<std::size_t> m_rowNumbers;
+    ColumnMap m_map{m_options};
+    bool m_grouped = false; // rows gather by label or condition before they are handed on
     std::int64_t m_nextRowNumber = 0;
-    std::size_t m_offset = 0;
-    std::size_t m_expected = 0;
     std::vector<std::string_view> m_texts;
     std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
     std::string m_label;
-    std::vector<std::string> m_readingParts;
 
     std::optional<DecimalMark> m_mark;
     std::int64_t m_markLine = 0;
@@ -1550,11 +784,15 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
         const std::string_view column =
             equals == std::string_view::npos ? std::string_view() : TrimSpaces(item.substr(equals + 1));
         const ColumnName meaning = ClassifyColumn(key, layout == Layout::TwoVariable);
-        std::optional<std::size_t> slot = meaning.condition.empty() ? SlotOf(meaning, layout) : std::nullopt;
-        if (const std::optional<std::size_t> limit = LimitOf(meaning, layout);
-            limit && meaning.condition.empty())
-            slot = TableRow::kMaxValues + *limit;
-        if (!slot || meaning.paired) {
+        // The slot, then the limits after the slots; none for a name that is not one value.
+        std::size_t place = taken.size();
+        if (meaning.condition.empty() && !meaning.paired) {
+            if (const std::optional<std::size_t> slot = SlotOf(meaning, layout))
+                place = *slot;
+            else if (const std::optional<std::size_t> limit = LimitOf(meaning, layout))
+                place = TableRow::kMaxValues + *limit;
+        }
+        if (place == taken.size()) {
             error = "--columns: \"" + std::string(key) + "\" is not " +
                     (layout == Layout::Combine
                          ? "mean, sem, sd, lower, upper or n"
@@ -1569,11 +807,11 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
             error = "--columns: positions start at 1";
             return std::nullopt;
         }
-        if (taken[*slot]) {
+        if (taken[place]) {
             error = "--columns: " + std::string(key) + " is given twice";
             return std::nullopt;
         }
-        taken[*slot] = true;
+        taken[place] = true;
         choices.push_back({std::string(key), std::string(column)});
     }
     if (choices.empty()) {
