@@ -2,7 +2,7 @@
 
 #include "core/combiner.h"
 #include "core/numbertext.h"
-#include "core/studentt.h"
+#include "core/semfromspread.h"
 #include "tables/columnmap.h"
 #include "tables/columnnames.h"
 #include "tables/fieldsplitter.h"
@@ -647,7 +647,7 @@ private:
                 throw row.errorAt(n, "is out of range: n must be 1 or more");
             }
             if (set.sd[variable]) {
-                row.values[3 * variable + 1] /= std::sqrt(value);
+                row.values[3 * variable + 1] = core::SemFromSd(row.values[3 * variable + 1], value);
                 row.semFromSd[variable] = true;
             }
             if (set.ci[variable])
@@ -678,28 +678,22 @@ private:
         if (upper < mean)
             throw ReadError(row.line, upperField, upperText,
                             "is below the mean in " + meanField + ": an upper limit is at least the mean");
-        // The limits must lie around the mean as far as their written digits tell: a log-scale or
-        // otherwise skewed interval has no SEM to give.
+        // The limits must lie around the mean as far as their written digits tell.
         const double slack = HalfUnit(upperText, row.mark) + HalfUnit(row.texts[spread], row.mark) +
-                             2 * HalfUnit(row.texts[3 * variable], row.mark) +
-                             8 * std::numeric_limits<double>::epsilon() *
-                                 std::max({std::abs(upper), std::abs(lower), std::abs(mean)});
-        if (std::isfinite(upper - lower) && std::abs((upper - mean) - (mean - lower)) > slack)
+                             2 * HalfUnit(row.texts[3 * variable], row.mark);
+        if (!core::LimitsAroundMean(mean, lower, upper, slack))
             throw ReadError(
                 row.line, 0, {},
                 "the limits " + std::string(row.texts[spread]) + " and " + std::string(upperText) +
                     " do not lie evenly around the mean " + std::string(row.texts[3 * variable]) +
                     ": an SEM cannot be taken from an interval that is not mean \u00B1 t\u00B7SEM");
-        // SEM = (upper - lower) / (2 t), t on n - 1 degrees of freedom; halved first when the width itself
-        // would overflow.
         const double level =
             set.ciPercent && !m_options.ciLevelGiven ? *set.ciPercent / 100 : m_options.ciLevel;
-        const double t = core::TwoSidedTFactor(level, value - 1);
-        const double width = upper - lower;
-        row.values[spread] = std::isfinite(width) ? width / (2 * t) : (upper / 2 - lower / 2) / t;
-        if (!std::isfinite(row.values[spread])) // a low level's t below 1, limits near the double range
+        const std::optional<double> sem = core::SemFromLimits(lower, upper, value, level);
+        if (!sem)
             throw ReadError(row.line, upperField, upperText,
                             "is out of range: the SEM from these limits is beyond the largest number");
+        row.values[spread] = *sem;
         row.semFromCi[variable] = true;
     }
 
