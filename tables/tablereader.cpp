@@ -5,6 +5,7 @@
 #include "core/semfromspread.h"
 #include "tables/columnmap.h"
 #include "tables/columnnames.h"
+#include "tables/decimalmark.h"
 #include "tables/fieldsplitter.h"
 #include "tables/heldrows.h"
 #include "tables/reportreader.h"
@@ -51,8 +52,6 @@ public:
     Reader(TextLines &lines, const std::vector<std::string> &ahead, const ReadOptions &options, RowSink &sink)
         : m_lines(lines), m_ahead(ahead), m_options(options), m_sink(sink), m_width(Width(options.layout))
     {
-        if (options.mark != MarkRule::Detect)
-            m_mark = options.mark == MarkRule::Point ? DecimalMark::Point : DecimalMark::Comma;
     }
 
     TableFacts run()
@@ -323,7 +322,7 @@ private:
                 parts.push_back(sets);
             }
         }
-        if (m_mark == DecimalMark::Comma && m_options.mark == MarkRule::Detect)
+        if (m_decision.inferred() && m_decision.mark() == DecimalMark::Comma)
             parts.push_back("decimal comma");
         if (const TextLines::Encoding encoding = m_lines.encoding();
             encoding != TextLines::Encoding::Utf8 && encoding != TextLines::Encoding::Utf8Bom)
@@ -410,8 +409,8 @@ private:
             m_texts.push_back(m_label);
         }
 
-        bool ambiguous = false;
-        const bool decidedBefore = m_mark.has_value();
+        bool open = false;
+        const bool decidedBefore = m_decision.mark().has_value();
         for (std::size_t k = 0; k < m_map.takes().size(); ++k) {
             const std::string_view text = m_texts[k];
             const FieldNumber number = ExamineNumber(text);
@@ -428,59 +427,20 @@ private:
             case FieldNumber::Kind::Number:
                 break;
             }
-            if (m_mark) {
-                checkMark(number, field, text);
-                continue;
-            }
-            std::optional<DecimalMark> shown;
-            if (number.withPoint && !number.withComma)
-                shown = DecimalMark::Point;
-            else if (number.withComma && !number.withPoint)
-                shown = DecimalMark::Comma;
-            else if (number.singleGroup && number.mark == ',' && m_split.separator() == ';')
-                shown = DecimalMark::Comma; // semicolons separate where the comma is the decimal mark
-            else if (number.singleGroup && number.mark == '.' && m_split.separator() == ',')
-                shown = DecimalMark::Point; // commas separate where the point is the decimal mark
-            if (shown) {
-                m_mark = shown;
-                m_markLine = m_line;
-                m_markText = text;
-            } else if (number.singleGroup) {
-                ambiguous = true;
-                if (m_ambiguousLine == 0) {
-                    m_ambiguousLine = m_line;
-                    m_ambiguousField = field;
-                    m_ambiguousText = text;
-                }
-            }
+            open = m_decision.observe(number, text, field, m_line, m_split.separator()) || open;
         }
-        if (m_mark) {
+        if (m_decision.mark()) {
             // Fields before the one that decided were read before it was known.
             for (std::size_t k = 0; k < m_map.takes().size() && !decidedBefore; ++k)
-                checkMark(ExamineNumber(m_texts[k]), m_map.takes()[k].column + 1, m_texts[k]);
+                m_decision.check(ExamineNumber(m_texts[k]), m_texts[k], m_map.takes()[k].column + 1, m_line);
             if (!m_heldRows.empty())
                 releaseHeld();
             take(m_line, m_texts);
-        } else if (ambiguous || !m_heldRows.empty()) {
+        } else if (open || !m_heldRows.empty()) {
             m_heldRows.add(m_line, m_texts);
         } else {
             take(m_line, m_texts);
         }
-    }
-
-    void checkMark(const FieldNumber &number, std::size_t field, std::string_view text) const
-    {
-        const bool reads = *m_mark == DecimalMark::Point ? number.withPoint : number.withComma;
-        if (reads)
-            return;
-        const bool comma = *m_mark == DecimalMark::Point;
-        std::string what = std::string("has a decimal ") + (comma ? "comma" : "point") + ", but ";
-        if (m_options.mark != MarkRule::Detect)
-            what += comma ? "--decimal-point was given" : "--decimal-comma was given";
-        else
-            what += "\"" + m_markText + "\" on line " + std::to_string(m_markLine) + " has a decimal " +
-                    (comma ? "point" : "comma") + ": use one decimal mark in the whole file";
-        throw ReadError(m_line, field, text, what);
     }
 
     void releaseHeld()
@@ -499,7 +459,7 @@ private:
             });
         m_heldRows.clear();
         m_line = line;
-        m_ambiguousLine = 0;
+        m_decision.forgetOpen();
     }
 
     // A row whose decimal mark is known: on to the sink, or gathered with its stretch when its label
@@ -609,7 +569,7 @@ private:
     void emit(std::int64_t line, const std::vector<std::string_view> &texts, const ValueSet &set,
               std::string_view label)
     {
-        const DecimalMark mark = m_mark.value_or(DecimalMark::Point);
+        const DecimalMark mark = m_decision.mark().value_or(DecimalMark::Point);
         TableRow row;
         row.line = line;
         row.mark = mark;
@@ -705,16 +665,8 @@ private:
         }
         if (m_stage == Stage::Header)
             setHeader();
-        if (!m_heldRows.empty()) {
-            const std::string decimal = PlainNumberText(
-                m_ambiguousText,
-                m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Comma : DecimalMark::Point);
-            const std::string grouped = PlainNumberText(
-                m_ambiguousText,
-                m_ambiguousText.find(',') != std::string::npos ? DecimalMark::Point : DecimalMark::Comma);
-            throw ReadError(m_ambiguousLine, m_ambiguousField, m_ambiguousText,
-                            "could be " + decimal + " or " + grouped, {Advice::Kind::DecimalMark});
-        }
+        if (!m_heldRows.empty())
+            throw m_decision.openError();
         flushGroups();
         endDataset(DatasetEnd::EndOfText);
         if (m_mapped)
@@ -748,14 +700,9 @@ private:
     std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
     std::string m_label;
 
-    std::optional<DecimalMark> m_mark;
-    std::int64_t m_markLine = 0;
-    std::string m_markText;
+    MarkDecision m_decision{m_options.mark};
     HeldRows m_heldRows;  // rows whose decimal mark is still open
     HeldRows m_groupRows; // a labelled stretch, gathered until it ends
-    std::int64_t m_ambiguousLine = 0;
-    std::size_t m_ambiguousField = 0;
-    std::string m_ambiguousText;
 
     std::int64_t m_rowsInDataset = 0;
     std::int64_t m_datasets = 0;
