@@ -2,7 +2,7 @@
 
 #include <csv.h>
 
-#include <memory>
+#include <cstring>
 #include <new>
 
 namespace tables {
@@ -56,6 +56,8 @@ void FieldSplitter::setSeparator(char separator)
     csv_set_space_func(m_parser, separator == '\t'  ? IsOnlySpace
                                  : separator == ' ' ? IsOnlyTab
                                                     : IsSpaceOrTab);
+    m_space = separator == ' ' ? '\t' : ' ';
+    m_otherSpace = separator == '\t' || separator == ' ' ? m_space : '\t';
 }
 
 void FieldSplitter::FieldEnded(void *text, std::size_t size, void *self)
@@ -64,22 +66,60 @@ void FieldSplitter::FieldEnded(void *text, std::size_t size, void *self)
     // A run of spaces is one separator: the empty unquoted fields between them are not fields.
     if (text == nullptr && splitter->m_separator == ' ')
         return;
+    const std::size_t begin = splitter->m_text.size();
     if (text != nullptr)
         splitter->m_text.append(static_cast<const char *>(text), size);
-    splitter->m_ends.push_back(splitter->m_text.size());
+    splitter->m_fields.push_back({begin, splitter->m_text.size()});
 }
 
 bool FieldSplitter::split(std::string_view line)
 {
+    if (line.find('"') != std::string_view::npos)
+        return splitByParser(line);
+    m_badField = 0;
+    splitPlain(line);
+    return true;
+}
+
+// What libcsv makes of a line without quotes: each stretch between separators with the spaces at its ends
+// trimmed; no field at all from a line of nothing but spaces; with spaces as the separator, no empty fields.
+void FieldSplitter::splitPlain(std::string_view line)
+{
+    m_text.assign(line);
+    m_fields.clear();
+    const char *const text = m_text.data();
+    const std::size_t size = m_text.size();
+    const auto isSpace = [this](char c) { return c == m_space || c == m_otherSpace; };
+    for (std::size_t start = 0;;) {
+        const auto *found = static_cast<const char *>(std::memchr(text + start, m_separator, size - start));
+        const std::size_t stop = found != nullptr ? static_cast<std::size_t>(found - text) : size;
+        std::size_t begin = start;
+        std::size_t end = stop;
+        while (begin < end && isSpace(text[begin]))
+            ++begin;
+        while (end > begin && isSpace(text[end - 1]))
+            --end;
+        if (begin < end || m_separator != ' ')
+            m_fields.push_back({begin, end});
+        if (found == nullptr)
+            break;
+        start = stop + 1;
+    }
+    if (m_fields.size() == 1 && m_fields[0].begin == m_fields[0].end)
+        m_fields.clear();
+}
+
+bool FieldSplitter::splitByParser(std::string_view line)
+{
     m_text.clear();
-    m_ends.clear();
+    m_fields.clear();
     m_badField = 0;
     const std::size_t parsed = csv_parse(m_parser, line.data(), line.size(), FieldEnded, nullptr, this);
     const bool good = parsed == line.size() && csv_fini(m_parser, FieldEnded, nullptr, this) == 0;
     if (!good) {
         if (csv_error(m_parser) == CSV_ENOMEM)
             throw std::bad_alloc();
-        m_badField = m_ends.size() + 1;
+        m_badField = m_fields.size() + 1;
         // Start the next line afresh: csv_fini resets the parser even after an error in the line.
         if (parsed != line.size())
             csv_fini(m_parser, nullptr, nullptr, nullptr);
@@ -90,8 +130,8 @@ bool FieldSplitter::split(std::string_view line)
 
 void FieldSplitter::dropTrailingEmpty(std::size_t keep)
 {
-    while (m_ends.size() > keep && (*this)[m_ends.size() - 1].empty())
-        m_ends.pop_back();
+    while (m_fields.size() > keep && m_fields.back().begin == m_fields.back().end)
+        m_fields.pop_back();
 }
 
 char FieldSplitter::FindSeparator(std::string_view line)

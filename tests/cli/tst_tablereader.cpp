@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolkitoptions.h"
 #include "core/numbertext.h"
+#include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
@@ -86,6 +87,8 @@ class TestTableReader : public QObject
 private slots:
     void textLines_data();
     void textLines();
+    void fields_data();
+    void fields();
     void numbers_data();
     void numbers();
     void tables_data();
@@ -174,6 +177,63 @@ void TestTableReader::textLines()
     QCOMPARE(reader.problem(), problem);
     if (problem != tables::TextProblem::None && problemLine > 0)
         QCOMPARE(reader.lineNumber(), problemLine);
+}
+
+void TestTableReader::fields_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("comma") << ',' << QByteArray("10.5,1.25,4") << QStringList{"10.5", "1.25", "4"};
+    QTest::newRow("empty fields") << ',' << QByteArray(",1,,4") << QStringList{"", "1", "", "4"};
+    QTest::newRow("separators only") << ',' << QByteArray(",,") << QStringList{"", "", ""};
+    QTest::newRow("trailing separators") << ';' << QByteArray("1;2;;") << QStringList{"1", "2", "", ""};
+    QTest::newRow("spaces and tabs around fields")
+        << ',' << QByteArray(" 10 ,\t1\t, \t4 \t") << QStringList{"10", "1", "4"};
+    QTest::newRow("spaces inside a field stay") << ';' << QByteArray(" 1 0 ;2") << QStringList{"1 0", "2"};
+    QTest::newRow("only spaces around an empty field")
+        << ',' << QByteArray("1,  ,3") << QStringList{"1", "", "3"};
+    QTest::newRow("empty line") << ',' << QByteArray() << QStringList{};
+    QTest::newRow("a line of spaces has no field") << ',' << QByteArray(" \t  ") << QStringList{};
+    QTest::newRow("decimal commas, semicolons")
+        << ';' << QByteArray("1,5;2,25;3") << QStringList{"1,5", "2,25", "3"};
+    QTest::newRow("tabs: spaces trimmed") << '\t' << QByteArray(" 1 \t 2 ") << QStringList{"1", "2"};
+    QTest::newRow("tabs: empty fields") << '\t' << QByteArray("1\t\t3\t") << QStringList{"1", "", "3", ""};
+    QTest::newRow("tabs: a lone tab") << '\t' << QByteArray("\t") << QStringList{"", ""};
+    QTest::newRow("tabs: a line of spaces") << '\t' << QByteArray("   ") << QStringList{};
+    QTest::newRow("spaces: runs are one separator")
+        << ' ' << QByteArray("  10   1 4  ") << QStringList{"10", "1", "4"};
+    QTest::newRow("spaces: tabs trimmed, kept inside")
+        << ' ' << QByteArray("\t10 \t 1\t4\t") << QStringList{"10", "1\t4"};
+    QTest::newRow("spaces: only spaces and tabs") << ' ' << QByteArray(" \t \t ") << QStringList{};
+    QTest::newRow("spaces: one field") << ' ' << QByteArray("10") << QStringList{"10"};
+    QTest::newRow("CR and a no-break space are characters")
+        << ',' << QByteArray("1\r,2\xC2\xA0") << QStringList{"1\r", QString::fromUtf8("2\xC2\xA0")};
+    QTest::newRow("a quoted field goes to libcsv")
+        << ',' << QByteArray(" \"a, \"\"b\"\"\" ,2") << QStringList{"a, \"b\"", "2"};
+}
+
+// The fields of a line, and the same from libcsv, which split() leaves out for lines without quotes.
+void TestTableReader::fields()
+{
+    QFETCH(char, separator);
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, fields);
+
+    const std::string_view text(line.constData(), std::size_t(line.size()));
+    tables::FieldSplitter splitter;
+    splitter.setSeparator(separator);
+    const auto found = [&] {
+        QStringList list;
+        for (std::size_t k = 0; k < splitter.count(); ++k)
+            list << QString::fromUtf8(splitter[k].data(), qsizetype(splitter[k].size()));
+        return list;
+    };
+    QVERIFY(splitter.split(text));
+    QCOMPARE(found(), fields);
+    QVERIFY(splitter.splitByParser(text));
+    QCOMPARE(found(), fields);
 }
 
 void TestTableReader::numbers_data()
