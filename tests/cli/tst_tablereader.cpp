@@ -12,11 +12,16 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 Q_DECLARE_METATYPE(tables::TextProblem)
 Q_DECLARE_METATYPE(tables::Layout)
+Q_DECLARE_METATYPE(tables::DecimalMark)
 
 namespace {
 
@@ -91,6 +96,8 @@ private slots:
     void fields();
     void numbers_data();
     void numbers();
+    void valuesAsFromChars_data();
+    void valuesAsFromChars();
     void tables_data();
     void tables();
     void longUndecidedStretch();
@@ -286,6 +293,79 @@ void TestTableReader::numbers()
         QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Point).value, pointValue);
     if (withComma)
         QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Comma).value, commaValue);
+}
+
+void TestTableReader::valuesAsFromChars_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<tables::DecimalMark>("mark");
+
+    const auto point = tables::DecimalMark::Point;
+    // Around 2^53 = 9007199254740992, up to which digits are read as one exact integer; beyond it, and past
+    // 19 characters, from_chars reads the field.
+    QTest::newRow("around 2^53") << QStringList{"9007199254740992",     "9007199254740993",
+                                                "9007199254740995",     "900719925474099.3",
+                                                "900719925474099.25",   "-9007199254740993",
+                                                "0.9007199254740993",   "1234567890123456789",
+                                                "12345678901234567890", "123456789012345678.9",
+                                                "-1234567890123456789"}
+                                 << point;
+    QTest::newRow("halfway and hard cases") << QStringList{"0.1",
+                                                           "0.3",
+                                                           "2.675",
+                                                           "1.0000000000000002",
+                                                           "1.00000000000000011",
+                                                           "4.35",
+                                                           "5e-324",
+                                                           "0.000000000000000001",
+                                                           "999999999999999.9",
+                                                           "0.30000000000000004"}
+                                            << point;
+    QTest::newRow("signs, zeros, marks at the ends")
+        << QStringList{"0", "-0", "-0.0", "000000000000000001.5", ".5", "-.5", "5.", "-5.", "+2.5", "1e3"}
+        << point;
+    QTest::newRow("decimal comma") << QStringList{"10,5", "-0,1", "0,30000000000000004", "2,675",
+                                                  "9007199254740993"}
+                                   << tables::DecimalMark::Comma;
+    // Digits of every length up to 19, the point anywhere: the same 20 000 fields on every run.
+    QStringList generated;
+    std::uint64_t state = 88172645463325252u; // xorshift64
+    for (int k = 0; k < 20000; ++k) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int length = 1 + int(state % 19);
+        QString digits = QString::number(state >> 5).rightJustified(length, '0').right(length);
+        const int at = int((state >> 40) % (length + 1));
+        digits.insert(at, '.');
+        generated << ((state >> 62) == 0 ? "-" + digits : digits);
+    }
+    QTest::newRow("generated") << generated << point;
+}
+
+// Fields of the common shape are read without from_chars; the values must be its correctly rounded ones,
+// bit for bit.
+void TestTableReader::valuesAsFromChars()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(tables::DecimalMark, mark);
+
+    for (const QString &field : fields) {
+        const std::string text = field.toStdString();
+        std::string plain = text;
+        if (mark == tables::DecimalMark::Comma)
+            std::replace(plain.begin(), plain.end(), ',', '.');
+        if (!plain.empty() && plain[0] == '+')
+            plain.erase(0, 1);
+        double expected = 0;
+        const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        QVERIFY2(error == std::errc() && end == plain.data() + plain.size(), text.c_str());
+        const tables::NumberRead read = tables::ReadWithMark(text, mark);
+        QVERIFY2(!read.outOfRange, text.c_str());
+        QVERIFY2(
+            std::memcmp(&read.value, &expected, sizeof expected) == 0,
+            (text + ": " + core::RealText(read.value) + ", from_chars " + core::RealText(expected)).c_str());
+    }
 }
 
 void TestTableReader::tables_data()
