@@ -160,6 +160,25 @@ void TestTableReader::textLines_data()
     QTest::newRow("Latin-1 on line 3")
         << QByteArray("a\nb\n\xB5g\n") << QStringList{"a", "b"} << NotUtf8 << 3;
     QTest::newRow("overlong UTF-8") << QByteArray("\xC0\xAF\n") << QStringList{} << NotUtf8 << 1;
+    // Long lines are looked at eight bytes at a time.
+    QTest::newRow("tabs, DEL's neighbours and UTF-8 in long lines")
+        << QByteArray("10.5\t1.25\t4\t~ \xC2\xB1 0.5\n12345678\xE2\x88\x92"
+                      "12345678\n")
+        << QStringList{QString::fromUtf8("10.5\t1.25\t4\t~ \xC2\xB1 0.5"),
+                       QString::fromUtf8("12345678\xE2\x88\x92"
+                                         "12345678")}
+        << None << 0;
+    QTest::newRow("CRLF and CR-only ends of long lines")
+        << QByteArray("10.5,1.25,4\r\n12.5;2.5;9\r1234567812345678\r\n\r\n")
+        << QStringList{"10.5,1.25,4", "12.5;2.5;9", "1234567812345678", ""} << None << 0;
+    QTest::newRow("a control character inside a long line")
+        << QByteArray("10.5,1.25,4\n10.5,1.25\x1F,4\n") << QStringList{"10.5,1.25,4"} << NotText << 2;
+    QTest::newRow("DEL inside a long line") << QByteArray("10.5,1.25,4\n12345678\x7F"
+                                                          "1234567\n")
+                                            << QStringList{"10.5,1.25,4"} << NotText << 2;
+    QTest::newRow("a stray UTF-8 continuation byte in a long line") << QByteArray("12345678\x80"
+                                                                                  "1234567\n")
+                                                                    << QStringList{} << NotUtf8 << 1;
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
     QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
                                      << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0;
