@@ -54,7 +54,7 @@ private:
     };
 
     static void FieldEnded(void *text, std::size_t size, void *self);
-    void splitPlain(std::string_view line);
+    bool splitPlain(std::string_view line);
 
     csv_parser *m_parser;
     char m_separator = ',';

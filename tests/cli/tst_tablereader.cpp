@@ -208,48 +208,73 @@ void TestTableReader::textLines()
 void TestTableReader::fields_data()
 {
     QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("before"); // split first, its fields not looked at
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QStringList>("fields");
 
-    QTest::newRow("comma") << ',' << QByteArray("10.5,1.25,4") << QStringList{"10.5", "1.25", "4"};
-    QTest::newRow("empty fields") << ',' << QByteArray(",1,,4") << QStringList{"", "1", "", "4"};
-    QTest::newRow("separators only") << ',' << QByteArray(",,") << QStringList{"", "", ""};
-    QTest::newRow("trailing separators") << ';' << QByteArray("1;2;;") << QStringList{"1", "2", "", ""};
+    QTest::newRow("comma") << ',' << QByteArray() << QByteArray("10.5,1.25,4")
+                           << QStringList{"10.5", "1.25", "4"};
+    QTest::newRow("empty fields") << ',' << QByteArray() << QByteArray(",1,,4")
+                                  << QStringList{"", "1", "", "4"};
+    QTest::newRow("separators only") << ',' << QByteArray() << QByteArray(",,") << QStringList{"", "", ""};
+    QTest::newRow("trailing separators")
+        << ';' << QByteArray() << QByteArray("1;2;;") << QStringList{"1", "2", "", ""};
     QTest::newRow("spaces and tabs around fields")
-        << ',' << QByteArray(" 10 ,\t1\t, \t4 \t") << QStringList{"10", "1", "4"};
-    QTest::newRow("spaces inside a field stay") << ';' << QByteArray(" 1 0 ;2") << QStringList{"1 0", "2"};
+        << ',' << QByteArray() << QByteArray(" 10 ,\t1\t, \t4 \t") << QStringList{"10", "1", "4"};
+    QTest::newRow("spaces inside a field stay")
+        << ';' << QByteArray() << QByteArray(" 1 0 ;2") << QStringList{"1 0", "2"};
     QTest::newRow("only spaces around an empty field")
-        << ',' << QByteArray("1,  ,3") << QStringList{"1", "", "3"};
-    QTest::newRow("empty line") << ',' << QByteArray() << QStringList{};
-    QTest::newRow("a line of spaces has no field") << ',' << QByteArray(" \t  ") << QStringList{};
+        << ',' << QByteArray() << QByteArray("1,  ,3") << QStringList{"1", "", "3"};
+    QTest::newRow("empty line") << ',' << QByteArray() << QByteArray() << QStringList{};
+    QTest::newRow("a line of spaces has no field")
+        << ',' << QByteArray() << QByteArray(" \t  ") << QStringList{};
     QTest::newRow("decimal commas, semicolons")
-        << ';' << QByteArray("1,5;2,25;3") << QStringList{"1,5", "2,25", "3"};
-    QTest::newRow("tabs: spaces trimmed") << '\t' << QByteArray(" 1 \t 2 ") << QStringList{"1", "2"};
-    QTest::newRow("tabs: empty fields") << '\t' << QByteArray("1\t\t3\t") << QStringList{"1", "", "3", ""};
-    QTest::newRow("tabs: a lone tab") << '\t' << QByteArray("\t") << QStringList{"", ""};
-    QTest::newRow("tabs: a line of spaces") << '\t' << QByteArray("   ") << QStringList{};
+        << ';' << QByteArray() << QByteArray("1,5;2,25;3") << QStringList{"1,5", "2,25", "3"};
+    QTest::newRow("tabs: spaces trimmed")
+        << '\t' << QByteArray() << QByteArray(" 1 \t 2 ") << QStringList{"1", "2"};
+    QTest::newRow("tabs: empty fields")
+        << '\t' << QByteArray() << QByteArray("1\t\t3\t") << QStringList{"1", "", "3", ""};
+    QTest::newRow("tabs: a lone tab") << '\t' << QByteArray() << QByteArray("\t") << QStringList{"", ""};
+    QTest::newRow("tabs: a line of spaces") << '\t' << QByteArray() << QByteArray("   ") << QStringList{};
     QTest::newRow("spaces: runs are one separator")
-        << ' ' << QByteArray("  10   1 4  ") << QStringList{"10", "1", "4"};
+        << ' ' << QByteArray() << QByteArray("  10   1 4  ") << QStringList{"10", "1", "4"};
     QTest::newRow("spaces: tabs trimmed, kept inside")
-        << ' ' << QByteArray("\t10 \t 1\t4\t") << QStringList{"10", "1\t4"};
-    QTest::newRow("spaces: only spaces and tabs") << ' ' << QByteArray(" \t \t ") << QStringList{};
-    QTest::newRow("spaces: one field") << ' ' << QByteArray("10") << QStringList{"10"};
+        << ' ' << QByteArray() << QByteArray("\t10 \t 1\t4\t") << QStringList{"10", "1\t4"};
+    QTest::newRow("spaces: only spaces and tabs")
+        << ' ' << QByteArray() << QByteArray(" \t \t ") << QStringList{};
+    QTest::newRow("spaces: one field") << ' ' << QByteArray() << QByteArray("10") << QStringList{"10"};
     QTest::newRow("CR and a no-break space are characters")
-        << ',' << QByteArray("1\r,2\xC2\xA0") << QStringList{"1\r", QString::fromUtf8("2\xC2\xA0")};
+        << ',' << QByteArray() << QByteArray("1\r,2\xC2\xA0")
+        << QStringList{"1\r", QString::fromUtf8("2\xC2\xA0")};
+    // Lines are looked at eight bytes at a time, then byte by byte.
+    QTest::newRow("a separator at every byte of two words")
+        << ',' << QByteArray() << QByteArray(16, ',') << QStringList(17, QString());
+    QTest::newRow("fields in order across words")
+        << ';' << QByteArray() << QByteArray("1;22;333;4444;55555;;7")
+        << QStringList{"1", "22", "333", "4444", "55555", "", "7"};
+    QTest::newRow("quotes inside whole words go to libcsv")
+        << ',' << QByteArray() << QByteArray("1,2,\"3,4\",5,6,78")
+        << QStringList{"1", "2", "3,4", "5", "6", "78"};
+    QTest::newRow("a quote in the bytes after the words goes to libcsv")
+        << ',' << QByteArray() << QByteArray("12345678,\"9,0\"") << QStringList{"12345678", "9,0"};
+    QTest::newRow("a quote left open on the line before")
+        << ',' << QByteArray("\"10.5,1") << QByteArray("\"10.5\",1") << QStringList{"10.5", "1"};
     QTest::newRow("a quoted field goes to libcsv")
-        << ',' << QByteArray(" \"a, \"\"b\"\"\" ,2") << QStringList{"a, \"b\"", "2"};
+        << ',' << QByteArray() << QByteArray(" \"a, \"\"b\"\"\" ,2") << QStringList{"a, \"b\"", "2"};
 }
 
 // The fields of a line, and the same from libcsv, which split() leaves out for lines without quotes.
 void TestTableReader::fields()
 {
     QFETCH(char, separator);
+    QFETCH(QByteArray, before);
     QFETCH(QByteArray, line);
     QFETCH(QStringList, fields);
 
     const std::string_view text(line.constData(), std::size_t(line.size()));
     tables::FieldSplitter splitter;
     splitter.setSeparator(separator);
+    splitter.split(std::string_view(before.constData(), std::size_t(before.size())));
     const auto found = [&] {
         QStringList list;
         for (std::size_t k = 0; k < splitter.count(); ++k)
