@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <system_error>
 
@@ -166,42 +167,12 @@ std::string CharacterName(char32_t code)
     return code_text;
 }
 
-FieldNumber ExamineNumber(std::string_view field)
+namespace {
+
+// Fields of any other shape: grouping, a decimal comma, an exponent, U+2212, or not a number.
+[[gnu::noinline]] FieldNumber ExamineOther(std::string_view field)
 {
     FieldNumber number;
-    if (field.empty()) {
-        number.kind = FieldNumber::Kind::Empty;
-        return number;
-    }
-    // The common case in one pass: an ASCII sign, digits, at most one ".", no exponent.
-    {
-        std::size_t k = field[0] == '+' || field[0] == '-' ? 1 : 0;
-        const std::size_t start = k;
-        std::size_t point = std::string_view::npos;
-        for (; k < field.size(); ++k) {
-            if (field[k] == '.' && point == std::string_view::npos)
-                point = k;
-            else if (!IsDigit(field[k]))
-                break;
-        }
-        const std::size_t digits = field.size() - start - (point == std::string_view::npos ? 0 : 1);
-        if (k == field.size() && digits > 0) {
-            number.kind = FieldNumber::Kind::Number;
-            number.withPoint = true;
-            if (point == std::string_view::npos) {
-                number.withComma = true;
-            } else {
-                number.hasMark = true;
-                // "1.234": with a decimal comma, a group of thousands.
-                const std::size_t before = point - start;
-                number.withComma =
-                    before >= 1 && before <= 3 && field[start] != '0' && field.size() - point == 4;
-                number.singleGroup = number.withComma;
-                number.mark = number.withComma ? '.' : 0;
-            }
-            return number;
-        }
-    }
     Parts parts;
     if (!Split(field, parts, number.foreign)) {
         number.kind = number.foreign != 0 ? FieldNumber::Kind::Foreign : FieldNumber::Kind::NotANumber;
@@ -219,6 +190,44 @@ FieldNumber ExamineNumber(std::string_view field)
         // Both read: one mark, once, in the integer part's grouping shape.
         number.singleGroup = true;
         number.mark = points ? '.' : ',';
+    }
+    return number;
+}
+
+} // namespace
+
+FieldNumber ExamineNumber(std::string_view field)
+{
+    FieldNumber number;
+    if (field.empty()) {
+        number.kind = FieldNumber::Kind::Empty;
+        return number;
+    }
+    // The common case in one pass: an ASCII sign, digits, at most one ".", no exponent.
+    std::size_t k = field[0] == '+' || field[0] == '-' ? 1 : 0;
+    const std::size_t start = k;
+    while (k < field.size() && IsDigit(field[k]))
+        ++k;
+    std::size_t point = std::string_view::npos;
+    if (k < field.size() && field[k] == '.') {
+        point = k++;
+        while (k < field.size() && IsDigit(field[k]))
+            ++k;
+    }
+    const std::size_t digits = field.size() - start - (point == std::string_view::npos ? 0 : 1);
+    if (k != field.size() || digits == 0)
+        return ExamineOther(field);
+    number.kind = FieldNumber::Kind::Number;
+    number.withPoint = true;
+    if (point == std::string_view::npos) {
+        number.withComma = true;
+    } else {
+        number.hasMark = true;
+        // "1.234": with a decimal comma, a group of thousands.
+        const std::size_t before = point - start;
+        number.withComma = before >= 1 && before <= 3 && field[start] != '0' && field.size() - point == 4;
+        number.singleGroup = number.withComma;
+        number.mark = number.withComma ? '.' : 0;
     }
     return number;
 }
@@ -242,9 +251,52 @@ std::string PlainNumberText(std::string_view field, DecimalMark mark)
     return plain;
 }
 
-NumberRead ReadWithMark(std::string_view field, DecimalMark mark)
+namespace {
+
+// Nearly every field: an optional "-", then up to 19 digits with at most one decimal mark. The digits as
+// an integer w and the count f of those after the mark give the value w / 10^f. While w is at most 2^53
+// and f at most 22, both are exact doubles, and the one IEEE division rounds the exact value to the
+// nearest double, as from_chars does: the same double. False for any other field, left to from_chars.
+bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 {
-    // Most fields are plain already: a decimal point, no grouping, an ASCII sign.
+    static constexpr std::array<double, 19> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                            1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                            1e14, 1e15, 1e16, 1e17, 1e18};
+    const bool negative = !field.empty() && field[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    const std::size_t size = field.size();
+    // 19 digits stay below 10^19 < 2^64.
+    if (size - first > 19)
+        return false;
+    std::uint64_t digits = 0;
+    std::size_t k = first;
+    const auto readDigits = [&] {
+        for (; k < size; ++k) {
+            const unsigned digit = static_cast<unsigned char>(field[k]) - unsigned{'0'};
+            if (digit > 9)
+                break;
+            digits = 10 * digits + digit;
+        }
+    };
+    readDigits();
+    const bool marked = k < size && field[k] == decimal;
+    std::size_t fraction = 0;
+    if (marked) {
+        const std::size_t afterMark = ++k;
+        readDigits();
+        fraction = k - afterMark;
+    }
+    const std::size_t count = size - first - (marked ? 1 : 0);
+    if (k != size || count == 0 || digits > (std::uint64_t{1} << 53))
+        return false;
+    const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
+    value = negative ? -quotient : quotient;
+    return true;
+}
+
+// Grouping, "+", U+2212, an exponent or long digits: from_chars, on the field rewritten where it must be.
+[[gnu::noinline]] NumberRead ReadOther(std::string_view field, DecimalMark mark)
+{
     const bool plainAlready = mark == DecimalMark::Point && field.find(',') == std::string_view::npos &&
                               (field.empty() || static_cast<unsigned char>(field[0]) < 0x80);
     std::string plain;
@@ -257,6 +309,16 @@ NumberRead ReadWithMark(std::string_view field, DecimalMark mark)
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), read.value);
     read.outOfRange = error != std::errc() || end != digits.data() + digits.size();
     return read;
+}
+
+} // namespace
+
+NumberRead ReadWithMark(std::string_view field, DecimalMark mark)
+{
+    NumberRead read;
+    if (ReadShortDecimal(field, mark == DecimalMark::Point ? '.' : ',', read.value))
+        return read;
+    return ReadOther(field, mark);
 }
 
 } // namespace tables

@@ -87,6 +87,40 @@ bool LooksLikeUtf16(const char *bytes, std::size_t size, bool little)
     return units >= 4 && ascii * 2 > units;
 }
 
+// Whether the 8 bytes at `bytes` are all ASCII text: tab, or 0x20 to 0x7E. Nearly every line is, and
+// eight bytes at a time take a fraction of the time of one at a time.
+bool PlainAscii8(const char *bytes)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    if ((word & kHigh) != 0)
+        return false;
+    // Each byte is below 0x80 now, so adding to it carries into no other byte: the high bit of each
+    // sum tells about its byte alone.
+    const std::uint64_t printable = (word + 0x60 * kOnes) & kHigh;                  // >= 0x20
+    const std::uint64_t notDelete = ((word ^ 0x7F * kOnes) + 0x7F * kOnes) & kHigh; // != 0x7F
+    const std::uint64_t notTab = ((word ^ 0x09 * kOnes) + 0x7F * kOnes) & kHigh;    // != '\t'
+    return ((printable & notDelete) | (~notTab & kHigh)) == kHigh;
+}
+
+// The first LF or CR from `from`, or `to`. A word of plain ASCII holds neither.
+const char *FindLineEnd(const char *from, const char *to)
+{
+    const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+    for (;;) {
+        while (to - from >= 8 && PlainAscii8(from))
+            from += 8;
+        if (to - from < 8)
+            return std::find_if(from, to, isEnd);
+        for (const char *const word = from + 8; from < word; ++from) {
+            if (isEnd(*from))
+                return from;
+        }
+    }
+}
+
 void AppendUtf8(std::vector<char> &text, std::size_t &end, char32_t code)
 {
     if (code < 0x80) {
@@ -332,6 +366,13 @@ TextProblem TextLines::checkLine(std::string_view line)
     if (line.size() > kMaxLine)
         return TextProblem::LineTooLong;
     for (std::size_t k = 0; k < line.size();) {
+        if (k + 8 <= line.size() && PlainAscii8(line.data() + k)) {
+            k += 8;
+            continue;
+        }
+        // Fewer than 8 bytes left: the 8 that end the line cover them.
+        if (k + 8 > line.size() && line.size() >= 8 && PlainAscii8(line.data() + line.size() - 8))
+            break;
         const auto byte = static_cast<unsigned char>(line[k]);
         if (byte < 0x80) {
             if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
@@ -380,8 +421,7 @@ bool TextLines::next(std::string_view &line)
     }
     for (std::size_t searched = m_begin;;) {
         const char *data = m_text.data();
-        const char *stop =
-            std::find_if(data + searched, data + m_end, [](char c) { return c == '\n' || c == '\r'; });
+        const char *stop = FindLineEnd(data + searched, data + m_end);
         if (stop != data + m_end) {
             const auto at = static_cast<std::size_t>(stop - data);
             line = std::string_view(data + m_begin, at - m_begin);

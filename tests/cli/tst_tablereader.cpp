@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/toolkitoptions.h"
 #include "core/numbertext.h"
+#include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
@@ -12,11 +13,16 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 Q_DECLARE_METATYPE(tables::TextProblem)
 Q_DECLARE_METATYPE(tables::Layout)
+Q_DECLARE_METATYPE(tables::DecimalMark)
 
 namespace {
 
@@ -134,8 +140,12 @@ class TestTableReader : public QObject
 private slots:
     void textLines_data();
     void textLines();
+    void fields_data();
+    void fields();
     void numbers_data();
     void numbers();
+    void valuesAsFromChars_data();
+    void valuesAsFromChars();
     void tables_data();
     void tables();
     void exportedLayouts_data();
@@ -250,6 +260,27 @@ void TestTableReader::textLines_data()
     QTest::newRow("overlong UTF-8 after UTF-8")
         << QByteArray("\xC3\xA9\n\xC0\xAF\n") << QStringList{QStringLiteral(u"\u00E9")} << NotUtf8 << 2
         << "UTF-8";
+    // Long lines are looked at eight bytes at a time.
+    QTest::newRow("tabs, DEL's neighbours and UTF-8 in long lines")
+        << QByteArray("10.5\t1.25\t4\t~ \xC2\xB1 0.5\n12345678\xE2\x88\x92"
+                      "12345678\n")
+        << QStringList{QString::fromUtf8("10.5\t1.25\t4\t~ \xC2\xB1 0.5"),
+                       QString::fromUtf8("12345678\xE2\x88\x92"
+                                         "12345678")}
+        << None << 0 << "UTF-8";
+    QTest::newRow("CRLF and CR-only ends of long lines")
+        << QByteArray("10.5,1.25,4\r\n12.5;2.5;9\r1234567812345678\r\n\r\n")
+        << QStringList{"10.5,1.25,4", "12.5;2.5;9", "1234567812345678", ""} << None << 0 << "UTF-8";
+    QTest::newRow("a control character inside a long line")
+        << QByteArray("10.5,1.25,4\n10.5,1.25\x1F,4\n") << QStringList{"10.5,1.25,4"} << NotText << 2
+        << "UTF-8";
+    QTest::newRow("DEL inside a long line") << QByteArray("10.5,1.25,4\n12345678\x7F"
+                                                          "1234567\n")
+                                            << QStringList{"10.5,1.25,4"} << NotText << 2 << "UTF-8";
+    QTest::newRow("a byte above ASCII in a long line of ASCII: Windows-1252")
+        << QByteArray("12345678\x80"
+                      "1234567\n")
+        << QStringList{QStringLiteral(u"12345678\u20AC1234567")} << None << 0 << "Windows-1252";
     const QByteArray longest(int(tables::TextLines::kMaxLine), '1');
     QTest::newRow("a line of 1 MiB") << QByteArray("1\n" + longest + "\n2")
                                      << QStringList{"1", QString::fromLatin1(longest), "2"} << None << 0
@@ -284,6 +315,88 @@ void TestTableReader::textLines()
         const std::string_view name = tables::EncodingName(reader.encoding());
         QCOMPARE(QString::fromUtf8(name.data(), qsizetype(name.size())), encoding);
     }
+}
+
+void TestTableReader::fields_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("before"); // split first, its fields not looked at
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("comma") << ',' << QByteArray() << QByteArray("10.5,1.25,4")
+                           << QStringList{"10.5", "1.25", "4"};
+    QTest::newRow("empty fields") << ',' << QByteArray() << QByteArray(",1,,4")
+                                  << QStringList{"", "1", "", "4"};
+    QTest::newRow("separators only") << ',' << QByteArray() << QByteArray(",,") << QStringList{"", "", ""};
+    QTest::newRow("trailing separators")
+        << ';' << QByteArray() << QByteArray("1;2;;") << QStringList{"1", "2", "", ""};
+    QTest::newRow("spaces and tabs around fields")
+        << ',' << QByteArray() << QByteArray(" 10 ,\t1\t, \t4 \t") << QStringList{"10", "1", "4"};
+    QTest::newRow("spaces inside a field stay")
+        << ';' << QByteArray() << QByteArray(" 1 0 ;2") << QStringList{"1 0", "2"};
+    QTest::newRow("only spaces around an empty field")
+        << ',' << QByteArray() << QByteArray("1,  ,3") << QStringList{"1", "", "3"};
+    QTest::newRow("empty line") << ',' << QByteArray() << QByteArray() << QStringList{};
+    QTest::newRow("a line of spaces has no field")
+        << ',' << QByteArray() << QByteArray(" \t  ") << QStringList{};
+    QTest::newRow("decimal commas, semicolons")
+        << ';' << QByteArray() << QByteArray("1,5;2,25;3") << QStringList{"1,5", "2,25", "3"};
+    QTest::newRow("tabs: spaces trimmed")
+        << '\t' << QByteArray() << QByteArray(" 1 \t 2 ") << QStringList{"1", "2"};
+    QTest::newRow("tabs: empty fields")
+        << '\t' << QByteArray() << QByteArray("1\t\t3\t") << QStringList{"1", "", "3", ""};
+    QTest::newRow("tabs: a lone tab") << '\t' << QByteArray() << QByteArray("\t") << QStringList{"", ""};
+    QTest::newRow("tabs: a line of spaces") << '\t' << QByteArray() << QByteArray("   ") << QStringList{};
+    QTest::newRow("spaces: runs are one separator")
+        << ' ' << QByteArray() << QByteArray("  10   1 4  ") << QStringList{"10", "1", "4"};
+    QTest::newRow("spaces: tabs trimmed, kept inside")
+        << ' ' << QByteArray() << QByteArray("\t10 \t 1\t4\t") << QStringList{"10", "1\t4"};
+    QTest::newRow("spaces: only spaces and tabs")
+        << ' ' << QByteArray() << QByteArray(" \t \t ") << QStringList{};
+    QTest::newRow("spaces: one field") << ' ' << QByteArray() << QByteArray("10") << QStringList{"10"};
+    QTest::newRow("CR and a no-break space are characters")
+        << ',' << QByteArray() << QByteArray("1\r,2\xC2\xA0")
+        << QStringList{"1\r", QString::fromUtf8("2\xC2\xA0")};
+    // Lines are looked at eight bytes at a time, then byte by byte.
+    QTest::newRow("a separator at every byte of two words")
+        << ',' << QByteArray() << QByteArray(16, ',') << QStringList(17, QString());
+    QTest::newRow("fields in order across words")
+        << ';' << QByteArray() << QByteArray("1;22;333;4444;55555;;7")
+        << QStringList{"1", "22", "333", "4444", "55555", "", "7"};
+    QTest::newRow("quotes inside whole words go to libcsv")
+        << ',' << QByteArray() << QByteArray("1,2,\"3,4\",5,6,78")
+        << QStringList{"1", "2", "3,4", "5", "6", "78"};
+    QTest::newRow("a quote in the bytes after the words goes to libcsv")
+        << ',' << QByteArray() << QByteArray("12345678,\"9,0\"") << QStringList{"12345678", "9,0"};
+    QTest::newRow("a quote left open on the line before")
+        << ',' << QByteArray("\"10.5,1") << QByteArray("\"10.5\",1") << QStringList{"10.5", "1"};
+    QTest::newRow("a quoted field goes to libcsv")
+        << ',' << QByteArray() << QByteArray(" \"a, \"\"b\"\"\" ,2") << QStringList{"a, \"b\"", "2"};
+}
+
+// The fields of a line, and the same from libcsv, which split() leaves out for lines without quotes.
+void TestTableReader::fields()
+{
+    QFETCH(char, separator);
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, fields);
+
+    const std::string_view text(line.constData(), std::size_t(line.size()));
+    tables::FieldSplitter splitter;
+    splitter.setSeparator(separator);
+    splitter.split(std::string_view(before.constData(), std::size_t(before.size())));
+    const auto found = [&] {
+        QStringList list;
+        for (std::size_t k = 0; k < splitter.count(); ++k)
+            list << QString::fromUtf8(splitter[k].data(), qsizetype(splitter[k].size()));
+        return list;
+    };
+    QVERIFY(splitter.split(text));
+    QCOMPARE(found(), fields);
+    QVERIFY(splitter.splitByParser(text));
+    QCOMPARE(found(), fields);
 }
 
 void TestTableReader::numbers_data()
@@ -336,6 +449,79 @@ void TestTableReader::numbers()
         QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Point).value, pointValue);
     if (withComma)
         QCOMPARE(tables::ReadWithMark(text, tables::DecimalMark::Comma).value, commaValue);
+}
+
+void TestTableReader::valuesAsFromChars_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<tables::DecimalMark>("mark");
+
+    const auto point = tables::DecimalMark::Point;
+    // Around 2^53 = 9007199254740992, up to which digits are read as one exact integer; beyond it, and past
+    // 19 characters, from_chars reads the field.
+    QTest::newRow("around 2^53") << QStringList{"9007199254740992",     "9007199254740993",
+                                                "9007199254740995",     "900719925474099.3",
+                                                "900719925474099.25",   "-9007199254740993",
+                                                "0.9007199254740993",   "1234567890123456789",
+                                                "12345678901234567890", "123456789012345678.9",
+                                                "-1234567890123456789"}
+                                 << point;
+    QTest::newRow("halfway and hard cases") << QStringList{"0.1",
+                                                           "0.3",
+                                                           "2.675",
+                                                           "1.0000000000000002",
+                                                           "1.00000000000000011",
+                                                           "4.35",
+                                                           "5e-324",
+                                                           "0.000000000000000001",
+                                                           "999999999999999.9",
+                                                           "0.30000000000000004"}
+                                            << point;
+    QTest::newRow("signs, zeros, marks at the ends")
+        << QStringList{"0", "-0", "-0.0", "000000000000000001.5", ".5", "-.5", "5.", "-5.", "+2.5", "1e3"}
+        << point;
+    QTest::newRow("decimal comma") << QStringList{"10,5", "-0,1", "0,30000000000000004", "2,675",
+                                                  "9007199254740993"}
+                                   << tables::DecimalMark::Comma;
+    // Digits of every length up to 19, the point anywhere: the same 20 000 fields on every run.
+    QStringList generated;
+    std::uint64_t state = 88172645463325252u; // xorshift64
+    for (int k = 0; k < 20000; ++k) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        const int length = 1 + int(state % 19);
+        QString digits = QString::number(state >> 5).rightJustified(length, '0').right(length);
+        const int at = int((state >> 40) % (length + 1));
+        digits.insert(at, '.');
+        generated << ((state >> 62) == 0 ? "-" + digits : digits);
+    }
+    QTest::newRow("generated") << generated << point;
+}
+
+// Fields of the common shape are read without from_chars; the values must be its correctly rounded ones,
+// bit for bit.
+void TestTableReader::valuesAsFromChars()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(tables::DecimalMark, mark);
+
+    for (const QString &field : fields) {
+        const std::string text = field.toStdString();
+        std::string plain = text;
+        if (mark == tables::DecimalMark::Comma)
+            std::replace(plain.begin(), plain.end(), ',', '.');
+        if (!plain.empty() && plain[0] == '+')
+            plain.erase(0, 1);
+        double expected = 0;
+        const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        QVERIFY2(error == std::errc() && end == plain.data() + plain.size(), text.c_str());
+        const tables::NumberRead read = tables::ReadWithMark(text, mark);
+        QVERIFY2(!read.outOfRange, text.c_str());
+        QVERIFY2(
+            std::memcmp(&read.value, &expected, sizeof expected) == 0,
+            (text + ": " + core::RealText(read.value) + ", from_chars " + core::RealText(expected)).c_str());
+    }
 }
 
 void TestTableReader::tables_data()
