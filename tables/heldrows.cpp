@@ -2,6 +2,7 @@
 
 #include "tables/tablereader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,6 +60,7 @@ void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts
 void HeldRows::clear()
 {
     m_count = 0;
+    m_bufferBegin = m_bufferEnd = 0;
     m_memory.clear();
     if (m_file != nullptr) {
         std::fclose(m_file);
@@ -83,9 +85,29 @@ void HeldRows::rewind()
 
 void HeldRows::seek(std::uint64_t where)
 {
+    m_bufferBegin = m_bufferEnd = 0;
     if (m_file != nullptr &&
         (std::fflush(m_file) != 0 || std::fseek(m_file, static_cast<long>(where), SEEK_SET) != 0))
         throw ReadError(0, 0, {}, "cannot read back held rows");
+}
+
+void HeldRows::readFile(std::size_t size)
+{
+    m_record.resize(size);
+    std::size_t copied = 0;
+    while (copied < size) {
+        if (m_bufferBegin == m_bufferEnd) {
+            m_buffer.resize(std::size_t{1} << 16);
+            m_bufferBegin = 0;
+            m_bufferEnd = std::fread(m_buffer.data(), 1, m_buffer.size(), m_file);
+            if (m_bufferEnd == 0)
+                throw ReadError(0, 0, {}, "cannot read back held rows");
+        }
+        const std::size_t count = std::min(size - copied, m_bufferEnd - m_bufferBegin);
+        std::memcpy(m_record.data() + copied, m_buffer.data() + m_bufferBegin, count);
+        m_bufferBegin += count;
+        copied += count;
+    }
 }
 
 std::uint64_t HeldRows::readNext(std::uint64_t where)
@@ -93,11 +115,9 @@ std::uint64_t HeldRows::readNext(std::uint64_t where)
     std::string_view record;
     std::uint64_t size = 0;
     if (m_file != nullptr) {
-        if (std::fread(&size, sizeof size, 1, m_file) != 1)
-            throw ReadError(0, 0, {}, "cannot read back held rows");
-        m_record.resize(size);
-        if (size > 0 && std::fread(m_record.data(), 1, size, m_file) != size)
-            throw ReadError(0, 0, {}, "cannot read back held rows");
+        readFile(sizeof size);
+        std::memcpy(&size, m_record.data(), sizeof size);
+        readFile(static_cast<std::size_t>(size));
         record = m_record;
     } else {
         std::string_view memory = std::string_view(m_memory).substr(where);

@@ -22,6 +22,8 @@ public:
 
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }
+    // Bytes held in memory; 0 once the rows went to the temporary file.
+    std::size_t memoryBytes() const { return m_memory.size(); }
 
     // A row's texts, or a dataset's end when `texts` is empty. Throws ReadError when the temporary file
     // fails.
@@ -59,8 +61,15 @@ private:
     // next one starts.
     std::uint64_t readNext(std::uint64_t where);
 
+    // Reads `size` bytes of the file at the current position into m_record, through m_buffer: a record is
+    // a few dozen bytes, and one fread each would cost more than the rest of reading it.
+    void readFile(std::size_t size);
+
     std::string m_memory;
     std::string m_record;
+    std::vector<char> m_buffer; // read from the file, not yet taken
+    std::size_t m_bufferBegin = 0;
+    std::size_t m_bufferEnd = 0;
     std::FILE *m_file = nullptr;
     std::size_t m_count = 0;
     std::int64_t m_line = 0;

@@ -17,6 +17,8 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace tables {
 
@@ -467,7 +469,7 @@ private:
     void take(std::int64_t line, const std::vector<std::string_view> &texts)
     {
         if (m_grouped)
-            m_groupRows.add(line, texts);
+            gather(line, texts);
         else
             emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back());
     }
@@ -484,57 +486,82 @@ private:
     }
 
     // The gathered stretch, one dataset for each label in the order the labels first appear.
-    void flushGroups()
+    // A row of a labelled stretch, held until the stretch ends; its label's group is noted as it comes, so
+    // that a stretch whose labels never come back is handed on in one pass, and in parts once it is long:
+    // memory holds a part, not the stretch.
+    void gather(std::int64_t line, const std::vector<std::string_view> &texts)
     {
-        if (m_groupRows.empty())
-            return;
-        std::unordered_map<std::string, std::uint32_t> groups;
-        std::unordered_map<std::string, std::int64_t> rowLabels; // a label, and a line that has it
-        std::int64_t rows = 0;
-        std::int64_t repeatLine = 0;
-        std::string repeated;
-        bool interleaved = false;
-        std::string last;
+        Stretch &stretch = m_stretch;
+        ++stretch.rows;
+        if (m_map.idCheck() && !stretch.labelRepeated)
+            stretch.labelRepeated = !stretch.labels.emplace(texts.back()).second;
+        for (const ValueSet &set : m_map.sets()) {
+            if (m_map.sets().size() == 1 ? texts.back() == stretch.last
+                                         : groupKey(texts, set) == stretch.last)
+                continue;
+            std::string key = groupKey(texts, set);
+            const auto [it, added] =
+                stretch.groups.emplace(key, static_cast<std::uint32_t>(stretch.groups.size()));
+            if (!added && stretch.handedAny)
+                throw ReadError(line, 0, {},
+                                "has the label \"" + key +
+                                    "\" again, far below its data set, which was handed on already: in a "
+                                    "long table, sort the rows by their labels");
+            stretch.interleaved = stretch.interleaved || !added;
+            stretch.last = std::move(key);
+        }
+        m_groupRows.add(line, texts);
+        if (!stretch.interleaved && m_groupRows.memoryBytes() >= kHandOnBytes)
+            handOnInOrder();
+    }
+
+    // Hands on the held rows in the order they came, a dataset ending where the key changes; a stretch
+    // handed on in parts continues the last part's dataset.
+    void handOnInOrder()
+    {
+        Stretch &stretch = m_stretch;
+        std::string built;
         m_groupRows.forEach(
             [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
-                ++rows;
-                if (m_map.idCheck()) {
-                    const auto [it, added] = rowLabels.emplace(std::string(texts.back()), line);
-                    if (!added && repeatLine == 0) {
-                        repeatLine = line;
-                        repeated = it->first;
-                    }
-                }
+                m_line = line;
                 for (const ValueSet &set : m_map.sets()) {
-                    std::string key = groupKey(texts, set);
-                    const auto [it, added] = groups.emplace(key, static_cast<std::uint32_t>(groups.size()));
-                    if (!added && key != last)
-                        interleaved = true;
-                    last = std::move(key);
+                    // With one set the label is the key: no string is built for the rows of a group.
+                    std::string_view key = texts.back();
+                    if (m_map.sets().size() > 1) {
+                        built = groupKey(texts, set);
+                        key = built;
+                    }
+                    if (stretch.handedAny && key != stretch.handedLast)
+                        endDataset(DatasetEnd::Label);
+                    if (!stretch.handedAny || key != stretch.handedLast)
+                        stretch.handedLast.assign(key);
+                    stretch.handedAny = true;
+                    emit(line, texts, set, key);
                 }
             });
-        if (m_map.idCheck() && rows > 1 && repeatLine == 0) {
+        m_groupRows.clear();
+    }
+
+    // The gathered stretch, one dataset for each label in the order the labels first appear.
+    void flushGroups()
+    {
+        if (m_groupRows.empty() && !m_stretch.handedAny) {
+            m_stretch = Stretch{};
+            return;
+        }
+        if (m_map.idCheck() && m_stretch.rows > 1 && !m_stretch.labelRepeated) {
             const std::string name = m_map.columnName(m_map.labels().front());
             m_groupRows.clear();
+            m_stretch = Stretch{};
             throw ReadError(m_headerLine, 0, {},
                             m_map.columnPhrase(m_map.labels().front()) + " gives every row its own label",
                             {Advice::Kind::EveryRowOwnLabel, {}, name});
         }
-        if (!interleaved) {
-            last.clear();
-            bool first = true;
-            m_groupRows.forEach(
-                [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
-                    for (const ValueSet &set : m_map.sets()) {
-                        const std::string key = groupKey(texts, set);
-                        if (!first && key != last)
-                            endDataset(DatasetEnd::Label);
-                        first = false;
-                        last = key;
-                        m_line = line;
-                        emit(line, texts, set, key);
-                    }
-                });
+        const Stretch stretch = std::exchange(m_stretch, Stretch{});
+        if (!stretch.interleaved) {
+            m_stretch = stretch; // to continue what was handed on
+            handOnInOrder();
+            m_stretch = Stretch{};
         } else {
             struct Place
             {
@@ -543,11 +570,11 @@ private:
                 std::uint64_t where;
             };
             std::vector<Place> places;
-            places.reserve(static_cast<std::size_t>(rows) * m_map.sets().size());
+            places.reserve(static_cast<std::size_t>(stretch.rows) * m_map.sets().size());
             m_groupRows.forEach(
                 [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
                     for (std::size_t s = 0; s < m_map.sets().size(); ++s)
-                        places.push_back({groups.at(groupKey(texts, m_map.sets()[s])),
+                        places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
                                           static_cast<std::uint32_t>(s), where});
                 });
             std::stable_sort(places.begin(), places.end(),
@@ -703,6 +730,19 @@ private:
     MarkDecision m_decision{m_options.mark};
     HeldRows m_heldRows;  // rows whose decimal mark is still open
     HeldRows m_groupRows; // a labelled stretch, gathered until it ends
+    static constexpr std::size_t kHandOnBytes = std::size_t{1} << 20;
+    struct Stretch
+    {
+        std::unordered_map<std::string, std::uint32_t> groups; // each key, numbered in order of appearance
+        std::unordered_set<std::string> labels;                // while idCheck() asks whether a label repeats
+        std::string last;                                      // the key of the row before
+        std::string handedLast;                                // the key of the last row handed on
+        bool handedAny = false;                                // rows of the stretch were handed on already
+        std::int64_t rows = 0;
+        bool labelRepeated = false;
+        bool interleaved = false; // a key came back after another
+    };
+    Stretch m_stretch;
 
     std::int64_t m_rowsInDataset = 0;
     std::int64_t m_datasets = 0;

@@ -151,6 +151,8 @@ private slots:
     void exportedLayouts_data();
     void exportedLayouts();
     void longUndecidedStretch();
+    void longLabelledStretch_data();
+    void longLabelledStretch();
     void startsWindows_data();
     void startsWindows();
     void missingDisplay_data();
@@ -1031,6 +1033,42 @@ void TestTableReader::longUndecidedStretch()
     QCOMPARE(outcome.events[kRows / 2], "/");
     QCOMPARE(outcome.events[kRows - 1], "1234 1 4");
     QCOMPARE(outcome.events[kRows], "10.5 1 4");
+}
+
+// More labelled rows than are held before they are handed on: the groups go on across the parts, and a label
+// that comes back after its rows were handed on is refused, never made a second data set.
+void TestTableReader::longLabelledStretch_data()
+{
+    QTest::addColumn<QStringList>("labels"); // each for 40 000 rows, in order
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("A, B, C") << QStringList{"A", "B", "C"} << QString();
+    QTest::newRow("A, B, A")
+        << QStringList{"A", "B", "A"}
+        << "80002:0: has the label \"A\" again, far below its data set, which was handed "
+           "on already: in a long table, sort the rows by their labels";
+}
+
+void TestTableReader::longLabelledStretch()
+{
+    QFETCH(QStringList, labels);
+    QFETCH(QString, error);
+
+    constexpr int kRows = 40000;
+    QByteArray input = "group,mean,sem,n\n";
+    for (const QString &label : labels)
+        input += (label.toLatin1() + ",10.5,1.25,4\n").repeated(kRows);
+    const Outcome outcome = Read(input, {});
+    QCOMPARE(outcome.error, error);
+    if (!error.isEmpty())
+        return;
+    QCOMPARE(outcome.events.size(), labels.size() * (kRows + 1));
+    for (qsizetype k = 0; k < labels.size(); ++k) {
+        const qsizetype first = k * (kRows + 1);
+        QCOMPARE(outcome.events[first], "[" + labels[k] + "] 10.5 1.25 4");
+        QCOMPARE(outcome.events[first + kRows - 1], "[" + labels[k] + "] 10.5 1.25 4");
+        QCOMPARE(outcome.events[first + kRows], "/");
+    }
 }
 
 void TestTableReader::startsWindows_data()
