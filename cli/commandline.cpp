@@ -358,10 +358,10 @@ int RunCommandLine(int argc, char **argv)
         // Only if the parser took a spelling of --plot that MentionsPlot does not know.
         if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
-        // The plot must not replace what it is drawn from; standard input is a file too when it is
-        // redirected from one.
+        // The plot must not replace what it is drawn from; standard input ("-", or no files) is a file too
+        // when it is redirected from one.
         QStringList inputs = files;
-        if (files.isEmpty() || files.contains(QStringLiteral("-")))
+        if (inputs.removeAll(QStringLiteral("-")) > 0 || files.isEmpty())
             inputs.append(QStringLiteral("/dev/stdin"));
         plotWriter = std::make_unique<plot::PlotFileWriter>(
             file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
