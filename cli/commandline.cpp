@@ -336,6 +336,10 @@ int RunCommandLine(int argc, char **argv)
     options.inputCiLevelGiven = parser.isSet(ciLevelOption);
     options.standardInputClosed = standardInputClosed;
 
+    const QStringList files = parser.positionalArguments().mid(1);
+    for (const QString &file : files)
+        options.files.push_back(QFile::encodeName(file).toStdString());
+
     std::unique_ptr<plot::PlotFileWriter> plotWriter;
     if (parser.isSet(barsOption) && !parser.isSet(plotOption))
         return UsageError(QStringLiteral("--bars is for --plot"), parser);
@@ -354,14 +358,17 @@ int RunCommandLine(int argc, char **argv)
         // Only if the parser took a spelling of --plot that MentionsPlot does not know.
         if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
+        // The plot must not replace what it is drawn from; standard input ("-", or no files) is a file too
+        // when it is redirected from one.
+        QStringList inputs = files;
+        if (inputs.removeAll(QStringLiteral("-")) > 0 || files.isEmpty())
+            inputs.append(QStringLiteral("/dev/stdin"));
         plotWriter = std::make_unique<plot::PlotFileWriter>(
-            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence);
+            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
+            inputs);
         options.plot = plotWriter.get();
     }
 
-    const QStringList files = parser.positionalArguments().mid(1);
-    for (const QString &file : files)
-        options.files.push_back(QFile::encodeName(file).toStdString());
     tables::DescriptorSource standardInput(0);
     return Run(options, standardInput, stdout, stderr);
 }

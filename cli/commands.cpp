@@ -268,7 +268,7 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
         if (plot.source.empty())
             plot.source = kStandardInput;
         plot.ciLevel = options.ciLevel;
-        if (std::string problem = options.plot->write(plot, FiguresOf(options)); !problem.empty())
+        if (std::string problem = options.plot->draw(plot, FiguresOf(options)); !problem.empty())
             throw Stop{std::move(problem)};
     }
     sink.column(1).shown = facts.labelled;
@@ -395,6 +395,11 @@ int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *ou
             TwoVariable(options, standardInput, out, readings);
         if (std::fflush(out) != 0)
             throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
+        // The plot only once the output is out.
+        if (options.command == Command::Combine && options.plot != nullptr) {
+            if (std::string problem = options.plot->write(); !problem.empty())
+                throw Stop{std::move(problem)};
+        }
         if (!options.quiet) {
             for (const std::string &reading : readings)
                 std::fprintf(err, "%s\n", reading.c_str());

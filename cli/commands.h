@@ -6,7 +6,8 @@
 //
 // Output is all or nothing: it is gathered in a temporary file (memory when none can be made) and copied
 // to the output only once every input has been read without a fault. Memory grows with the largest
-// dataset, not with the input (with a plot, also with the number of datasets).
+// dataset, not with the input (with a plot, also with the number of datasets, and the drawn plot is held
+// until the output is out).
 
 #include "core/combiner.h"
 #include "core/significantformat.h"
@@ -51,8 +52,10 @@ struct PlotData
     double ciLevel = 95;      // percent, of the confidence intervals, as --ci gives it for the output
 };
 
-// Draws the combined data besides the output (plot/, for --plot). Called once every input has been read
-// and before any output is written, so a plot that cannot be written stops the run with nothing written.
+// Draws the combined data besides the output (plot/, for --plot), in two steps. draw() is called once every
+// input has been read and before any output is written, so a plot that cannot be drawn or whose file is
+// refused stops the run with nothing written; write() once the whole output is out, so that output that
+// cannot be written leaves an earlier plot as it was.
 class PlotWriter
 {
 public:
@@ -60,7 +63,9 @@ public:
     // Beyond this many entries the plot shows the datasets only, and the entries are not kept.
     virtual std::int64_t entriesShownAtMost() const = 0;
     // The numbers are written as the output writes them. Returns "" or the whole line for standard error.
-    virtual std::string write(const PlotData &data, const core::FigureFormat &figures) = 0;
+    virtual std::string draw(const PlotData &data, const core::FigureFormat &figures) = 0;
+    // Writes what draw() drew. Returns "" or the whole line for standard error.
+    virtual std::string write() = 0;
 };
 enum class OutputFormat { Table, Tsv, Report };
 

@@ -1,5 +1,8 @@
 #include "plot/plotfile.h"
 
+#include "ui/filewriter.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,10 +10,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -32,14 +33,14 @@ bool PaintOn(QPaintDevice &device, const ForestPlot &plot)
     return painter.end();
 }
 
-bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
+bool Paint(QIODevice &device, FileFormat format, const ForestPlot &plot)
 {
     const QSize size(static_cast<int>(std::ceil(plot.size().width())),
                      static_cast<int>(std::ceil(plot.size().height())));
     switch (format) {
     case FileFormat::Svg: {
         QSvgGenerator generator;
-        generator.setOutputDevice(&file);
+        generator.setOutputDevice(&device);
         generator.setResolution(static_cast<int>(kUnitsPerInch));
         generator.setSize(size);
         generator.setViewBox(QRect(QPoint(0, 0), size));
@@ -47,7 +48,7 @@ bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
         return PaintOn(generator, plot);
     }
     case FileFormat::Pdf: {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&device);
         writer.setCreator(QStringLiteral("tarvane"));
         writer.setTitle(plot.title());
         writer.setResolution(static_cast<int>(kUnitsPerInch));
@@ -63,18 +64,33 @@ bool Paint(QFileDevice &file, FileFormat format, const ForestPlot &plot)
         const int dotsPerMeter = static_cast<int>(std::lround(kUnitsPerInch * kPngDensity / 0.0254));
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
-        return PaintOn(image, plot) && image.convertToFormat(QImage::Format_RGB32).save(&file, "PNG");
+        return PaintOn(image, plot) && image.convertToFormat(QImage::Format_RGB32).save(&device, "PNG");
     }
     }
     return false;
 }
 
-QString Reason(int error, const QFileDevice &file)
+QString Reason(FileWriter::Problem problem, const FileWriter &writer)
 {
-    if (error != 0)
-        return QString::fromLocal8Bit(std::strerror(error));
-    return file.errorString();
+    switch (problem) {
+    case FileWriter::Problem::None:
+        return {};
+    case FileWriter::Problem::Folder:
+        return QStringLiteral("is a folder");
+    case FileWriter::Problem::NotRegular:
+        return QStringLiteral("is not a regular file");
+    case FileWriter::Problem::Input:
+        return QStringLiteral("is also an input");
+    case FileWriter::Problem::Create:
+    case FileWriter::Problem::Write:
+        break;
+    }
+    if (writer.error() != 0)
+        return QString::fromLocal8Bit(std::strerror(writer.error()));
+    return writer.errorString();
 }
+
+const QString kNotPainted = QStringLiteral("the plot could not be drawn");
 
 } // namespace
 
@@ -90,43 +106,61 @@ std::optional<FileFormat> FileFormatOf(const QString &path)
     return std::nullopt;
 }
 
+QByteArray PlotFileBytes(FileFormat format, const ForestPlot &plot)
+{
+    // Painted in memory, where no write fails: the painters and libpng do not all stop at a failed write,
+    // and libpng would print a message of its own.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!Paint(buffer, format, plot))
+        return {};
+    return buffer.data();
+}
+
 QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &plot)
 {
-    if (QFileInfo(path).isDir())
-        return QStringLiteral("is a folder");
-    QSaveFile file(path); // no direct-write fallback: it is off unless asked for
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return Reason(errno, file);
-    errno = 0;
-    // The explicit flush: commit() overlooks a write that fails while it flushes.
-    if (!Paint(file, format, plot) || file.error() != QFileDevice::NoError || !file.flush()) {
-        // The temporary file goes with `file`, uncommitted.
-        return Reason(errno, file);
-    }
-    errno = 0;
-    if (!file.commit())
-        return Reason(errno, file);
+    const QByteArray bytes = PlotFileBytes(format, plot);
+    if (bytes.isEmpty())
+        return kNotPainted;
+    FileWriter writer(path);
+    return Reason(writer.write(bytes), writer);
+}
+
+PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars, QStringList inputs)
+    : m_path(std::move(path)), m_format(format), m_bars(bars), m_inputs(std::move(inputs))
+{
+}
+
+std::string PlotFileWriter::failure(const std::string &reason) const
+{
+    return "tarvane: " + QFile::encodeName(m_path).toStdString() + ": " + reason;
+}
+
+std::string PlotFileWriter::draw(const cli::PlotData &data, const core::FigureFormat &figures)
+{
+    const auto datasets = static_cast<std::int64_t>(data.datasets.size());
+    if (datasets > kDatasetsAtMost)
+        return failure(core::IntegerText(datasets) + " data sets are too many to plot (at most " +
+                       core::IntegerText(kDatasetsAtMost) + ")");
+    // Refused before any output is written, as far as it can be known beforehand; write() checks again.
+    FileWriter writer(m_path, m_inputs);
+    if (const FileWriter::Problem refused = writer.probe(); refused != FileWriter::Problem::None)
+        return failure(Reason(refused, writer).toLocal8Bit().toStdString());
+    m_bytes = PlotFileBytes(m_format, ForestPlot(data, m_bars, figures));
+    if (m_bytes.isEmpty())
+        return failure(kNotPainted.toStdString());
     return {};
 }
 
-PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars)
-    : m_path(std::move(path)), m_format(format), m_bars(bars)
+std::string PlotFileWriter::write()
 {
-}
-
-std::string PlotFileWriter::write(const cli::PlotData &data, const core::FigureFormat &figures)
-{
-    const std::string name = QFile::encodeName(m_path).toStdString();
-    const auto datasets = static_cast<std::int64_t>(data.datasets.size());
-    if (datasets > kDatasetsAtMost)
-        return "tarvane: " + name + ": " + core::IntegerText(datasets) +
-               " data sets are too many to plot (at most " + core::IntegerText(kDatasetsAtMost) + ")";
-    const ForestPlot plot(data, m_bars, figures);
-    const QString problem = WritePlotFile(m_path, m_format, plot);
+    if (m_bytes.isEmpty()) // not drawn: an empty file is no plot
+        return failure(kNotPainted.toStdString());
+    FileWriter writer(m_path, m_inputs);
+    const QString problem = Reason(writer.write(m_bytes), writer);
     if (problem.isEmpty())
         return {};
-    return "tarvane: " + name + ": " + problem.toLocal8Bit().toStdString();
+    return failure(problem.toLocal8Bit().toStdString());
 }
 
 namespace {

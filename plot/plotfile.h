@@ -6,7 +6,9 @@
 #include "core/numbertext.h"
 #include "plot/forestplot.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -26,22 +28,32 @@ inline constexpr std::int64_t kDatasetsAtMost = 600;
 // ".svg", ".pdf" or ".png" in any case; nullopt for any other name.
 std::optional<FileFormat> FileFormatOf(const QString &path);
 
-// Writes the plot to a new file next to `path` that replaces it only once complete, so that a failed
-// write leaves nothing behind and an existing file as it was. Returns "" or the reason.
+// The plot's file in memory; empty when it cannot be painted.
+QByteArray PlotFileBytes(FileFormat format, const ForestPlot &plot);
+
+// Writes the plot to `path` with FileWriter (ui/): whole or not at all, never over a pipe, device or
+// socket. Returns "" or the reason.
 QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &plot);
 
-// The plot of --plot: draws and writes it when the combine command has read everything.
+// The plot of --plot: drawn in memory, and the file checked, when the combine command has read
+// everything; written once the output is out.
 class PlotFileWriter final : public cli::PlotWriter
 {
 public:
-    PlotFileWriter(QString path, FileFormat format, Bars bars);
+    // `inputs`: the files the run reads, which the plot must not replace.
+    PlotFileWriter(QString path, FileFormat format, Bars bars, QStringList inputs);
     std::int64_t entriesShownAtMost() const override { return kEntriesShownAtMost; }
-    std::string write(const cli::PlotData &data, const core::FigureFormat &figures) override;
+    std::string draw(const cli::PlotData &data, const core::FigureFormat &figures) override;
+    std::string write() override;
 
 private:
+    std::string failure(const std::string &reason) const;
+
     QString m_path;
     FileFormat m_format;
     Bars m_bars;
+    QStringList m_inputs;
+    QByteArray m_bytes;
 };
 
 // The application object of a command line that plots: painting text needs QGuiApplication and its

@@ -1,39 +1,12 @@
 #include "reports/reportfile.h"
 
+#include "ui/filewriter.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 
 #include <cerrno>
-#include <string_view>
-
-namespace {
-
-// Writes everything and pushes it out of Qt's buffer. The explicit flush matters: QSaveFile::commit()
-// overlooks a write that fails while it flushes, and would put a truncated file in place.
-bool WriteAll(QFileDevice &file, const reports::ReportText &report)
-{
-    const std::string head = reports::FileHead(report.title);
-    for (const std::string_view part : {std::string_view(head), std::string_view(report.body)}) {
-        const auto size = static_cast<qint64>(part.size());
-        if (size > 0 && file.write(part.data(), size) != size)
-            return false;
-    }
-    return file.flush();
-}
-
-// The file a save really writes: the chosen name with its symbolic links followed as QSaveFile follows
-// them (up to 127 in a row), so that a message names the folder that refused, not the link's.
-QFileInfo FinalTarget(const QString &path)
-{
-    QFileInfo info(path);
-    for (int depth = 0; depth < 127 && info.isSymLink(); ++depth)
-        info.setFile(info.symLinkTarget());
-    return info.isSymLink() ? QFileInfo(path) : info;
-}
-
-} // namespace
 
 QString SaveFailureReason(SaveStep step, int error, const QString &folder, const QString &qtReason)
 {
@@ -79,16 +52,20 @@ QString WriteReportFile(const QString &path, const reports::ReportText &report)
 {
     // Only a regular file or a new one: opening a pipe nobody reads would block for ever, and a device or
     // socket is no place for a report.
-    const QFileInfo chosen(path);
-    if (chosen.isDir())
-        return QStringLiteral("that is a folder, not a file.");
-    if (chosen.exists() && !chosen.isFile())
+    FileWriter writer(path);
+    const auto refusal = [](FileWriter::Problem problem) {
+        if (problem == FileWriter::Problem::Folder)
+            return QStringLiteral("that is a folder, not a file.");
         return QStringLiteral(
             "that is not an ordinary file but a pipe, device or socket; nothing was written.");
+    };
+    if (const FileWriter::Problem problem = writer.check(); problem != FileWriter::Problem::None)
+        return refusal(problem);
 
     // Through a link, the new file is made in the folder of the file linked to, and that folder is named:
     // "the folder" would read as the link's own.
-    const QFileInfo target = FinalTarget(path);
+    const QFileInfo chosen(path);
+    const QFileInfo target = writer.target();
     const QFileInfo folder(target.absolutePath());
     const QString namedFolder = QDir::cleanPath(folder.filePath()) == QDir::cleanPath(chosen.absolutePath())
                                     ? QString()
@@ -111,21 +88,20 @@ QString WriteReportFile(const QString &path, const reports::ReportText &report)
         return QStringLiteral("the file is write-protected.") + unchanged;
     }
 
-    QSaveFile file(path); // no direct-write fallback: it is off unless asked for
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
+    const QByteArray bytes = QByteArray::fromStdString(reports::FileHead(report.title) + report.body);
+    switch (const FileWriter::Problem problem = writer.write(bytes)) {
+    case FileWriter::Problem::None:
+        return {};
+    case FileWriter::Problem::Folder:
+    case FileWriter::Problem::NotRegular:
+    case FileWriter::Problem::Input: // a report has no inputs
+        return refusal(problem);
+    case FileWriter::Problem::Create:
         return SaveFailureReason(replacing ? SaveStep::CreateBesideExisting : SaveStep::CreateBesideNew,
-                                 error, namedFolder, file.errorString()) +
+                                 writer.error(), namedFolder, writer.errorString()) +
                unchanged;
+    case FileWriter::Problem::Write:
+        break;
     }
-    errno = 0;
-    if (!WriteAll(file, report)) {
-        // The temporary file goes with `file`, uncommitted.
-        return SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString()) + unchanged;
-    }
-    errno = 0;
-    if (!file.commit())
-        return SaveFailureReason(SaveStep::Write, errno, namedFolder, file.errorString()) + unchanged;
-    return {};
+    return SaveFailureReason(SaveStep::Write, writer.error(), namedFolder, writer.errorString()) + unchanged;
 }

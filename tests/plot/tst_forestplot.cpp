@@ -30,11 +30,12 @@ class Captured final : public cli::PlotWriter
 {
 public:
     std::int64_t entriesShownAtMost() const override { return plot::kEntriesShownAtMost; }
-    std::string write(const cli::PlotData &data, const core::FigureFormat &) override
+    std::string draw(const cli::PlotData &data, const core::FigureFormat &) override
     {
         m_data = data;
         return {};
     }
+    std::string write() override { return {}; }
     cli::PlotData m_data;
 };
 

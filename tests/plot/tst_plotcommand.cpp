@@ -5,6 +5,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 
 struct Result
@@ -14,10 +22,18 @@ struct Result
     int status = -1;
 };
 
-// Runs the program in `folder` with neither a display nor a desktop session's runtime folder;
-// `environment` adds NAME=VALUE settings.
-Result RunTarvane(const QString &folder, const QStringList &arguments, const QByteArray &input = {},
-                  const QStringList &environment = {})
+// How a run starts, besides its arguments.
+struct Launch
+{
+    QByteArray input;         // standard input
+    QStringList environment;  // NAME=VALUE settings added
+    QString inputFile;        // standard input from this file instead, relative to the run's folder
+    QString outputFile;       // standard output to this file instead of a pipe
+    qint64 fileSizeLimit = 0; // the bytes a file may reach, a write beyond failing with EFBIG; 0: no limit
+};
+
+// Runs the program in `folder` with neither a display nor a desktop session's runtime folder.
+Result RunTarvane(const QString &folder, const QStringList &arguments, const Launch &launch = {})
 {
     QProcess process;
     process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
@@ -25,33 +41,101 @@ Result RunTarvane(const QString &folder, const QStringList &arguments, const QBy
     QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
         settings.remove(QString::fromLatin1(name));
-    for (const QString &setting : environment)
+    for (const QString &setting : launch.environment)
         settings.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
     process.setProcessEnvironment(settings);
     process.setWorkingDirectory(folder);
+    if (!launch.inputFile.isEmpty())
+        process.setStandardInputFile(QDir(folder).filePath(launch.inputFile));
+    if (!launch.outputFile.isEmpty())
+        process.setStandardOutputFile(launch.outputFile);
+    if (launch.fileSizeLimit > 0) {
+        // A full disk, for an ordinary user: the write that crosses the limit is cut short, the next fails.
+        process.setChildProcessModifier([limit = static_cast<rlim_t>(launch.fileSizeLimit)] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit bound{};
+            if (getrlimit(RLIMIT_FSIZE, &bound) == 0) {
+                bound.rlim_cur = bound.rlim_max == RLIM_INFINITY ? limit : std::min(limit, bound.rlim_max);
+                setrlimit(RLIMIT_FSIZE, &bound);
+            }
+        });
+    }
     process.start();
     if (!process.waitForStarted())
         return {};
-    process.write(input);
+    if (launch.inputFile.isEmpty())
+        process.write(launch.input);
     process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
 }
 
-// Every file in the folder with its bytes.
+// Every entry in the folder with its bytes, or what it is when it is not a regular file: a pipe or device
+// is not opened.
 QMap<QString, QByteArray> Contents(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
     const QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        QFile file(dir.filePath(name));
-        contents.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(a folder)"));
+    for (const QString &name :
+         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+        const QFileInfo info(dir.filePath(name));
+        if (info.isSymLink())
+            contents.insert(name, "(a link to " + QFile::encodeName(info.symLinkTarget()) + ")");
+        else if (info.isDir())
+            contents.insert(name, "(a folder)");
+        else if (!info.isFile())
+            contents.insert(name, "(neither a file nor a folder)");
+        else if (QFile file(info.filePath()); file.open(QIODevice::ReadOnly))
+            contents.insert(name, file.readAll());
+        else
+            contents.insert(name, "(unreadable)");
     }
     return contents;
 }
 
 const QString kWorked = QStringLiteral(TARVANE_FIXTURES "/worked.tsv");
+
+// Forty data sets: a plot of some 36 000 bytes as SVG, 20 000 as PDF and 330 000 as PNG, and a table of
+// 2 500.
+QByteArray ManyDatasets()
+{
+    QByteArray rows;
+    for (int k = 0; k < 40; ++k)
+        rows += "10\t1\t10\n12\t2\t10\n\n";
+    return rows;
+}
+
+// What a run may find next to it: earlier plots, a folder, a named pipe, a link to a device, and a table
+// of numbers named like a plot with a link to it. Returns "" or what could not be made; the link to a
+// device is left out where root may not make a device.
+QString MakeFolder(const QString &folder)
+{
+    const QDir dir(folder);
+    const auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QByteArray path = QFile::encodeName(folder);
+    if (!write("old.svg", "old") || !write("old.pdf", "old") || !write("old.png", "old") ||
+        !write("data.svg", "10\t1\t10\n12\t2\t10\n") || !write("many.tsv", ManyDatasets()) ||
+        !dir.mkdir(QStringLiteral("folder.png")) ||
+        !QFile::link(QStringLiteral("data.svg"), dir.filePath("link.svg")))
+        return QStringLiteral("cannot make the files");
+    if (mkfifo(path + "/pipe.svg", 0600) != 0)
+        return QStringLiteral("mkfifo: ") + std::strerror(errno);
+    // As root, a device of the test's own: a program that replaced the device behind the link would
+    // otherwise replace the system's /dev/null.
+    QByteArray device = "/dev/null";
+    if (geteuid() == 0) {
+        device = path + "/null";
+        if (mknod(device.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            return {};
+    }
+    if (symlink(device.constData(), path + "/device.svg") != 0)
+        return QStringLiteral("symlink: ") + std::strerror(errno);
+    return {};
+}
 
 } // namespace
 
@@ -64,6 +148,8 @@ private slots:
     void writesPlot();
     void refusesPlot_data();
     void refusesPlot();
+    void keepsOldPlot_data();
+    void keepsOldPlot();
 };
 
 void TestPlotCommand::writesPlot_data()
@@ -108,7 +194,9 @@ void TestPlotCommand::writesPlot()
         QFile old(folder.filePath(QStringLiteral("old.svg")));
         QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
     }
-    const Result result = RunTarvane(folder.path(), arguments, {}, environment);
+    Launch launch;
+    launch.environment = environment;
+    const Result result = RunTarvane(folder.path(), arguments, launch);
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
 
@@ -166,6 +254,16 @@ void TestPlotCommand::refusesPlot_data()
     QTest::newRow("too many data sets")
         << QStringList{"combine", "--plot", "old.svg"} << many << 1
         << "tarvane: old.svg: 601 data sets are too many to plot (at most 600)";
+    // Not opened, so a pipe nobody reads does not hold the run up; not replaced either.
+    QTest::newRow("a named pipe") << QStringList{"combine", "--plot", "pipe.svg", kWorked} << none << 1
+                                  << "tarvane: pipe.svg: is not a regular file";
+    QTest::newRow("a link to a device") << QStringList{"combine", "--plot", "device.svg", kWorked} << none
+                                        << 1 << "tarvane: device.svg: is not a regular file";
+    QTest::newRow("an input") << QStringList{"combine", "--plot", "data.svg", "data.svg"} << none << 1
+                              << "tarvane: data.svg: is also an input";
+    QTest::newRow("an input, through a link")
+        << QStringList{"combine", "--plot", "link.svg", kWorked, "data.svg"} << none << 1
+        << "tarvane: link.svg: is also an input";
 }
 
 void TestPlotCommand::refusesPlot()
@@ -177,16 +275,79 @@ void TestPlotCommand::refusesPlot()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    {
-        QFile old(folder.filePath(QStringLiteral("old.svg")));
-        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.png")));
-    }
+    const QString problem = MakeFolder(folder.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (arguments.contains(QStringLiteral("device.svg")) &&
+        !QFileInfo(folder.filePath("device.svg")).isSymLink())
+        QSKIP("root here may not make a device of the test's own");
     const QMap<QString, QByteArray> before = Contents(folder.path());
-    const Result result = RunTarvane(folder.path(), arguments, input);
+    Launch launch;
+    launch.input = input;
+    const Result result = RunTarvane(folder.path(), arguments, launch);
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.startsWith(message.toUtf8()), result.err.constData());
+    QCOMPARE(Contents(folder.path()), before);
+}
+
+void TestPlotCommand::keepsOldPlot_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("inputFile");
+    QTest::addColumn<QString>("outputFile");
+    QTest::addColumn<qint64>("fileSizeLimit");
+    QTest::addColumn<bool>("output"); // standard output holds the table, as a run without the plot writes it
+    QTest::addColumn<QByteArray>("err"); // the whole of standard error
+
+    // The plot is only written once the output is out.
+    QTest::newRow("standard output on a full device")
+        << QStringList{"combine", "--plot", "old.svg", kWorked} << QString() << "/dev/full" << qint64(0)
+        << false << QByteArray("tarvane: standard output: No space left on device\n");
+    // Every write checked: the writes that fall short here are those of a disk that fills up, and the
+    // PNG is written from memory, so that libpng has no error of its own to print.
+    for (const char *format : {"svg", "pdf", "png"}) {
+        const QString file = QStringLiteral("old.%1").arg(QLatin1String(format));
+        QTest::addRow("%s cut short by a full disk", format)
+            << QStringList{"combine", "--plot", file, "many.tsv"} << QString() << QString() << qint64(8192)
+            << true << "tarvane: " + file.toUtf8() + ": File too large\n";
+    }
+    QTest::newRow("standard input") << QStringList{"combine", "--plot", "data.svg"} << "data.svg" << QString()
+                                    << qint64(0) << false
+                                    << QByteArray("tarvane: data.svg: is also an input\n");
+}
+
+// A run whose plot is not written leaves every file as it was, and says so in one line.
+void TestPlotCommand::keepsOldPlot()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, inputFile);
+    QFETCH(QString, outputFile);
+    QFETCH(qint64, fileSizeLimit);
+    QFETCH(bool, output);
+    QFETCH(QByteArray, err);
+    if (!outputFile.isEmpty() && !QFileInfo::exists(outputFile))
+        QSKIP(qPrintable(outputFile + " does not exist here"));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString problem = MakeFolder(folder.path());
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    const QMap<QString, QByteArray> before = Contents(folder.path());
+    Launch launch;
+    launch.inputFile = inputFile;
+    launch.outputFile = outputFile;
+    launch.fileSizeLimit = fileSizeLimit;
+    const Result result = RunTarvane(folder.path(), arguments, launch);
+    QCOMPARE(result.err, err);
+    QCOMPARE(result.status, 1);
+    QByteArray table;
+    if (output) {
+        const Result without = RunTarvane(folder.path(), arguments.mid(0, 1) + arguments.mid(3));
+        QCOMPARE(without.status, 0);
+        table = without.out;
+        QVERIFY(!table.isEmpty());
+    }
+    QCOMPARE(result.out, table);
     QCOMPARE(Contents(folder.path()), before);
 }
 
