@@ -803,6 +803,15 @@ void TestTableReader::tables_data()
         << QByteArray("x_lower,x_upper,x_mean,x_n,mean_y,lcl_y,ucl_y,n_y\n"
                       "8,12,10,10,4,3,5,7\n")
         << two << none << QStringList{"ci:10 0.884111870 10 4 0.408678392 7", "/"} << none;
+    QTest::newRow("a level in the limits' names")
+        << QByteArray("mean,Lower 90% CI,Upper 90% CI,n\n10,7.6,12.4,5\n") << combine << none
+        << QStringList{"ci:10 1.125784468 5", "/"} << none;
+    QTest::newRow("a level in the names against --ci-level")
+        << QByteArray("mean,Lower 90% CI,Upper 90% CI,n\n10,7.6,12.4,5\n") << combine << "ci-level=0.95"
+        << nothing << "1:0: the limits' names say 90%, but --ci-level gives 95%; use --ci-level 90";
+    QTest::newRow("a level in the names, --ci-level as advised")
+        << QByteArray("mean,Lower 90% CI,Upper 90% CI,n\n10,7.6,12.4,5\n") << combine << "ci-level=0.9"
+        << QStringList{"ci:10 1.125784468 5", "/"} << none;
     QTest::newRow("limits that do not lie around the mean")
         << QByteArray("mean,lower,upper,n\n10,8,12.5,10\n") << combine << none << nothing
         << QString::fromUtf8(
