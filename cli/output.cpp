@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace cli {
 
@@ -49,8 +50,27 @@ Spool::~Spool()
         std::fclose(m_file);
 }
 
+namespace {
+
+// "1 GiB", "64 KiB", "1000 bytes".
+std::string SizeText(std::uint64_t bytes)
+{
+    for (const auto &[shift, unit] : {std::pair{30, " GiB"}, {20, " MiB"}, {10, " KiB"}}) {
+        const std::uint64_t size = std::uint64_t{1} << shift;
+        if (bytes >= size && bytes % size == 0)
+            return std::to_string(bytes / size) + unit;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
 void Spool::write(std::string_view text)
 {
+    if (text.size() > m_mostBytes - m_written)
+        throw Stop{"tarvane: the output is larger than " + SizeText(m_mostBytes) +
+                   ", more than is held back until every input has been read; split the input"};
+    m_written += text.size();
     if (m_file == nullptr) {
         m_memory += text;
         return;

@@ -55,6 +55,7 @@ public:
     // Back to no entries.
     void clear();
     bool empty() const { return m_entries == 0; }
+    std::int64_t pooledN() const { return m_pooled; }
     // Of the entries added so far; at least one.
     Combination combination() const;
 

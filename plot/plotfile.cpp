@@ -115,18 +115,18 @@ PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars)
 {
 }
 
+std::string PlotFileWriter::name() const
+{
+    return QFile::encodeName(m_path).toStdString();
+}
+
 std::string PlotFileWriter::write(const cli::PlotData &data, const core::FigureFormat &figures)
 {
-    const std::string name = QFile::encodeName(m_path).toStdString();
-    const auto datasets = static_cast<std::int64_t>(data.datasets.size());
-    if (datasets > kDatasetsAtMost)
-        return "tarvane: " + name + ": " + core::IntegerText(datasets) +
-               " data sets are too many to plot (at most " + core::IntegerText(kDatasetsAtMost) + ")";
     const ForestPlot plot(data, m_bars, figures);
     const QString problem = WritePlotFile(m_path, m_format, plot);
     if (problem.isEmpty())
         return {};
-    return "tarvane: " + name + ": " + problem.toLocal8Bit().toStdString();
+    return "tarvane: " + name() + ": " + problem.toLocal8Bit().toStdString();
 }
 
 namespace {

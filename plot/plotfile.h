@@ -36,6 +36,8 @@ class PlotFileWriter final : public cli::PlotWriter
 public:
     PlotFileWriter(QString path, FileFormat format, Bars bars);
     std::int64_t entriesShownAtMost() const override { return kEntriesShownAtMost; }
+    std::int64_t datasetsAtMost() const override { return kDatasetsAtMost; }
+    std::string name() const override;
     std::string write(const cli::PlotData &data, const core::FigureFormat &figures) override;
 
 private:

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -54,6 +55,19 @@ Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QSt
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+// The most memory the process has held so far, in KiB (VmHWM in /proc), or -1.
+qint64 PeakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 QByteArray Lines(const QStringList &lines)
@@ -141,6 +155,8 @@ private slots:
     void savedReportReadsBack();
     void reportOnATerminal();
     void typedInputEndsAtTheFirstCtrlD();
+    void endlessDatasetKeepsMemoryFlat_data();
+    void endlessDatasetKeepsMemoryFlat();
     void refusesUsage_data();
     void refusesUsage();
     void helpAndVersion_data();
@@ -658,6 +674,57 @@ void TestCommandLine::typedInputEndsAtTheFirstCtrlD()
     const QByteArray shown = process.readAllStandardOutput();
     QVERIFY2(shown.contains("\n1\t10.000\t1.000\t4\t2.000\t6.818\t13.182\r\n"), shown.constData());
     QVERIFY2(!shown.contains("\n2\t") && !shown.contains("99.000"), shown.constData());
+}
+
+void TestCommandLine::endlessDatasetKeepsMemoryFlat_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("table") << QStringList{};
+    QTest::newRow("tsv") << QStringList{"--format", "tsv"};
+    QTest::newRow("report") << QStringList{"--format", "report"};
+    QTest::newRow("plot") << QStringList{"--plot", "plot.svg"};
+}
+
+// "yes 10,1,4 | tarvane combine": one data set that never ends. Its entries are not kept, so memory stays
+// as it was at the start however many rows come; measured while the program waits for more.
+void TestCommandLine::endlessDatasetKeepsMemoryFlat()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory counts as the program's own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer's shadow memory counts as the program's own");
+#endif
+#endif
+    QFETCH(QStringList, options);
+    constexpr qint64 kMostKiB = 30 * 1024;
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess process;
+    process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
+    process.setArguments(QStringList{"combine", "--quiet"} + options);
+    process.setWorkingDirectory(folder.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start();
+    QVERIFY(process.waitForStarted());
+    // 1.5 million rows: kept as entries, they would take more than the limit.
+    const QByteArray rows = QByteArray("10,1,4\n").repeated(100000);
+    for (int k = 0; k < 15 && process.state() == QProcess::Running; ++k) {
+        process.write(rows);
+        while (process.bytesToWrite() > 0 && process.waitForBytesWritten(30000)) {
+        }
+    }
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    const qint64 peak = PeakMemory(process.processId());
+    process.kill();
+    process.waitForFinished(30000);
+    QVERIFY2(peak > 0 && peak < kMostKiB,
+             qPrintable(QStringLiteral("%1 KiB at most, %2 KiB used").arg(kMostKiB).arg(peak)));
 }
 
 void TestCommandLine::refusesUsage_data()

@@ -15,9 +15,10 @@ struct Result
 };
 
 // Runs the program in `folder` with neither a display nor a desktop session's runtime folder;
-// `environment` adds NAME=VALUE settings.
+// `environment` adds NAME=VALUE settings. With `inputOpen` standard input is never closed: the program
+// must end by itself.
 Result RunTarvane(const QString &folder, const QStringList &arguments, const QByteArray &input = {},
-                  const QStringList &environment = {})
+                  const QStringList &environment = {}, bool inputOpen = false)
 {
     QProcess process;
     process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
@@ -33,7 +34,8 @@ Result RunTarvane(const QString &folder, const QStringList &arguments, const QBy
     if (!process.waitForStarted())
         return {};
     process.write(input);
-    process.closeWriteChannel();
+    if (!inputOpen)
+        process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
@@ -138,34 +140,36 @@ void TestPlotCommand::refusesPlot_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // standard error's first line
+    QTest::addColumn<bool>("inputOpen");  // refused before the input ends
 
     const QByteArray none;
     QTest::newRow("unknown extension")
         << QStringList{"combine", "--plot", "plot.jpg", kWorked} << none << 2
-        << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot.jpg\"";
+        << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot.jpg\"" << false;
     QTest::newRow("no extension") << QStringList{"combine", "--plot=plot", kWorked} << none << 2
-                                  << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot\"";
+                                  << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot\""
+                                  << false;
     QTest::newRow("unknown bars") << QStringList{"combine", "--plot", "plot.svg", "--bars", "sd", kWorked}
-                                  << none << 2 << "tarvane: --bars must be ci or sem, not \"sd\"";
-    QTest::newRow("bars without a plot")
-        << QStringList{"combine", "--bars", "sem", kWorked} << none << 2 << "tarvane: --bars is for --plot";
+                                  << none << 2 << "tarvane: --bars must be ci or sem, not \"sd\"" << false;
+    QTest::newRow("bars without a plot") << QStringList{"combine", "--bars", "sem", kWorked} << none << 2
+                                         << "tarvane: --bars is for --plot" << false;
     QTest::newRow("two-variable has no plot")
         << QStringList{"two-variable", "--plot", "plot.svg"} << QByteArray("10 1 4 5 0.5 4\n") << 2
-        << "tarvane: --plot is for combine";
+        << "tarvane: --plot is for combine" << false;
     QTest::newRow("a folder that does not exist")
         << QStringList{"combine", "--plot", "missing/plot.svg", kWorked} << none << 1
-        << "tarvane: missing/plot.svg: No such file or directory";
+        << "tarvane: missing/plot.svg: No such file or directory" << false;
     QTest::newRow("a folder by that name") << QStringList{"combine", "--plot", "folder.png", kWorked} << none
-                                           << 1 << "tarvane: folder.png: is a folder";
+                                           << 1 << "tarvane: folder.png: is a folder" << false;
     QTest::newRow("a row that cannot be read: the old plot stays")
         << QStringList{"combine", "--plot", "old.svg"} << QByteArray("10 1 10\n12 x 10\n") << 1
-        << "tarvane: standard input:2: field 2 (\"x\") ";
-    QByteArray many;
-    for (int k = 0; k < 601; ++k)
-        many += "10 1 10\n\n";
+        << "tarvane: standard input:2: field 2 (\"x\") " << false;
+    // The 601st data set is refused as it starts, not once the input has ended: of a million, the
+    // program reads little more than the first 601.
     QTest::newRow("too many data sets")
-        << QStringList{"combine", "--plot", "old.svg"} << many << 1
-        << "tarvane: old.svg: 601 data sets are too many to plot (at most 600)";
+        << QStringList{"combine", "--plot", "old.svg"} << QByteArray("10 1 10\n\n").repeated(1000000) << 1
+        << "tarvane: standard input:1201: data set 601 is one too many to plot in old.svg (at most 600)"
+        << true;
 }
 
 void TestPlotCommand::refusesPlot()
@@ -174,6 +178,7 @@ void TestPlotCommand::refusesPlot()
     QFETCH(QByteArray, input);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(bool, inputOpen);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -183,7 +188,7 @@ void TestPlotCommand::refusesPlot()
         QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("folder.png")));
     }
     const QMap<QString, QByteArray> before = Contents(folder.path());
-    const Result result = RunTarvane(folder.path(), arguments, input);
+    const Result result = RunTarvane(folder.path(), arguments, input, {}, inputOpen);
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.startsWith(message.toUtf8()), result.err.constData());
