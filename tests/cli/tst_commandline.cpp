@@ -233,6 +233,16 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, --ci 50")
         << QStringList{"combine", "--format", "tsv", "--ci=50"} << QByteArray("10 1 4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t9.235\t10.765"});
+    // The lowest and highest levels taken; on 1 degree of freedom t is tan(pi level / 2), with the level
+    // the double nearest level / 100, in mpmath.
+    QTest::newRow("combine, --ci 0.000001, the lowest level")
+        << QStringList{"combine", "--ci", "0.000001"} << QByteArray("10 1000000 2\n")
+        << Lines({"Data set    Mean          SEM  N           SD  1e-06% CI low  1e-06% CI high",
+                  "       1  10.000  1000000.000  2  1414213.562          9.984          10.016"});
+    QTest::newRow("combine, --ci 99.999999, the highest level")
+        << QStringList{"combine", "--ci", "99.999999"} << QByteArray("10 1 2\n")
+        << Lines({"Data set    Mean    SEM  N     SD  99.999999% CI low  99.999999% CI high",
+                  "       1  10.000  1.000  2  1.414      -63661967.624        63661987.624"});
     QTest::newRow("combine, --significant 2")
         << QStringList{"combine", "--significant", "2", "worked.tsv"} << none
         << Lines({"Data set  Mean  SEM   N   SD  95% CI low  95% CI high",
@@ -763,21 +773,35 @@ void TestCommandLine::refusesUsage_data()
     QTest::newRow("--ci with two-variable")
         << QStringList{"two-variable", "--ci", "90"}
         << QByteArray("tarvane: --ci is for combine: two-variable writes no interval");
-    QTest::newRow("--ci 100") << QStringList{"combine", "--ci", "100"}
-                              << QByteArray(
-                                     "tarvane: --ci must be a percentage above 0 and below 100, not \"100\"");
-    QTest::newRow("--ci 0") << QStringList{"combine", "--ci=0"}
-                            << QByteArray(
-                                   "tarvane: --ci must be a percentage above 0 and below 100, not \"0\"");
+    QTest::newRow("--ci 100")
+        << QStringList{"combine", "--ci", "100"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"100\"");
+    QTest::newRow("--ci 0")
+        << QStringList{"combine", "--ci=0"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"0\"");
     QTest::newRow("--ci as a fraction of one, negative")
         << QStringList{"combine", "--ci", "-0.95"}
-        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"-0.95\"");
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"-0.95\"");
     QTest::newRow("--ci not a number")
         << QStringList{"combine", "--ci", "95%"}
-        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"95%\"");
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"95%\"");
     QTest::newRow("--ci-level NaN")
         << QStringList{"combine", "--ci-level", "nan"}
-        << QByteArray("tarvane: --ci-level must be a percentage above 0 and below 100, not \"nan\"");
+        << QByteArray("tarvane: --ci-level must be a percentage from 0.000001 to 99.999999, not \"nan\"");
+    // Above 0 and below 100, but too near either for a t quantile: the limits would be NaN.
+    QTest::newRow("--ci the smallest double")
+        << QStringList{"combine", "--ci", "4.9e-324"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"4.9e-324\"");
+    QTest::newRow("--ci just below the lowest level")
+        << QStringList{"combine", "--ci", "0.00000099"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"0.00000099\"");
+    QTest::newRow("--ci just above the highest level")
+        << QStringList{"combine", "--ci", "99.9999991"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"99.9999991\"");
+    QTest::newRow("--ci-level a hair below 100")
+        << QStringList{"combine", "--ci-level", "99.99999999999999"}
+        << QByteArray("tarvane: --ci-level must be a percentage from 0.000001 to 99.999999, not "
+                      "\"99.99999999999999\"");
     QTest::newRow("--header and --no-header")
         << QStringList{"combine", "--header", "--no-header"}
         << QByteArray("tarvane: --header and --no-header exclude each other");
