@@ -1,5 +1,7 @@
 #include "cli/output.h"
 
+#include "tables/fieldexcerpt.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -7,21 +9,7 @@ namespace cli {
 
 std::string Quoted(std::string_view text)
 {
-    constexpr std::size_t kLongest = 40;
-    std::string quoted = "\"";
-    std::size_t characters = 0;
-    std::size_t k = 0;
-    for (; k < text.size() && characters < kLongest; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if ((c & 0xC0) != 0x80)
-            ++characters;
-        quoted += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
-    }
-    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
-        quoted += text[k++];
-    if (k < text.size())
-        quoted += "...";
-    return quoted + "\"";
+    return "\"" + tables::FieldExcerpt(text) + "\"";
 }
 
 std::string Cell(std::string_view text)

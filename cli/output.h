@@ -24,8 +24,8 @@ struct Stop
     std::string message;
 };
 
-// The quoted text of a field in a message: short, without control characters. The text is UTF-8 (the
-// reader refuses anything else), so it is cut only between characters.
+// The quoted text of a field in a message: its first 40 characters (tables::FieldExcerpt), without control
+// characters.
 std::string Quoted(std::string_view text);
 
 // A label in the output: one line, one cell.

@@ -380,6 +380,16 @@ void TestCommandLine::refusesRow_data()
         << QByteArray(
                "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
                "has a decimal point: use one decimal mark in the whole file");
+    // A field is quoted to its first 40 characters, cut between characters, not bytes.
+    const QByteArray forty = QByteArray(39, 'x') + "\u00B5";
+    const QByteArray notDigits =
+        " holds U+00B5 micro sign; a number holds only digits, a sign, a decimal mark and an exponent";
+    QTest::newRow("a field of 40 characters, quoted whole")
+        << combine << "10,1,4\n" + forty + ",1,4\n"
+        << "tarvane: standard input:2: field 1 (\"" + forty + "\")" + notDigits;
+    QTest::newRow("a field of 1 MB, quoted to 40 characters")
+        << combine << "10,1,4\n" + forty + "\u00B5" + QByteArray(1000000, 'y') + ",1,4\n"
+        << "tarvane: standard input:2: field 1 (\"" + forty + "\u2026\")" + notDigits;
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
                                     << QByteArray("tarvane: standard input:1: could be a header or data; use "
                                                   "--header or --no-header");
