@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/studentt.h"
 #include "tables/columnnames.h"
+#include "tables/fieldexcerpt.h"
 #include "tables/fieldsplitter.h"
 #include "tables/heldrows.h"
 #include "tables/reportreader.h"
@@ -86,7 +87,7 @@ std::string Joined(const std::vector<std::string> &names)
 
 std::string InQuotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + FieldExcerpt(text) + "\"";
 }
 
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
@@ -1171,7 +1172,7 @@ private:
         if (m_options.mark != MarkRule::Detect)
             what += comma ? "--decimal-point was given" : "--decimal-comma was given";
         else
-            what += "\"" + m_markText + "\" on line " + std::to_string(m_markLine) + " has a decimal " +
+            what += InQuotes(m_markText) + " on line " + std::to_string(m_markLine) + " has a decimal " +
                     (comma ? "point" : "comma") + ": use one decimal mark in the whole file";
         throw ReadError(m_line, field, text, what);
     }

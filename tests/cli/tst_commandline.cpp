@@ -390,6 +390,10 @@ void TestCommandLine::refusesRow_data()
     QTest::newRow("a field of 1 MB, quoted to 40 characters")
         << combine << "10,1,4\n" + forty + "\u00B5" + QByteArray(1000000, 'y') + ",1,4\n"
         << "tarvane: standard input:2: field 1 (\"" + forty + "\u2026\")" + notDigits;
+    QTest::newRow("another line's long number, quoted to 40 characters")
+        << combine << QByteArray(100, '1') + ".5;1;10\n10;1,5;10\n"
+        << "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"" + QByteArray(40, '1') +
+               "\u2026\" on line 1 has a decimal point: use one decimal mark in the whole file";
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
                                     << QByteArray("tarvane: standard input:1: could be a header or data; use "
                                                   "--header or --no-header");
