@@ -242,8 +242,10 @@ bool TextLines::checkLine(std::string_view line)
     for (std::size_t k = 0; k < line.size();) {
         const auto byte = static_cast<unsigned char>(line[k]);
         if (byte < 0x80) {
-            if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+                m_controlByte = byte;
                 return fail(TextProblem::NotText);
+            }
             ++k;
             continue;
         }

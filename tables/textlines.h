@@ -72,6 +72,9 @@ public:
     int error() const { return m_error; }
     // The number of the line last returned, or of the line with the problem.
     std::int64_t lineNumber() const { return m_line; }
+    // The NUL or other control byte that made line lineNumber() NotText. With lineNumber() 0, NotText was
+    // found before the lines, in the text as a whole.
+    unsigned char controlByte() const { return m_controlByte; }
 
 private:
     enum class Encoding { Utf8, Utf16Le, Utf16Be };
@@ -94,6 +97,7 @@ private:
     TextProblem m_problem = TextProblem::None;
     TextProblem m_pending = TextProblem::None; // found ahead of the lines not yet given
     int m_error = 0;
+    unsigned char m_controlByte = 0;
     bool m_started = false;
     bool m_ended = false;
     bool m_skipLineFeed = false; // the last line ended in CR: a LF right after it belongs to it

@@ -394,6 +394,13 @@ void TestCommandLine::refusesRow_data()
         << combine << QByteArray(100, '1') + ".5;1;10\n10;1,5;10\n"
         << "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"" + QByteArray(40, '1') +
                "\u2026\" on line 1 has a decimal point: use one decimal mark in the whole file";
+    // Past the first block, which is looked at as a whole; the line of a control byte is named.
+    QTest::newRow("a NUL byte on line 20002")
+        << combine << QByteArray("10,1,4\n").repeated(20001) + QByteArray("1\0,1,4\n", 7)
+        << QByteArray("tarvane: standard input: line 20002 holds a NUL byte: not a text file");
+    QTest::newRow("an escape byte on line 2")
+        << combine << QByteArray("10,1,4\n1\x1B,1,4\n")
+        << QByteArray("tarvane: standard input: line 2 holds a control byte (0x1B): not a text file");
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
                                     << QByteArray("tarvane: standard input:1: could be a header or data; use "
                                                   "--header or --no-header");
