@@ -272,12 +272,17 @@ int RunCommandLine(int argc, char **argv)
         const QStringList values = parser.values(*option);
         if (values.isEmpty())
             continue;
+        // Close enough to 0 or 100 the t quantile is not a number (4.9e-324 wrote NaN limits); a millionth of
+        // a percent from either end is beyond any level in use.
+        constexpr double kLowest = 0.000001;
+        constexpr double kHighest = 99.999999;
         bool number = false;
         *level = values.last().toDouble(&number);
-        if (!number || !(*level > 0 && *level < 100))
-            return UsageError(QStringLiteral("--%1 must be a percentage above 0 and below 100, not \"%2\"")
-                                  .arg(option->names().first(), values.last()),
-                              parser);
+        if (!number || !(*level >= kLowest && *level <= kHighest))
+            return UsageError(
+                QStringLiteral("--%1 must be a percentage from 0.000001 to 99.999999, not \"%2\"")
+                    .arg(option->names().first(), values.last()),
+                parser);
     }
 
     const QStringList formatValues = parser.values(formatOption);

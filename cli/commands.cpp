@@ -117,7 +117,8 @@ std::string NoData(const Options &options)
     return "tarvane: no rows of numbers in any input";
 }
 
-// The rows of each dataset, combined when it ends.
+// The rows of each dataset, combined when it ends. A dataset is kept as its running sums, so that an
+// endless one takes no more memory than a short one; the report's entry lines are written as they come.
 class Combiner : public tables::RowSink
 {
 public:
@@ -129,37 +130,42 @@ public:
 
     void row(const tables::TableRow &row) override
     {
+        if (m_sums.empty())
+            startDataset(row);
         const auto whole = static_cast<std::int64_t>(row.values[2]);
-        if (m_pooled + whole > core::kMaxPooledN)
+        if (m_sums.pooledN() + whole > core::kMaxPooledN)
             throw row.errorAt(2, "is out of range: the combined N of data set " +
                                      core::IntegerText(m_dataset + 1) + " would be larger than " +
                                      core::IntegerText(core::kMaxPooledN));
-        m_pooled += whole;
-        m_means.push_back(row.values[0]);
-        m_sems.push_back(row.values[1]);
-        m_ns.push_back(whole);
+        m_sums.add(row.values[0], row.values[1], whole);
+        ++m_entries;
+        if (m_options.format == OutputFormat::Report) {
+            m_block.clear();
+            reports::AppendEntryLine(m_block, m_entries, row.values[0], row.values[1], whole, m_format);
+            m_sink.text(m_block);
+        }
         if (row.label)
             m_label.assign(*row.label);
         else
             m_label.clear();
         m_from = row.semFromSd[0] ? SemSource::Sd : row.semFromCi[0] ? SemSource::Ci : SemSource::Sem;
         if (m_plot != nullptr)
-            keepForPlot(row);
+            keepForPlot(row, whole);
     }
 
     void datasetEnd(tables::DatasetEnd) override
     {
-        if (m_means.empty())
+        if (m_sums.empty())
             return;
         ++m_dataset;
-        const core::Combination combined = core::CombineEntries(m_means, m_sems, m_ns);
+        const core::Combination combined = m_sums.combination();
         if (m_plot != nullptr) {
             m_plot->datasets.push_back({std::move(m_plotted), combined});
             m_plotted.clear();
         }
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
-            reports::AppendDatasetBlock(m_block, m_dataset, {m_means, m_sems, m_ns, combined}, m_format);
+            reports::AppendDatasetEnd(m_block, combined, m_format);
             m_sink.text(m_block);
         } else {
             static constexpr std::array<const char *, 3> kSources = {"SEM", "SD", "CI"};
@@ -184,10 +190,8 @@ public:
             m_sink.row(cells);
             m_sources[static_cast<std::size_t>(m_from)] += 1;
         }
-        m_means.clear();
-        m_sems.clear();
-        m_ns.clear();
-        m_pooled = 0;
+        m_sums.clear();
+        m_entries = 0;
     }
 
     std::int64_t datasets() const { return m_dataset; }
@@ -204,9 +208,26 @@ public:
     }
 
 private:
+    // The first row of a dataset. A plot refuses the dataset it cannot show here, before the rest of the
+    // input is read.
+    void startDataset(const tables::TableRow &row)
+    {
+        const std::int64_t number = m_dataset + 1;
+        if (m_plot != nullptr && number > m_options.plot->datasetsAtMost())
+            throw tables::ReadError(row.line, 0, {},
+                                    "data set " + core::IntegerText(number) + " is one too many to plot in " +
+                                        m_options.plot->name() + " (at most " +
+                                        core::IntegerText(m_options.plot->datasetsAtMost()) + ")");
+        if (m_options.format == OutputFormat::Report) {
+            m_block.clear();
+            reports::AppendDatasetHeading(m_block, number);
+            m_sink.text(m_block);
+        }
+    }
+
     // The plot keeps every entry up to the number it can show, then only the datasets' pooled values, so
     // that memory grows with the number of datasets.
-    void keepForPlot(const tables::TableRow &row)
+    void keepForPlot(const tables::TableRow &row, std::int64_t n)
     {
         ++m_plot->entries;
         if (!m_plot->entriesKept)
@@ -219,7 +240,7 @@ private:
             return;
         }
         m_plotted.push_back(
-            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], m_ns.back()});
+            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], n});
     }
 
     const Options &m_options;
@@ -228,10 +249,8 @@ private:
     core::FigureFormat m_figures;
     PlotData *m_plot;
     std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
-    std::vector<double> m_means;
-    std::vector<double> m_sems;
-    std::vector<std::int64_t> m_ns;
-    std::int64_t m_pooled = 0;
+    core::RunningCombination m_sums;     // of the current dataset
+    std::int64_t m_entries = 0;          // in the current dataset
     std::int64_t m_dataset = 0;
     std::string m_label;
     SemSource m_from = SemSource::Sem;
@@ -413,9 +432,7 @@ int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *ou
         std::fprintf(err, "tarvane: %s\n", error.what());
         return 1;
     } catch (const std::bad_alloc &) {
-        // Endless input without an empty line is one endless data set: say so rather than abort.
-        std::fprintf(err, "tarvane: out of memory: a data set is too large to keep; end data sets with an "
-                          "empty line\n");
+        std::fprintf(err, "tarvane: out of memory\n");
         return 1;
     }
 }

@@ -4,10 +4,10 @@
 // saved report's bytes out. The tables reader (tables/) reads the input; the same core as the windows
 // does the arithmetic and the formatting. Plain C++: the argument parsing around it is in commandline.h.
 //
-// Output is all or nothing: it is gathered in a temporary file (memory when none can be made) and copied
-// to the output only once every input has been read without a fault. Memory grows with the largest
-// dataset, not with the input (with a plot, also with the number of datasets, and the drawn plot is held
-// until the output is out).
+// Output is all or nothing: it is gathered in a temporary file (memory when none can be made), up to
+// kMostSpooledBytes, and copied to the output only once every input has been read without a fault. Memory
+// does not grow with the input: a dataset is kept as its running sums, and a plot keeps entries only up to
+// the number it shows and at most the datasets it can show; the drawn plot is held until the output is out.
 
 #include "core/combiner.h"
 #include "core/significantformat.h"
@@ -62,6 +62,10 @@ public:
     virtual ~PlotWriter() = default;
     // Beyond this many entries the plot shows the datasets only, and the entries are not kept.
     virtual std::int64_t entriesShownAtMost() const = 0;
+    // The run stops as the dataset after this many starts.
+    virtual std::int64_t datasetsAtMost() const = 0;
+    // The plot file, as messages name it.
+    virtual std::string name() const = 0;
     // The numbers are written as the output writes them. Returns "" or the whole line for standard error.
     virtual std::string draw(const PlotData &data, const core::FigureFormat &figures) = 0;
     // Writes what draw() drew. Returns "" or the whole line for standard error.

@@ -1,26 +1,15 @@
 #include "cli/output.h"
 
+#include "tables/fieldexcerpt.h"
+
 #include <algorithm>
+#include <utility>
 
 namespace cli {
 
 std::string Quoted(std::string_view text)
 {
-    constexpr std::size_t kLongest = 40;
-    std::string quoted = "\"";
-    std::size_t characters = 0;
-    std::size_t k = 0;
-    for (; k < text.size() && characters < kLongest; ++k) {
-        const auto c = static_cast<unsigned char>(text[k]);
-        if ((c & 0xC0) != 0x80)
-            ++characters;
-        quoted += c < ' ' || c == 0x7F ? '?' : static_cast<char>(c);
-    }
-    while (k < text.size() && (static_cast<unsigned char>(text[k]) & 0xC0) == 0x80)
-        quoted += text[k++];
-    if (k < text.size())
-        quoted += "...";
-    return quoted + "\"";
+    return "\"" + tables::FieldExcerpt(text) + "\"";
 }
 
 std::string Cell(std::string_view text)
@@ -49,8 +38,27 @@ Spool::~Spool()
         std::fclose(m_file);
 }
 
+namespace {
+
+// "1 GiB", "64 KiB", "1000 bytes".
+std::string SizeText(std::uint64_t bytes)
+{
+    for (const auto &[shift, unit] : {std::pair{30, " GiB"}, {20, " MiB"}, {10, " KiB"}}) {
+        const std::uint64_t size = std::uint64_t{1} << shift;
+        if (bytes >= size && bytes % size == 0)
+            return std::to_string(bytes / size) + unit;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+} // namespace
+
 void Spool::write(std::string_view text)
 {
+    if (text.size() > m_mostBytes - m_written)
+        throw Stop{"tarvane: the output is larger than " + SizeText(m_mostBytes) +
+                   ", more than is held back until every input has been read; split the input"};
+    m_written += text.size();
     if (m_file == nullptr) {
         m_memory += text;
         return;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -23,8 +24,8 @@ struct Stop
     std::string message;
 };
 
-// The quoted text of a field in a message: short, without control characters. The text is UTF-8 (the
-// reader refuses anything else), so it is cut only between characters.
+// The quoted text of a field in a message: its first 40 characters (tables::FieldExcerpt), without control
+// characters.
 std::string Quoted(std::string_view text);
 
 // A label in the output: one line, one cell.
@@ -36,11 +37,19 @@ std::size_t Width(std::string_view text);
 // Writes to standard output, or stops the run.
 void Put(std::FILE *out, std::string_view text);
 
-// Where the output gathers until the run has succeeded.
+// The most output held back until the run has succeeded: endless input of short data sets would otherwise
+// fill the disk before anything is written.
+inline constexpr std::uint64_t kMostSpooledBytes = std::uint64_t{1} << 30;
+
+// Where the output gathers until the run has succeeded. Stops the run when more than `mostBytes` are
+// written.
 class Spool
 {
 public:
-    Spool() : m_file(std::tmpfile()) {}
+    explicit Spool(std::uint64_t mostBytes = kMostSpooledBytes)
+        : m_file(std::tmpfile()), m_mostBytes(mostBytes)
+    {
+    }
     ~Spool();
     Spool(const Spool &) = delete;
     Spool &operator=(const Spool &) = delete;
@@ -90,6 +99,8 @@ public:
 private:
     std::FILE *m_file;
     std::string m_memory;
+    std::uint64_t m_mostBytes;
+    std::uint64_t m_written = 0;
 };
 
 // The three output formats over one spool: table rows are kept as tab-separated cells and aligned at the

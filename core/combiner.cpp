@@ -164,42 +164,30 @@ Combination CombinePlain(std::span<const double> means, std::span<const double> 
     return {mean, std::sqrt(squares / pairs), N};
 }
 
-} // namespace
-
-Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
-                           std::span<const std::int64_t> ns)
+// Adds a finite entry's terms to the pooled observations' sum, Sigma n mean, and sum of squares,
+// Sigma n(n - 1) SEM^2 + n mean^2, both exact: the products of integer significands and sample sizes are
+// formed in full and added in fixed point.
+void AddTerms(WeightedSum &weighted, SquareSum &squares, double meanValue, double semValue, std::int64_t n)
 {
-    std::int64_t N = 0;
-    for (const std::int64_t n : ns)
-        N += n;
-    for (std::size_t k = 0; k < means.size(); ++k) {
-        if (!std::isfinite(means[k]) || !std::isfinite(sems[k]))
-            return CombinePlain(means, sems, ns, N);
-    }
+    if (n == 0)
+        return;
+    const bool negativeN = n < 0;
+    const std::uint64_t absN = negativeN ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+    // |n - 1|, which for n <= 0 is |n| + 1.
+    const std::uint64_t absNLess1 = negativeN ? absN + 1 : absN - 1;
 
-    // The pooled observations' sum, Sigma n mean, and sum of squares, Sigma n(n - 1) SEM^2 + n mean^2, both
-    // exact: the products of integer significands and sample sizes are formed in full and added in fixed
-    // point.
-    WeightedSum weighted;
-    SquareSum squares;
-    for (std::size_t k = 0; k < means.size(); ++k) {
-        const std::int64_t n = ns[k];
-        if (n == 0)
-            continue;
-        const bool negativeN = n < 0;
-        const std::uint64_t absN =
-            negativeN ? 0 - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
-        // |n - 1|, which for n <= 0 is |n| + 1.
-        const std::uint64_t absNLess1 = negativeN ? absN + 1 : absN - 1;
+    const Parts mean = Split(meanValue);
+    weighted.add(FromWide(U128{absN} * mean.significand), negativeN != mean.negative, mean.e);
+    squares.add(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
 
-        const Parts mean = Split(means[k]);
-        weighted.add(FromWide(U128{absN} * mean.significand), negativeN != mean.negative, mean.e);
-        squares.add(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
+    // n(n - 1) >= 0 for every integer n.
+    const Parts sem = Split(semValue);
+    squares.add(Times(U128{absN} * absNLess1, U128{sem.significand} * sem.significand), false, 2 * sem.e);
+}
 
-        // n(n - 1) >= 0 for every integer n.
-        const Parts sem = Split(sems[k]);
-        squares.add(Times(U128{absN} * absNLess1, U128{sem.significand} * sem.significand), false, 2 * sem.e);
-    }
+// The combined values from the exact sums of finite entries and their pooled N.
+Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std::int64_t N)
+{
     const Dyadic sum = weighted.value();
     const Dyadic sumOfSquares = squares.value();
 
@@ -222,6 +210,59 @@ Combination CombineEntries(std::span<const double> means, std::span<const double
     const Dyadic numerator = Dyadic{pooled, 0} * sumOfSquares - sum * sum;
     c.sem = RoundedSqrtOfQuotient(numerator, Dyadic{pooled * pooled * (pooled - 1), 0});
     return c;
+}
+
+} // namespace
+
+Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
+                           std::span<const std::int64_t> ns)
+{
+    std::int64_t N = 0;
+    for (const std::int64_t n : ns)
+        N += n;
+    for (std::size_t k = 0; k < means.size(); ++k) {
+        if (!std::isfinite(means[k]) || !std::isfinite(sems[k]))
+            return CombinePlain(means, sems, ns, N);
+    }
+    WeightedSum weighted;
+    SquareSum squares;
+    for (std::size_t k = 0; k < means.size(); ++k)
+        AddTerms(weighted, squares, means[k], sems[k], ns[k]);
+    return FromSums(weighted, squares, N);
+}
+
+struct RunningCombination::Sums
+{
+    WeightedSum weighted;
+    SquareSum squares;
+};
+
+RunningCombination::RunningCombination() : m_sums(std::make_unique<Sums>()) {}
+RunningCombination::~RunningCombination() = default;
+
+void RunningCombination::add(double mean, double sem, std::int64_t n)
+{
+    ++m_entries;
+    m_pooled += n;
+    if (!std::isfinite(mean) || !std::isfinite(sem))
+        m_finite = false;
+    if (m_finite)
+        AddTerms(m_sums->weighted, m_sums->squares, mean, sem, n);
+}
+
+void RunningCombination::clear()
+{
+    *m_sums = Sums{};
+    m_entries = 0;
+    m_pooled = 0;
+    m_finite = true;
+}
+
+Combination RunningCombination::combination() const
+{
+    if (!m_finite)
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), m_pooled};
+    return FromSums(m_sums->weighted, m_sums->squares, m_pooled);
 }
 
 void ResetCombiner(DataStore &s)

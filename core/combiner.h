@@ -7,6 +7,7 @@
 #include "core/store.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 namespace core {
@@ -36,6 +37,35 @@ struct Combination
 // a not-a-number value give what IEEE arithmetic makes of the formulas.
 Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
                            std::span<const std::int64_t> ns);
+
+// The same combination with the entries given one at a time, for a data set too long to keep (the command
+// line reads endless input): only the exact sums are kept, a few kilobytes whatever the number of entries,
+// and combination() is bit for bit what CombineEntries gives for the entries added so far. The entries
+// must be finite, as the command line reads them; after an infinity or a not-a-number value the mean and
+// the SEM are not a number. The pooled N must stay within 64 bits, as for CombineEntries.
+class RunningCombination
+{
+public:
+    RunningCombination();
+    ~RunningCombination();
+    RunningCombination(const RunningCombination &) = delete;
+    RunningCombination &operator=(const RunningCombination &) = delete;
+
+    void add(double mean, double sem, std::int64_t n);
+    // Back to no entries.
+    void clear();
+    bool empty() const { return m_entries == 0; }
+    std::int64_t pooledN() const { return m_pooled; }
+    // Of the entries added so far; at least one.
+    Combination combination() const;
+
+private:
+    struct Sums;
+    std::unique_ptr<Sums> m_sums;
+    std::int64_t m_entries = 0;
+    std::int64_t m_pooled = 0;
+    bool m_finite = true;
+};
 
 // Largest |N| a dataset may pool: N * (N - 1) must stay inside a 64-bit integer.
 inline constexpr std::int64_t kMaxPooledN = 3'000'000'000;

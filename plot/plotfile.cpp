@@ -133,7 +133,7 @@ PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars, QStri
 
 std::string PlotFileWriter::failure(const std::string &reason) const
 {
-    return "tarvane: " + QFile::encodeName(m_path).toStdString() + ": " + reason;
+    return "tarvane: " + name() + ": " + reason;
 }
 
 std::string PlotFileWriter::draw(const cli::PlotData &data, const core::FigureFormat &figures)
@@ -161,6 +161,11 @@ std::string PlotFileWriter::write()
     if (problem.isEmpty())
         return {};
     return failure(problem.toLocal8Bit().toStdString());
+}
+
+std::string PlotFileWriter::name() const
+{
+    return QFile::encodeName(m_path).toStdString();
 }
 
 namespace {

@@ -43,6 +43,8 @@ public:
     // `inputs`: the files the run reads, which the plot must not replace.
     PlotFileWriter(QString path, FileFormat format, Bars bars, QStringList inputs);
     std::int64_t entriesShownAtMost() const override { return kEntriesShownAtMost; }
+    std::int64_t datasetsAtMost() const override { return kDatasetsAtMost; }
+    std::string name() const override;
     std::string draw(const cli::PlotData &data, const core::FigureFormat &figures) override;
     std::string write() override;
 

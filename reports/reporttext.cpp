@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace reports {
@@ -54,43 +55,67 @@ std::size_t EstimatedSize(const core::DataStore &store)
     return size;
 }
 
-void AppendBlock(std::string &out, std::int64_t number, const DatasetResult &dataset,
+// One dataset as the reports list it: its entries and the combined values computed from them.
+struct DatasetResult
+{
+    std::span<const double> means;
+    std::span<const double> sems;
+    std::span<const std::int64_t> ns;
+    core::Combination combined;
+};
+
+void AppendHeading(std::string &out, std::int64_t number, const BlockStyle &style)
+{
+    out += style.datasetLabel;
+    out += core::IntegerText(number);
+    out += kCr;
+}
+
+void AppendEntry(std::string &out, std::int64_t number, double mean, double sem, std::int64_t n,
                  const core::RealFormat &format, const BlockStyle &style)
 {
     const auto entered = [&](double value) {
         return style.entriesAsEntered ? core::RealText(value) : format(value);
     };
-
-    out += style.datasetLabel;
-    out += core::IntegerText(number);
+    const std::string entry = core::IntegerText(number);
+    out += style.meanLabel;
+    out += entry;
+    out += ": ";
+    out += entered(mean);
+    out += "   SEM ";
+    out += entry;
+    out += ": ";
+    out += entered(sem);
+    out += "   N ";
+    out += entry;
+    out += ": ";
+    out += core::IntegerText(n);
     out += kCr;
-    for (std::size_t k = 0; k < dataset.means.size(); ++k) {
-        const std::string entry = core::IntegerText(static_cast<std::int64_t>(k) + 1);
-        out += style.meanLabel;
-        out += entry;
-        out += ": ";
-        out += entered(dataset.means[k]);
-        out += "   SEM ";
-        out += entry;
-        out += ": ";
-        out += entered(dataset.sems[k]);
-        out += "   N ";
-        out += entry;
-        out += ": ";
-        out += core::IntegerText(dataset.ns[k]);
-        out += kCr;
-    }
+}
+
+void AppendCombined(std::string &out, const core::Combination &combined, const core::RealFormat &format)
+{
     out += "Combined mean: ";
-    out += format(dataset.combined.mean);
+    out += format(combined.mean);
     out += kCr;
     out += "Combined SEM: ";
-    out += format(dataset.combined.sem);
+    out += format(combined.sem);
     out += kCr;
     out += "Combined N: ";
-    out += core::IntegerText(dataset.combined.n);
+    out += core::IntegerText(combined.n);
     out += kCr;
     out += kDatasetRule;
     out += kCr;
+}
+
+void AppendBlock(std::string &out, std::int64_t number, const DatasetResult &dataset,
+                 const core::RealFormat &format, const BlockStyle &style)
+{
+    AppendHeading(out, number, style);
+    for (std::size_t k = 0; k < dataset.means.size(); ++k)
+        AppendEntry(out, static_cast<std::int64_t>(k) + 1, dataset.means[k], dataset.sems[k], dataset.ns[k],
+                    format, style);
+    AppendCombined(out, dataset.combined, format);
 }
 
 // Stored dataset i as the store holds it: entries 1 .. gcNumberInSet[i] - 1 of row i and the values kept
@@ -115,10 +140,20 @@ void AppendDatasets(std::string &out, const core::DataStore &store, const BlockS
 
 } // namespace
 
-void AppendDatasetBlock(std::string &body, std::int64_t number, const DatasetResult &dataset,
-                        const core::RealFormat &format)
+void AppendDatasetHeading(std::string &body, std::int64_t number)
 {
-    AppendBlock(body, number, dataset, format, kFileStyle);
+    AppendHeading(body, number, kFileStyle);
+}
+
+void AppendEntryLine(std::string &body, std::int64_t entry, double mean, double sem, std::int64_t n,
+                     const core::RealFormat &format)
+{
+    AppendEntry(body, entry, mean, sem, n, format, kFileStyle);
+}
+
+void AppendDatasetEnd(std::string &body, const core::Combination &combined, const core::RealFormat &format)
+{
+    AppendCombined(body, combined, format);
 }
 
 std::string FileHead(std::string_view title)

@@ -13,7 +13,6 @@
 #include "core/store.h"
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,19 +28,13 @@ struct ReportText
 inline constexpr std::string_view kCombinedMeansTitle = "Combined Means";
 inline constexpr std::string_view kTwoVariableTitle = "Ratios, products, sums & differences";
 
-// One dataset as the reports list it: its entries and the combined values computed from them.
-struct DatasetResult
-{
-    std::span<const double> means;
-    std::span<const double> sems;
-    std::span<const std::int64_t> ns;
-    core::Combination combined;
-};
-
-// Appends the saved report's block of dataset `number`: its entries, combined mean, SEM and N, and the
-// closing rule. Reals use `format`; n and N are whole numbers.
-void AppendDatasetBlock(std::string &body, std::int64_t number, const DatasetResult &dataset,
-                        const core::RealFormat &format);
+// The saved report's block of a dataset, in the pieces the command line writes while the entries come: the
+// heading "Data set N", a line for each entry, then the combined mean, SEM and N and the closing rule. In
+// that order they make the block TextReport writes. Reals use `format`; n and N are whole numbers.
+void AppendDatasetHeading(std::string &body, std::int64_t number);
+void AppendEntryLine(std::string &body, std::int64_t entry, double mean, double sem, std::int64_t n,
+                     const core::RealFormat &format);
+void AppendDatasetEnd(std::string &body, const core::Combination &combined, const core::RealFormat &format);
 
 // What a saved report file starts with: the title and the platform's native line ending. The body follows.
 std::string FileHead(std::string_view title);

@@ -2,6 +2,7 @@
 
 #include "core/numbertext.h"
 #include "tables/columnnames.h"
+#include "tables/fieldexcerpt.h"
 #include "tables/numberfield.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ namespace {
 
 std::string InQuotes(std::string_view text)
 {
-    return "\"" + std::string(text) + "\"";
+    return "\"" + FieldExcerpt(text) + "\"";
 }
 
 bool isNumber(std::string_view field)

@@ -1,5 +1,7 @@
 #include "tables/decimalmark.h"
 
+#include "tables/fieldexcerpt.h"
+
 namespace tables {
 
 MarkDecision::MarkDecision(MarkRule rule) : m_rule(rule)
@@ -51,8 +53,8 @@ void MarkDecision::check(const FieldNumber &number, std::string_view text, std::
     if (m_rule != MarkRule::Detect)
         what += comma ? "--decimal-point was given" : "--decimal-comma was given";
     else
-        what += "\"" + m_markText + "\" on line " + std::to_string(m_markLine) + " has a decimal " +
-                (comma ? "point" : "comma") + ": use one decimal mark in the whole file";
+        what += "\"" + FieldExcerpt(m_markText) + "\" on line " + std::to_string(m_markLine) +
+                " has a decimal " + (comma ? "point" : "comma") + ": use one decimal mark in the whole file";
     throw ReadError(line, field, text, what);
 }
 

@@ -892,8 +892,15 @@ std::string TextProblemText(const TextLines &lines)
         return std::strerror(lines.error());
     case TextProblem::Workbook:
         return "this is a spreadsheet workbook, not text: save it as CSV";
-    case TextProblem::NotText:
-        return "not a text file";
+    case TextProblem::NotText: {
+        if (lines.lineNumber() == 0) // found before the lines: a binary file as a whole
+            return "not a text file";
+        const unsigned char byte = lines.controlByte();
+        if (byte == 0)
+            return line + " holds a NUL byte: not a text file";
+        constexpr std::string_view kHex = "0123456789ABCDEF";
+        return line + " holds a control byte (0x" + kHex[byte >> 4] + kHex[byte & 0xF] + "): not a text file";
+    }
     case TextProblem::NotUtf8:
         return line + " is not UTF-8 text: save the file as UTF-8 (CSV UTF-8)";
     case TextProblem::NotUtf16:

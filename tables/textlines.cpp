@@ -375,8 +375,10 @@ TextProblem TextLines::checkLine(std::string_view line)
             break;
         const auto byte = static_cast<unsigned char>(line[k]);
         if (byte < 0x80) {
-            if ((byte < 0x20 && byte != '\t') || byte == 0x7F)
+            if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+                m_controlByte = byte;
                 return TextProblem::NotText;
+            }
             ++k;
             continue;
         }

@@ -78,6 +78,9 @@ public:
     // The encoding read so far. Plain ASCII reads as Utf8; a file turns out Windows-1252 only at its
     // first byte that is not UTF-8, so the encoding is final once the lines have all been read.
     Encoding encoding() const { return m_encoding; }
+    // The NUL or other control byte that made line lineNumber() NotText. With lineNumber() 0, NotText was
+    // found before the lines, in the text as a whole.
+    unsigned char controlByte() const { return m_controlByte; }
 
 private:
     bool decoding() const { return m_encoding != Encoding::Utf8 && m_encoding != Encoding::Utf8Bom; }
@@ -104,6 +107,7 @@ private:
     TextProblem m_problem = TextProblem::None;
     TextProblem m_pending = TextProblem::None; // found ahead of the lines not yet given
     int m_error = 0;
+    unsigned char m_controlByte = 0;
     bool m_started = false;
     bool m_ended = false;
     bool m_skipLineFeed = false; // the last line ended in CR: a LF right after it belongs to it

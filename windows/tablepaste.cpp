@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
 #include "core/store.h"
+#include "tables/fieldexcerpt.h"
 #include "tables/fieldsplitter.h"
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
@@ -112,7 +113,9 @@ QString Where(std::int64_t line, std::size_t field, const QString &text)
     if (line > 0)
         where += QStringLiteral("line %1").arg(line);
     if (field > 0)
-        where += QStringLiteral(", field %1 (\u201C%2\u201D)").arg(field).arg(text);
+        where += QStringLiteral(", field %1 (\u201C%2\u201D)")
+                     .arg(field)
+                     .arg(QString::fromStdString(tables::FieldExcerpt(text.toStdString())));
     return where.isEmpty() ? where : where + QLatin1Char(' ');
 }
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -54,6 +55,19 @@ Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QSt
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
+}
+
+// The most memory the process has held so far, in KiB (VmHWM in /proc), or -1.
+qint64 PeakMemory(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 QByteArray Lines(const QStringList &lines)
@@ -141,6 +155,8 @@ private slots:
     void savedReportReadsBack();
     void reportOnATerminal();
     void typedInputEndsAtTheFirstCtrlD();
+    void endlessDatasetKeepsMemoryFlat_data();
+    void endlessDatasetKeepsMemoryFlat();
     void refusesUsage_data();
     void refusesUsage();
     void helpAndVersion_data();
@@ -217,6 +233,16 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, --ci 50")
         << QStringList{"combine", "--format", "tsv", "--ci=50"} << QByteArray("10 1 4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t9.235\t10.765"});
+    // The lowest and highest levels taken; on 1 degree of freedom t is tan(pi level / 2), with the level
+    // the double nearest level / 100, in mpmath.
+    QTest::newRow("combine, --ci 0.000001, the lowest level")
+        << QStringList{"combine", "--ci", "0.000001"} << QByteArray("10 1000000 2\n")
+        << Lines({"Data set    Mean          SEM  N           SD  1e-06% CI low  1e-06% CI high",
+                  "       1  10.000  1000000.000  2  1414213.562          9.984          10.016"});
+    QTest::newRow("combine, --ci 99.999999, the highest level")
+        << QStringList{"combine", "--ci", "99.999999"} << QByteArray("10 1 2\n")
+        << Lines({"Data set    Mean    SEM  N     SD  99.999999% CI low  99.999999% CI high",
+                  "       1  10.000  1.000  2  1.414      -63661967.624        63661987.624"});
     QTest::newRow("combine, --significant 2")
         << QStringList{"combine", "--significant", "2", "worked.tsv"} << none
         << Lines({"Data set  Mean  SEM   N   SD  95% CI low  95% CI high",
@@ -354,6 +380,27 @@ void TestCommandLine::refusesRow_data()
         << QByteArray(
                "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"10.5\" on line 1 "
                "has a decimal point: use one decimal mark in the whole file");
+    // A field is quoted to its first 40 characters, cut between characters, not bytes.
+    const QByteArray forty = QByteArray(39, 'x') + "\u00B5";
+    const QByteArray notDigits =
+        " holds U+00B5 micro sign; a number holds only digits, a sign, a decimal mark and an exponent";
+    QTest::newRow("a field of 40 characters, quoted whole")
+        << combine << "10,1,4\n" + forty + ",1,4\n"
+        << "tarvane: standard input:2: field 1 (\"" + forty + "\")" + notDigits;
+    QTest::newRow("a field of 1 MB, quoted to 40 characters")
+        << combine << "10,1,4\n" + forty + "\u00B5" + QByteArray(1000000, 'y') + ",1,4\n"
+        << "tarvane: standard input:2: field 1 (\"" + forty + "\u2026\")" + notDigits;
+    QTest::newRow("another line's long number, quoted to 40 characters")
+        << combine << QByteArray(100, '1') + ".5;1;10\n10;1,5;10\n"
+        << "tarvane: standard input:2: field 2 (\"1,5\") has a decimal comma, but \"" + QByteArray(40, '1') +
+               "\u2026\" on line 1 has a decimal point: use one decimal mark in the whole file";
+    // Past the first block, which is looked at as a whole; the line of a control byte is named.
+    QTest::newRow("a NUL byte on line 20002")
+        << combine << QByteArray("10,1,4\n").repeated(20001) + QByteArray("1\0,1,4\n", 7)
+        << QByteArray("tarvane: standard input: line 20002 holds a NUL byte: not a text file");
+    QTest::newRow("an escape byte on line 2")
+        << combine << QByteArray("10,1,4\n1\x1B,1,4\n")
+        << QByteArray("tarvane: standard input: line 2 holds a control byte (0x1B): not a text file");
     QTest::newRow("header or data") << combine << QByteArray("1,2,3\n10,1,10\n")
                                     << QByteArray("tarvane: standard input:1: could be a header or data; use "
                                                   "--header or --no-header");
@@ -665,6 +712,57 @@ void TestCommandLine::typedInputEndsAtTheFirstCtrlD()
     QVERIFY2(!shown.contains("\n2\t") && !shown.contains("99.000"), shown.constData());
 }
 
+void TestCommandLine::endlessDatasetKeepsMemoryFlat_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("table") << QStringList{};
+    QTest::newRow("tsv") << QStringList{"--format", "tsv"};
+    QTest::newRow("report") << QStringList{"--format", "report"};
+    QTest::newRow("plot") << QStringList{"--plot", "plot.svg"};
+}
+
+// "yes 10,1,4 | tarvane combine": one data set that never ends. Its entries are not kept, so memory stays
+// as it was at the start however many rows come; measured while the program waits for more.
+void TestCommandLine::endlessDatasetKeepsMemoryFlat()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer's shadow memory counts as the program's own");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("AddressSanitizer's shadow memory counts as the program's own");
+#endif
+#endif
+    QFETCH(QStringList, options);
+    constexpr qint64 kMostKiB = 30 * 1024;
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess process;
+    process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
+    process.setArguments(QStringList{"combine", "--quiet"} + options);
+    process.setWorkingDirectory(folder.path());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start();
+    QVERIFY(process.waitForStarted());
+    // 1.5 million rows: kept as entries, they would take more than the limit.
+    const QByteArray rows = QByteArray("10,1,4\n").repeated(100000);
+    for (int k = 0; k < 15 && process.state() == QProcess::Running; ++k) {
+        process.write(rows);
+        while (process.bytesToWrite() > 0 && process.waitForBytesWritten(30000)) {
+        }
+    }
+    QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
+    const qint64 peak = PeakMemory(process.processId());
+    process.kill();
+    process.waitForFinished(30000);
+    QVERIFY2(peak > 0 && peak < kMostKiB,
+             qPrintable(QStringLiteral("%1 KiB at most, %2 KiB used").arg(kMostKiB).arg(peak)));
+}
+
 void TestCommandLine::refusesUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -701,21 +799,35 @@ void TestCommandLine::refusesUsage_data()
     QTest::newRow("--ci with two-variable")
         << QStringList{"two-variable", "--ci", "90"}
         << QByteArray("tarvane: --ci is for combine: two-variable writes no interval");
-    QTest::newRow("--ci 100") << QStringList{"combine", "--ci", "100"}
-                              << QByteArray(
-                                     "tarvane: --ci must be a percentage above 0 and below 100, not \"100\"");
-    QTest::newRow("--ci 0") << QStringList{"combine", "--ci=0"}
-                            << QByteArray(
-                                   "tarvane: --ci must be a percentage above 0 and below 100, not \"0\"");
+    QTest::newRow("--ci 100")
+        << QStringList{"combine", "--ci", "100"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"100\"");
+    QTest::newRow("--ci 0")
+        << QStringList{"combine", "--ci=0"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"0\"");
     QTest::newRow("--ci as a fraction of one, negative")
         << QStringList{"combine", "--ci", "-0.95"}
-        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"-0.95\"");
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"-0.95\"");
     QTest::newRow("--ci not a number")
         << QStringList{"combine", "--ci", "95%"}
-        << QByteArray("tarvane: --ci must be a percentage above 0 and below 100, not \"95%\"");
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"95%\"");
     QTest::newRow("--ci-level NaN")
         << QStringList{"combine", "--ci-level", "nan"}
-        << QByteArray("tarvane: --ci-level must be a percentage above 0 and below 100, not \"nan\"");
+        << QByteArray("tarvane: --ci-level must be a percentage from 0.000001 to 99.999999, not \"nan\"");
+    // Above 0 and below 100, but too near either for a t quantile: the limits would be NaN.
+    QTest::newRow("--ci the smallest double")
+        << QStringList{"combine", "--ci", "4.9e-324"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"4.9e-324\"");
+    QTest::newRow("--ci just below the lowest level")
+        << QStringList{"combine", "--ci", "0.00000099"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"0.00000099\"");
+    QTest::newRow("--ci just above the highest level")
+        << QStringList{"combine", "--ci", "99.9999991"}
+        << QByteArray("tarvane: --ci must be a percentage from 0.000001 to 99.999999, not \"99.9999991\"");
+    QTest::newRow("--ci-level a hair below 100")
+        << QStringList{"combine", "--ci-level", "99.99999999999999"}
+        << QByteArray("tarvane: --ci-level must be a percentage from 0.000001 to 99.999999, not "
+                      "\"99.99999999999999\"");
     QTest::newRow("--header and --no-header")
         << QStringList{"combine", "--header", "--no-header"}
         << QByteArray("tarvane: --header and --no-header exclude each other");

@@ -120,6 +120,9 @@ private slots:
     void manyEntriesDoNotDrift_data();
     void manyEntriesDoNotDrift();
     void combineEntriesMatchesAddEntry();
+    void runningCombinationMatchesCombineEntries_data();
+    void runningCombinationMatchesCombineEntries();
+    void runningCombinationOfANonFiniteEntry();
     void degenerateSampleSizes_data();
     void degenerateSampleSizes();
     void storeClosesTheDataset();
@@ -411,6 +414,106 @@ void TestCombiner::combineEntriesMatchesAddEntry()
     QCOMPARE(single.mean, -2.5);
     QCOMPARE(single.sem, 0.75);
     QCOMPARE(single.n, 12);
+}
+
+void TestCombiner::runningCombinationMatchesCombineEntries_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    constexpr double largest = std::numeric_limits<double>::max();
+    QTest::newRow("worked case") << QList<Entry>{{10, 1, 10}, {12, 2, 10}};
+    QTest::newRow("means 1e16 times the SEMs") << QList<Entry>{
+        {12345678901234568.0, 1, 3}, {12345678901234572.0, 0.5, 4}, {12345678901234560.0, 2, 9}};
+    QTest::newRow("entries from 1e-300 to 1e300")
+        << QList<Entry>{{1e-300, 1e-301, 4}, {1e300, 1e299, 3}, {-5e150, 1e-300, 8}};
+    QTest::newRow("subnormal means and SEMs")
+        << QList<Entry>{{3e-310, 2e-315, 6}, {-4.9e-324, 5e-324, 3}, {0.0, 1e-320, 2}};
+    QTest::newRow("the largest doubles, SEM beyond them")
+        << QList<Entry>{{largest, largest, 2}, {-largest, largest, 2}, {largest, 0, 5}};
+    QTest::newRow("n of 0, 1 and negative; N of 0 on the way")
+        << QList<Entry>{{7, 2, 0}, {5, 1, 3}, {6, 0.5, -3}, {4, 0.25, 1}, {-2, 3, -7}, {9, 1, 20}};
+    QTest::newRow("pooled N at its limit")
+        << QList<Entry>{{1, 0.5, 1'500'000'000}, {1 + std::ldexp(1.0, -30), 0.25, 1'500'000'000}};
+    QTest::newRow("negative zero mean and SEM") << QList<Entry>{{-0.0, -0.0, 4}, {-0.0, 1, 4}};
+
+    // Random data sets over the whole range, with every kind of n, and long ones.
+    for (int ratioExponent : {0, 8, 16}) {
+        std::mt19937_64 rng(500 + ratioExponent);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<int> entryCount(1, 30);
+        std::uniform_int_distribution<qint64> sampleSize(-3, 40);
+        for (int dataset = 0; dataset < 40; ++dataset) {
+            const double sem = std::pow(10.0, -300.0 + (599.0 - ratioExponent) * unit(rng));
+            const double centre =
+                (unit(rng) < 0.5 ? -1.0 : 1.0) * sem * std::pow(10.0, ratioExponent + unit(rng));
+            QList<Entry> entries;
+            for (int k = entryCount(rng); k > 0; --k)
+                entries.append(
+                    {centre + sem * (6 * unit(rng) - 3), sem * (0.5 + 1.5 * unit(rng)), sampleSize(rng)});
+            QTest::addRow("random, means about 1e%d times the SEMs, %d", ratioExponent, dataset) << entries;
+        }
+    }
+    std::mt19937_64 rng(91);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<qint64> sampleSize(1, 500000);
+    QList<Entry> many;
+    for (int k = 0; k < 3000; ++k)
+        many.append({-4e300 + 1e300 * unit(rng), 1e299 * (0.5 + unit(rng)), sampleSize(rng)});
+    QTest::newRow("3000 entries at 1e300, n up to 500000") << many;
+}
+
+// The command line's running sums give, after every entry, the very bits of the list's combination; and
+// cleared, they start again from nothing.
+void TestCombiner::runningCombinationMatchesCombineEntries()
+{
+    QFETCH(QList<Entry>, entries);
+    const auto bits = [](const core::Combination &c) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(std::bit_cast<quint64>(c.mean), 16, 16, QLatin1Char('0'))
+            .arg(std::bit_cast<quint64>(c.sem), 16, 16, QLatin1Char('0'))
+            .arg(c.n);
+    };
+    core::RunningCombination running;
+    QVERIFY(running.empty());
+    std::vector<double> means;
+    std::vector<double> sems;
+    std::vector<std::int64_t> ns;
+    for (const Entry &e : entries) {
+        running.add(e.mean, e.sem, e.n);
+        means.push_back(e.mean);
+        sems.push_back(e.sem);
+        ns.push_back(e.n);
+        QCOMPARE(bits(running.combination()), bits(core::CombineEntries(means, sems, ns)));
+    }
+    QVERIFY(!running.empty());
+
+    running.clear();
+    QVERIFY(running.empty());
+    const Entry &last = entries.constLast();
+    running.add(last.mean, last.sem, last.n);
+    QCOMPARE(bits(running.combination()),
+             bits(core::CombineEntries(std::vector<double>{last.mean}, std::vector<double>{last.sem},
+                                       std::vector<std::int64_t>{last.n})));
+}
+
+// Not a number once an entry is not finite, with the N still counted; cleared, finite again.
+void TestCombiner::runningCombinationOfANonFiniteEntry()
+{
+    for (const double bad :
+         {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        core::RunningCombination running;
+        running.add(10, 1, 4);
+        running.add(bad, 1, 4);
+        running.add(12, 2, 4);
+        QVERIFY(std::isnan(running.combination().mean));
+        QVERIFY(std::isnan(running.combination().sem));
+        QCOMPARE(running.combination().n, 12);
+        running.add(1, bad, 4);
+        QVERIFY(std::isnan(running.combination().sem));
+        running.clear();
+        running.add(10, 1, 4);
+        QCOMPARE(running.combination().mean, 10.0);
+        QCOMPARE(running.combination().sem, 1.0);
+    }
 }
 
 void TestCombiner::degenerateSampleSizes_data()

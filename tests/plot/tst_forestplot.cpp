@@ -30,6 +30,8 @@ class Captured final : public cli::PlotWriter
 {
 public:
     std::int64_t entriesShownAtMost() const override { return plot::kEntriesShownAtMost; }
+    std::int64_t datasetsAtMost() const override { return plot::kDatasetsAtMost; }
+    std::string name() const override { return "captured"; }
     std::string draw(const cli::PlotData &data, const core::FigureFormat &) override
     {
         m_data = data;

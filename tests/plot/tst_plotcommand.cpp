@@ -30,6 +30,7 @@ struct Launch
     QString inputFile;        // standard input from this file instead, relative to the run's folder
     QString outputFile;       // standard output to this file instead of a pipe
     qint64 fileSizeLimit = 0; // the bytes a file may reach, a write beyond failing with EFBIG; 0: no limit
+    bool inputOpen = false;   // standard input never closed: the program must end by itself
 };
 
 // Runs the program in `folder` with neither a display nor a desktop session's runtime folder.
@@ -65,7 +66,8 @@ Result RunTarvane(const QString &folder, const QStringList &arguments, const Lau
         return {};
     if (launch.inputFile.isEmpty())
         process.write(launch.input);
-    process.closeWriteChannel();
+    if (!launch.inputOpen)
+        process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
@@ -226,44 +228,46 @@ void TestPlotCommand::refusesPlot_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message"); // standard error's first line
+    QTest::addColumn<bool>("inputOpen");  // refused before the input ends
 
     const QByteArray none;
     QTest::newRow("unknown extension")
         << QStringList{"combine", "--plot", "plot.jpg", kWorked} << none << 2
-        << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot.jpg\"";
+        << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot.jpg\"" << false;
     QTest::newRow("no extension") << QStringList{"combine", "--plot=plot", kWorked} << none << 2
-                                  << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot\"";
+                                  << "tarvane: --plot FILE must end in .svg, .pdf or .png, not \"plot\""
+                                  << false;
     QTest::newRow("unknown bars") << QStringList{"combine", "--plot", "plot.svg", "--bars", "sd", kWorked}
-                                  << none << 2 << "tarvane: --bars must be ci or sem, not \"sd\"";
-    QTest::newRow("bars without a plot")
-        << QStringList{"combine", "--bars", "sem", kWorked} << none << 2 << "tarvane: --bars is for --plot";
+                                  << none << 2 << "tarvane: --bars must be ci or sem, not \"sd\"" << false;
+    QTest::newRow("bars without a plot") << QStringList{"combine", "--bars", "sem", kWorked} << none << 2
+                                         << "tarvane: --bars is for --plot" << false;
     QTest::newRow("two-variable has no plot")
         << QStringList{"two-variable", "--plot", "plot.svg"} << QByteArray("10 1 4 5 0.5 4\n") << 2
-        << "tarvane: --plot is for combine";
+        << "tarvane: --plot is for combine" << false;
     QTest::newRow("a folder that does not exist")
         << QStringList{"combine", "--plot", "missing/plot.svg", kWorked} << none << 1
-        << "tarvane: missing/plot.svg: No such file or directory";
+        << "tarvane: missing/plot.svg: No such file or directory" << false;
     QTest::newRow("a folder by that name") << QStringList{"combine", "--plot", "folder.png", kWorked} << none
-                                           << 1 << "tarvane: folder.png: is a folder";
+                                           << 1 << "tarvane: folder.png: is a folder" << false;
     QTest::newRow("a row that cannot be read: the old plot stays")
         << QStringList{"combine", "--plot", "old.svg"} << QByteArray("10 1 10\n12 x 10\n") << 1
-        << "tarvane: standard input:2: field 2 (\"x\") ";
-    QByteArray many;
-    for (int k = 0; k < 601; ++k)
-        many += "10 1 10\n\n";
+        << "tarvane: standard input:2: field 2 (\"x\") " << false;
+    // The 601st data set is refused as it starts, not once the input has ended: of a million, the
+    // program reads little more than the first 601.
     QTest::newRow("too many data sets")
-        << QStringList{"combine", "--plot", "old.svg"} << many << 1
-        << "tarvane: old.svg: 601 data sets are too many to plot (at most 600)";
+        << QStringList{"combine", "--plot", "old.svg"} << QByteArray("10 1 10\n\n").repeated(1000000) << 1
+        << "tarvane: standard input:1201: data set 601 is one too many to plot in old.svg (at most 600)"
+        << true;
     // Not opened, so a pipe nobody reads does not hold the run up; not replaced either.
     QTest::newRow("a named pipe") << QStringList{"combine", "--plot", "pipe.svg", kWorked} << none << 1
-                                  << "tarvane: pipe.svg: is not a regular file";
+                                  << "tarvane: pipe.svg: is not a regular file" << false;
     QTest::newRow("a link to a device") << QStringList{"combine", "--plot", "device.svg", kWorked} << none
-                                        << 1 << "tarvane: device.svg: is not a regular file";
+                                        << 1 << "tarvane: device.svg: is not a regular file" << false;
     QTest::newRow("an input") << QStringList{"combine", "--plot", "data.svg", "data.svg"} << none << 1
-                              << "tarvane: data.svg: is also an input";
+                              << "tarvane: data.svg: is also an input" << false;
     QTest::newRow("an input, through a link")
         << QStringList{"combine", "--plot", "link.svg", kWorked, "data.svg"} << none << 1
-        << "tarvane: link.svg: is also an input";
+        << "tarvane: link.svg: is also an input" << false;
 }
 
 void TestPlotCommand::refusesPlot()
@@ -272,6 +276,7 @@ void TestPlotCommand::refusesPlot()
     QFETCH(QByteArray, input);
     QFETCH(int, status);
     QFETCH(QString, message);
+    QFETCH(bool, inputOpen);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -283,6 +288,7 @@ void TestPlotCommand::refusesPlot()
     const QMap<QString, QByteArray> before = Contents(folder.path());
     Launch launch;
     launch.input = input;
+    launch.inputOpen = inputOpen;
     const Result result = RunTarvane(folder.path(), arguments, launch);
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QByteArray());

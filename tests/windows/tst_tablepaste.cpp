@@ -183,6 +183,21 @@ void TestTablePaste::paste_data()
         << "combining" << nothing << "10\t1\t10\n12\tx\t10\n"
         << false << none
         << "The pasted table cannot be entered: line 2, field 2 (\u201Cx\u201D) is not a number." << nothing;
+    // Quoted to its first 40 characters, cut between characters.
+    const QString forty = QString(39, u'x') + QString::fromUtf8("\U0001D465");
+    QTest::newRow("a long field: quoted to 40 characters")
+        << "combining" << nothing << "10\t1\t10\n" + forty + QString(100000, u'y') + "\t2\t10\n"
+        << false << none
+        << "The pasted table cannot be entered: line 2, field 1 (\u201C" + forty +
+               "\u2026\u201D) holds U+1D465; a number holds only digits, a sign, a decimal mark and an "
+               "exponent."
+        << nothing;
+    QTest::newRow("a field of 40 characters: quoted whole")
+        << "combining" << nothing << "10\t1\t10\n" + forty + "\t2\t10\n"
+        << false << none
+        << "The pasted table cannot be entered: line 2, field 1 (\u201C" + forty +
+               "\u201D) holds U+1D465; a number holds only digits, a sign, a decimal mark and an exponent."
+        << nothing;
     QTest::newRow("a SEM of 0: refused whole") << "combining" << nothing << "10\t1\t10\n12\t0\t10\n"
                                                << false << none
                                                << "The pasted table cannot be entered: line 2, field 2 "
