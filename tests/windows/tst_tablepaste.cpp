@@ -157,7 +157,7 @@ private:
     std::thread m_thread;
 };
 
-constexpr qint64 kLargestTable = 16 * 1024 * 1024;
+constexpr qint64 kSixteenMiB = 16 * 1024 * 1024;
 
 // 2.4 million entries, one more than a data set holds from the 101st on, in `size` bytes.
 QByteArray ManyRows(qint64 size, char separator)
@@ -431,13 +431,13 @@ void TestTablePaste::droppedFiles_data()
 
     // Read whole at the limit, but only up to the first row the window refuses.
     QTest::newRow("2.4 million rows in 16 MiB: refused at line 101")
-        << "big.csv" << ManyRows(kLargestTable, ',') << file << false << none
+        << "big.csv" << ManyRows(kSixteenMiB, ',') << file << false << none
         << "\u201C"
            "big.csv\u201D cannot be entered: line 101 would be entry 101 of data set 1. This data set "
            "already "
            "holds 100 entries. Press Store before entering more.";
     QTest::newRow("16 MiB and a byte: refused unread")
-        << "big.csv" << ManyRows(kLargestTable + 1, ',') << file << false << none
+        << "big.csv" << ManyRows(kSixteenMiB + 1, ',') << file << false << none
         << "\u201C"
            "big.csv\u201D is too large for a calculator window; tarvane combine reads it on the command "
            "line.";
@@ -510,13 +510,13 @@ void TestTablePaste::largePastes_data()
     const QString line101 =
         "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This "
         "data set already holds 100 entries. Press Store before entering more.";
-    QTest::newRow("16 MiB: read") << "combining" << kLargestTable << line101;
+    QTest::newRow("16 MiB: read") << "combining" << kSixteenMiB << line101;
     QTest::newRow("16 MiB and a byte: refused unread")
-        << "combining" << kLargestTable + 1
+        << "combining" << kSixteenMiB + 1
         << "The pasted table is too large for a calculator window; tarvane combine reads it on the command "
            "line.";
     QTest::newRow("two-variable: refused unread")
-        << "two-variable" << kLargestTable + 1
+        << "two-variable" << kSixteenMiB + 1
         << "The pasted table is too large for a calculator window; tarvane two-variable reads it on the "
            "command line.";
 }
