@@ -20,6 +20,13 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
 namespace {
 
 // Both calculators are centred as if they were 400 x 300, whatever their real size, so that they open at
@@ -28,9 +35,6 @@ constexpr int kPlacementWidth = 400;
 constexpr int kPlacementHeight = 300;
 
 const QColor kBackground(255, 237, 152);
-
-// A dropped file larger than this is not a table a window could take (100 datasets of 100 entries).
-constexpr qint64 kLargestDroppedFile = 16 * 1024 * 1024;
 
 // The local text table a drag carries, or an empty string.
 QString DroppedTable(const QMimeData *mime)
@@ -44,6 +48,47 @@ QString DroppedTable(const QMimeData *mime)
     if (suffix != QLatin1String("csv") && suffix != QLatin1String("tsv") && suffix != QLatin1String("txt"))
         return {};
     return url.toLocalFile();
+}
+
+// The bytes of the dropped file at `path`, named `name` in messages, or why it is refused. Only a regular
+// file is opened, and only kLargestTable bytes of it are read: a FIFO would hold the window until something
+// wrote to it, and a device may never end.
+QString ReadDroppedFile(const QString &path, const QString &name, TableTarget target, QByteArray &bytes)
+{
+    const auto cannotRead = [&name](const QString &why) {
+        return QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, why);
+    };
+    const auto systemError = [] { return QString::fromStdString(std::generic_category().message(errno)); };
+    const QString notAFile = cannotRead(QStringLiteral("it is not a regular file"));
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat facts = {};
+    if (::stat(encoded.constData(), &facts) != 0)
+        return cannotRead(systemError());
+    if (!S_ISREG(facts.st_mode))
+        return notAFile;
+    // Should a FIFO have taken the file's place since, opening does not wait for a writer, and fstat()
+    // tells.
+    const int descriptor = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return cannotRead(systemError());
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return cannotRead(file.errorString());
+    }
+    if (::fstat(descriptor, &facts) != 0)
+        return cannotRead(systemError());
+    if (!S_ISREG(facts.st_mode))
+        return notAFile;
+    if (facts.st_size > kLargestTable)
+        return TableTooLargeText(target, name);
+    // One byte more than the limit tells a file that grew meanwhile.
+    bytes = file.read(kLargestTable + 1);
+    if (file.error() != QFileDevice::NoError)
+        return cannotRead(file.errorString());
+    if (bytes.size() > kLargestTable)
+        return TableTooLargeText(target, name);
+    return {};
 }
 
 Qt::WindowFlags FrameFlags(CalculatorWindow::Frame frame)
@@ -135,19 +180,12 @@ void CalculatorWindow::dropEvent(QDropEvent *event)
         return;
     event->acceptProposedAction();
     const QString name = QFileInfo(path).fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_dialogs.showMessage(
-            QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, file.errorString()));
+    QByteArray bytes;
+    if (const QString refusal = ReadDroppedFile(path, name, tableTarget(), bytes); !refusal.isEmpty()) {
+        m_dialogs.showMessage(refusal);
         return;
     }
-    if (file.size() > kLargestDroppedFile) {
-        m_dialogs.showMessage(QStringLiteral("\u201C%1\u201D is too large for a calculator window; "
-                                             "tarvane combine reads it on the command line.")
-                                  .arg(name));
-        return;
-    }
-    enterTable(file.read(kLargestDroppedFile), name);
+    enterTable(bytes, name);
 }
 
 QWidget *CalculatorWindow::content() const

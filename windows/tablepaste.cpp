@@ -15,57 +15,6 @@
 
 namespace {
 
-struct Event
-{
-    bool end = false;
-    tables::DatasetEnd why = tables::DatasetEnd::Break;
-    std::int64_t line = 0;
-    std::array<double, 6> values{};
-    QStringList texts;
-    std::array<QString, 6> shown; // the original texts, for messages
-    std::array<std::size_t, 6> fields{};
-};
-
-class Collector : public tables::RowSink
-{
-public:
-    explicit Collector(std::size_t width) : m_width(width) {}
-
-    void row(const tables::TableRow &row) override
-    {
-        Event event;
-        event.line = row.line;
-        event.values = row.values;
-        event.fields = row.fields;
-        for (std::size_t k = 0; k < m_width; ++k) {
-            event.shown[k] = QString::fromUtf8(row.texts[k].data(), qsizetype(row.texts[k].size()));
-            // A value computed from an SD or from confidence limits has no text of its own; the others keep
-            // theirs, with "." as the decimal mark and no grouping, since the fields take numbers as typed
-            // here.
-            const bool computed = k % 3 == 1 && (row.semFromSd[k / 3] || row.semFromCi[k / 3]);
-            QString text = computed ? QString::fromStdString(core::RealText(row.values[k]))
-                                    : QString::fromStdString(tables::PlainNumberText(row.texts[k], row.mark));
-            if (text.startsWith(QLatin1Char('+')))
-                text.remove(0, 1);
-            event.texts << text;
-        }
-        events.push_back(event);
-    }
-
-    void datasetEnd(tables::DatasetEnd why) override
-    {
-        Event event;
-        event.end = true;
-        event.why = why;
-        events.push_back(event);
-    }
-
-    std::vector<Event> events;
-
-private:
-    std::size_t m_width;
-};
-
 // In a window no option can be given: the reader's advice is put in words that work here.
 QString AdviceWords(const tables::Advice &advice)
 {
@@ -129,6 +78,108 @@ QString Refusal(const QString &source, const QString &where, const QString &what
     return text;
 }
 
+// Thrown at the first row the window refuses, so that the reader stops there: a long table is refused
+// after its first rows, not read to its end first.
+struct Refused
+{
+};
+
+// The window's own rules, applied to each row as the reader hands it on, on a copy of the store, so that a
+// table is entered whole or not at all.
+class Planner : public tables::RowSink
+{
+public:
+    Planner(TableTarget target, const core::DataStore &store, const QString &source, TablePlan &plan)
+        : m_combining(target == TableTarget::Combining), m_width(m_combining ? 3 : 6),
+          m_copy(std::make_unique<core::DataStore>(store)), m_source(source), m_plan(plan)
+    {
+    }
+
+    void row(const tables::TableRow &row) override
+    {
+        ++m_rows;
+        if (m_storedLast) {
+            ++m_datasets;
+            m_storedLast = false;
+        }
+        for (std::size_t k = 0; k < m_width; ++k) {
+            if (row.values[k] == 0.0)
+                refuse(row.line, row.fields[k],
+                       QString::fromUtf8(row.texts[k].data(), qsizetype(row.texts[k].size())),
+                       m_combining
+                           ? QStringLiteral("is zero, which the calculator takes as not entered (Data not "
+                                            "all entered!)")
+                           : QStringLiteral("is zero; no value of a two-variable row may be zero"));
+        }
+        if (m_combining) {
+            const std::int64_t n = core::TruncateToInteger(row.values[2]);
+            const core::EntryCheck check = core::CheckEntry(*m_copy, n);
+            if (check != core::EntryCheck::Accepted)
+                refuse(row.line, 0, {},
+                       QStringLiteral("would be entry %1 of data set %2. %3")
+                           .arg(m_copy->gcDataCounter)
+                           .arg(m_copy->gcDataSetNumber)
+                           .arg(EntryRefusalText(check)));
+            core::AddEntry(*m_copy, row.values[0], row.values[1], n);
+            m_plan.steps.append({TableStep::Kind::Entry, texts(row)});
+        } else {
+            const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
+                                              row.values[3], row.values[4], row.values[5]};
+            if (!core::RatioStatsInputComplete(input))
+                refuse(row.line, 0, {}, QStringLiteral("is not complete (Data not all entered!)"));
+            m_plan.steps.append({TableStep::Kind::Calculate, texts(row)});
+        }
+    }
+
+    void datasetEnd(tables::DatasetEnd why) override
+    {
+        // An empty line or a new label stores the dataset, as Store does; the end of the table leaves it
+        // open, as typed entries are.
+        if (why != tables::DatasetEnd::EndOfText && m_combining && m_copy->gcDataCounter > 1) {
+            core::StoreDataset(*m_copy);
+            m_plan.steps.append({TableStep::Kind::Store, {}});
+            m_storedLast = true;
+        }
+    }
+
+    int rows() const { return m_rows; }
+    int datasets() const { return m_datasets; }
+
+private:
+    [[noreturn]] void refuse(std::int64_t line, std::size_t field, const QString &text, const QString &what)
+    {
+        m_plan.refusal = Refusal(m_source, Where(line, field, text), what);
+        throw Refused{};
+    }
+
+    // The entry fields' texts for the row.
+    QStringList texts(const tables::TableRow &row) const
+    {
+        QStringList out;
+        for (std::size_t k = 0; k < m_width; ++k) {
+            // A value computed from an SD or from confidence limits has no text of its own; the others keep
+            // theirs, with "." as the decimal mark and no grouping, since the fields take numbers as typed
+            // here.
+            const bool computed = k % 3 == 1 && (row.semFromSd[k / 3] || row.semFromCi[k / 3]);
+            QString text = computed ? QString::fromStdString(core::RealText(row.values[k]))
+                                    : QString::fromStdString(tables::PlainNumberText(row.texts[k], row.mark));
+            if (text.startsWith(QLatin1Char('+')))
+                text.remove(0, 1);
+            out << text;
+        }
+        return out;
+    }
+
+    const bool m_combining;
+    const std::size_t m_width;
+    const std::unique_ptr<core::DataStore> m_copy;
+    const QString &m_source;
+    TablePlan &m_plan;
+    int m_rows = 0;
+    int m_datasets = 1;
+    bool m_storedLast = false;
+};
+
 } // namespace
 
 bool IsTableText(const QString &text)
@@ -178,84 +229,47 @@ QString EntryRefusalText(core::EntryCheck check)
     return {};
 }
 
+QString TableTooLargeText(TableTarget target, const QString &source)
+{
+    const QString subject =
+        source.isEmpty() ? QStringLiteral("The pasted table") : QStringLiteral("\u201C%1\u201D").arg(source);
+    const QString command =
+        target == TableTarget::Combining ? QStringLiteral("combine") : QStringLiteral("two-variable");
+    return QStringLiteral("%1 is too large for a calculator window; tarvane %2 reads it on the command line.")
+        .arg(subject, command);
+}
+
 TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::DataStore &store,
                     const QString &source)
 {
-    const bool combining = target == TableTarget::Combining;
-    const std::size_t width = combining ? 3 : 6;
     TablePlan plan;
+    if (bytes.size() > kLargestTable) {
+        plan.refusal = TableTooLargeText(target, source);
+        return plan;
+    }
 
+    const bool combining = target == TableTarget::Combining;
+    const std::int64_t firstDataset = store.gcDataSetNumber;
     tables::ReadOptions options;
     options.layout = combining ? tables::Layout::Combine : tables::Layout::TwoVariable;
-    Collector collector(width);
+    Planner planner(target, store, source, plan);
     QString reading; // how the table was read, when anything was inferred
     try {
         tables::MemorySource input(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         tables::TextLines lines(input);
-        reading = QString::fromStdString(tables::ReadTable(lines, options, collector).reading);
+        reading = QString::fromStdString(tables::ReadTable(lines, options, planner).reading);
     } catch (const tables::ReadError &error) {
+        plan.steps.clear();
         plan.refusal =
             Refusal(source, Where(error.line(), error.field(), QString::fromStdString(error.fieldText())),
                     WindowAdvice(error.what(), error.advice()));
         return plan;
+    } catch (const Refused &) {
+        plan.steps.clear();
+        return plan;
     }
 
-    // The window's own rules, on a copy of the store, so that a table is entered whole or not at all.
-    auto copy = std::make_unique<core::DataStore>(store);
-    const std::int64_t firstDataset = copy->gcDataSetNumber;
-    int rows = 0;
-    int datasets = 1;
-    bool storedLast = false;
-    for (const Event &event : collector.events) {
-        if (event.end) {
-            // An empty line or a new label stores the dataset, as Store does; the end of the table
-            // leaves it open, as typed entries are.
-            if (event.why != tables::DatasetEnd::EndOfText && combining && copy->gcDataCounter > 1) {
-                core::StoreDataset(*copy);
-                plan.steps.append({TableStep::Kind::Store, {}});
-                storedLast = true;
-            }
-            continue;
-        }
-        ++rows;
-        if (storedLast) {
-            ++datasets;
-            storedLast = false;
-        }
-        for (std::size_t k = 0; k < width; ++k) {
-            if (event.values[k] == 0.0) {
-                plan.refusal = Refusal(source, Where(event.line, event.fields[k], event.shown[k]),
-                                       combining ? QStringLiteral("is zero, which the calculator takes as "
-                                                                  "not entered (Data not all entered!)")
-                                                 : QStringLiteral("is zero; no value of a two-variable row "
-                                                                  "may be zero"));
-                return plan;
-            }
-        }
-        if (combining) {
-            const std::int64_t n = core::TruncateToInteger(event.values[2]);
-            const core::EntryCheck check = core::CheckEntry(*copy, n);
-            if (check != core::EntryCheck::Accepted) {
-                plan.refusal = Refusal(source, Where(event.line, 0, {}),
-                                       QStringLiteral("would be entry %1 of data set %2. %3")
-                                           .arg(copy->gcDataCounter)
-                                           .arg(copy->gcDataSetNumber)
-                                           .arg(EntryRefusalText(check)));
-                return plan;
-            }
-            core::AddEntry(*copy, event.values[0], event.values[1], n);
-            plan.steps.append({TableStep::Kind::Entry, event.texts});
-        } else {
-            const core::RatioStatsInput input{event.values[0], event.values[1], event.values[2],
-                                              event.values[3], event.values[4], event.values[5]};
-            if (!core::RatioStatsInputComplete(input)) {
-                plan.refusal = Refusal(source, Where(event.line, 0, {}),
-                                       QStringLiteral("is not complete (Data not all entered!)"));
-                return plan;
-            }
-            plan.steps.append({TableStep::Kind::Calculate, event.texts});
-        }
-    }
+    const int rows = planner.rows();
     if (rows == 0) {
         plan.refusal = Refusal(source, {}, QStringLiteral("it holds no rows of numbers"));
         return plan;
@@ -263,8 +277,8 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     if (!combining)
         plan.question =
             rows == 1 ? QStringLiteral("Calculate 1 row?") : QStringLiteral("Calculate %1 rows?").arg(rows);
-    else if (datasets > 1)
-        plan.question = QStringLiteral("Enter %1 rows as %2 data sets?").arg(rows).arg(datasets);
+    else if (planner.datasets() > 1)
+        plan.question = QStringLiteral("Enter %1 rows as %2 data sets?").arg(rows).arg(planner.datasets());
     else if (rows == 1)
         plan.question = QStringLiteral("Enter 1 row as an entry of data set %1?").arg(firstDataset);
     else

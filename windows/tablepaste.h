@@ -2,9 +2,9 @@
 
 // A table pasted or dropped into a calculator window: read with the command line's reader (tables/), so
 // header names, column order, decimal commas, quotes, labels and empty lines mean what they mean to
-// "tarvane combine"; checked whole against the window's own rules and limits on a copy of the data store;
-// then, once the user agrees, entered step by step through the window's own Enter, Store and Calculate, so
-// that everything ends as if the rows had been typed.
+// "tarvane combine"; checked against the window's own rules and limits on a copy of the data store as the
+// rows come, so that reading stops at the first row refused; then, once the user agrees, entered step by step
+// through the window's own Enter, Store and Calculate, so that everything ends as if the rows had been typed.
 
 #include <QByteArray>
 #include <QList>
@@ -36,6 +36,13 @@ struct TablePlan
 };
 
 enum class TableTarget { Combining, TwoVariable };
+
+// A table larger than this is not one a window could take (100 data sets of 100 entries); pasted or dropped,
+// it is refused before it is read.
+inline constexpr qsizetype kLargestTable = 16 * 1024 * 1024;
+
+// The refusal of a table over kLargestTable: `source` names a dropped file; empty for pasted text.
+QString TableTooLargeText(TableTarget target, const QString &source);
 
 // What entering `bytes` would do in the calculator, given the data store as it is. `source` names a
 // dropped file in messages; empty for pasted text.

@@ -27,7 +27,15 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +99,75 @@ void Paste(NumbersOnlyEditField *field, const QString &text)
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
 }
 
+// The process's peak resident memory so far, in KiB, or -1 when /proc does not tell.
+qint64 PeakKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Opens a FIFO for writing after five seconds unless stopped first, so that a drop blocked in opening it
+// for reading returns and the test fails instead of hanging. A thread, since the blocked drop holds the
+// event loop: a QTimer would never fire.
+class FifoWatchdog
+{
+public:
+    explicit FifoWatchdog(const QString &path)
+        : m_path(QFile::encodeName(path)), m_thread([this] { watch(); })
+    {
+    }
+    ~FifoWatchdog()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(5), [this] { return m_stopped; }))
+            return;
+        struct stat facts = {};
+        if (::stat(m_path.constData(), &facts) != 0 || !S_ISFIFO(facts.st_mode))
+            return;
+        // Fails with ENXIO when no one is reading, as when the drop never opened the FIFO.
+        const int descriptor = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        const char row[] = "10,1,4\n";
+        [[maybe_unused]] const ssize_t written = ::write(descriptor, row, sizeof row - 1);
+        ::close(descriptor);
+    }
+
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    std::thread m_thread;
+};
+
+constexpr qint64 kSixteenMiB = 16 * 1024 * 1024;
+
+// 2.4 million entries, one more than a data set holds from the 101st on, in `size` bytes.
+QByteArray ManyRows(qint64 size, char separator)
+{
+    QByteArray row = QByteArray("10,1,4\n").replace(',', separator);
+    QByteArray bytes = row.repeated(size / row.size());
+    bytes.append(QByteArray(size - bytes.size(), '\n'));
+    return bytes;
+}
+
 } // namespace
 
 class TestTablePaste : public QObject
@@ -105,6 +182,8 @@ private slots:
     void contextMenuPasteTakesTables();
     void droppedFiles_data();
     void droppedFiles();
+    void largePastes_data();
+    void largePastes();
 };
 
 void TestTablePaste::init()
@@ -329,12 +408,16 @@ void TestTablePaste::droppedFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("bytes");
+    // What `name` is: "" a file holding the bytes; "fifo" a named pipe; "link to X" a symbolic link to a
+    // FIFO, to a file holding the bytes, or to a device.
+    QTest::addColumn<QString>("made");
     QTest::addColumn<bool>("onField"); // dropped on the mean field rather than the window's background
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("message");
 
     const QString none;
-    QTest::newRow("CSV on the window") << "groups.csv" << QByteArray("mean,sem,n\n10,1,10\n12,2,10\n")
+    const QString file;
+    QTest::newRow("CSV on the window") << "groups.csv" << QByteArray("mean,sem,n\n10,1,10\n12,2,10\n") << file
                                        << false << "Enter 2 rows as entries of data set 1?" << none;
     QTest::newRow("UTF-16 text on a field")
         << "excel.txt"
@@ -343,48 +426,131 @@ void TestTablePaste::droppedFiles_data()
                       "1\0\t\0"
                       "4\0\r\0\n\0",
                       18)
-        << true << "Enter 1 row as an entry of data set 1?\n\nRead as: UTF-16LE." << none;
+        << file << true << "Enter 1 row as an entry of data set 1?\n\nRead as: UTF-16LE." << none;
     QTest::newRow("a workbook named .csv")
-        << "book.csv" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << false << none
+        << "book.csv" << QByteArray("PK\x03\x04\x14\0\0\0", 8) << file << false << none
         << "\u201Cbook.csv\u201D cannot be entered: this is a spreadsheet workbook, not text: save it as "
            "CSV.";
     QTest::newRow("a picture: ignored")
-        << "plot.png" << QByteArray("\x89PNG\r\n\x1A\n") << false << none << none;
+        << "plot.png" << QByteArray("\x89PNG\r\n\x1A\n") << file << false << none << none;
+    QTest::newRow("a link to a CSV file: read") << "x.csv" << QByteArray("10,1,10\n") << "link to file"
+                                                << false << "Enter 1 row as an entry of data set 1?" << none;
+
+    const QString notAFile = "\u201Cx.csv\u201D cannot be read: it is not a regular file.";
+    QTest::newRow("a FIFO: refused unopened")
+        << "x.csv" << QByteArray() << "fifo" << false << none << notAFile;
+    QTest::newRow("a link to a FIFO: refused unopened")
+        << "x.csv" << QByteArray() << "link to fifo" << false << none << notAFile;
+    QTest::newRow("a link to a device: refused unread")
+        << "x.csv" << QByteArray() << "link to /dev/zero" << false << none << notAFile;
+
+    // Read whole at the limit, but only up to the first row the window refuses.
+    QTest::newRow("2.4 million rows in 16 MiB: refused at line 101")
+        << "big.csv" << ManyRows(kSixteenMiB, ',') << file << false << none
+        << "\u201C"
+           "big.csv\u201D cannot be entered: line 101 would be entry 101 of data set 1. This data set "
+           "already "
+           "holds 100 entries. Press Store before entering more.";
+    QTest::newRow("16 MiB and a byte: refused unread")
+        << "big.csv" << ManyRows(kSixteenMiB + 1, ',') << file << false << none
+        << "\u201C"
+           "big.csv\u201D is too large for a calculator window; tarvane combine reads it on the command "
+           "line.";
 }
 
 void TestTablePaste::droppedFiles()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, made);
     QFETCH(bool, onField);
     QFETCH(QString, question);
     QFETCH(QString, message);
 
     QTemporaryDir dir;
-    QFile file(dir.filePath(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(name);
+    const QString fifo = dir.filePath("pipe");
+    if (made.isEmpty() || made == "link to file") {
+        QFile file(made.isEmpty() ? path : dir.filePath("table"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        if (!made.isEmpty())
+            QVERIFY(QFile::link(file.fileName(), path));
+    } else if (made == "fifo" || made == "link to fifo") {
+        QVERIFY(::mkfifo(QFile::encodeName(made == "fifo" ? path : fifo).constData(), 0600) == 0);
+        if (made != "fifo")
+            QVERIFY(QFile::link(fifo, path));
+    } else {
+        QVERIFY(QFile::link(made.mid(8), path));
+    }
 
     Calculator c("combining");
     const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
     const QString fieldBefore = c.fields()[0]->text();
     c.dialogs.tableAnswers << false;
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(file.fileName())});
-    mime.setText(QUrl::fromLocalFile(file.fileName()).toString());
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    mime.setText(QUrl::fromLocalFile(path).toString());
     QWidget *target = onField ? static_cast<QWidget *>(c.fields()[0]) : c.window->centralWidget();
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(onField ? target : c.window.get(), &enter);
     QCOMPARE(enter.isAccepted(), name.endsWith(".csv") || name.endsWith(".txt"));
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(onField ? target : c.window.get(), &drop);
+    const qint64 peakBefore = PeakKiB();
+    QVERIFY(peakBefore > 0);
+    {
+        const FifoWatchdog watchdog(path);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(onField ? target : c.window.get(), &drop);
+    }
+    // A drop holds the file's bytes at most, plus a little: never the rows of a table it refuses.
+    const qint64 grown = PeakKiB() - peakBefore;
+    QVERIFY2(grown <= 64 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grown)));
 
     QCOMPARE(c.dialogs.tableQuestions, question.isEmpty() ? QStringList() : QStringList{question});
     QCOMPARE(c.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(c.fields()[0]->text(), fieldBefore); // never the file's name
     QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
     c.dialogs.tableAnswers.clear();
+}
+
+void TestTablePaste::largePastes_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("message");
+
+    // The rows would be refused at line 101; a paste over the limit is refused before it is read at all.
+    const QString line101 =
+        "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This "
+        "data set already holds 100 entries. Press Store before entering more.";
+    QTest::newRow("16 MiB: read") << "combining" << kSixteenMiB << line101;
+    QTest::newRow("16 MiB and a byte: refused unread")
+        << "combining" << kSixteenMiB + 1
+        << "The pasted table is too large for a calculator window; tarvane combine reads it on the command "
+           "line.";
+    QTest::newRow("two-variable: refused unread")
+        << "two-variable" << kSixteenMiB + 1
+        << "The pasted table is too large for a calculator window; tarvane two-variable reads it on the "
+           "command line.";
+}
+
+void TestTablePaste::largePastes()
+{
+    QFETCH(QString, window);
+    QFETCH(qint64, size);
+    QFETCH(QString, message);
+
+    Calculator c(window);
+    const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
+    const QStringList shownBefore = c.shown();
+    Paste(c.fields()[0], QString::fromLatin1(ManyRows(size, '\t')));
+
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QCOMPARE(c.dialogs.messages, QStringList{message});
+    QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
+    QCOMPARE(c.shown(), shownBefore);
 }
 
 QTEST_MAIN(TestTablePaste)
