@@ -35,6 +35,33 @@ int IsNoTerminator(unsigned char)
     return 0;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// The high bit of each byte of `word` that is 0, and no other bit.
+std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    return ~(((word & ~kHighBits) + ~kHighBits) | word) & kHighBits;
+}
+
+// The index in memory of the first byte marked in `bits`, a result of ZeroBytes.
+std::size_t FirstByte(std::uint64_t bits)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(bits)) / 8;
+}
+
+// `bits` without the mark of that byte.
+std::uint64_t DropFirstByte(std::uint64_t bits)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return bits & (bits - 1);
+    else
+        return bits ^ std::bit_floor(bits);
+}
+
 } // namespace
 
 FieldSplitter::FieldSplitter() : m_parser(new csv_parser)
@@ -83,37 +110,6 @@ bool FieldSplitter::split(std::string_view line)
     m_badField = 0;
     return true;
 }
-
-namespace {
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-
-// The high bit of each byte of `word` that is 0, and no other bit.
-std::uint64_t ZeroBytes(std::uint64_t word)
-{
-    return ~(((word & ~kHighBits) + ~kHighBits) | word) & kHighBits;
-}
-
-// The index in memory of the byte whose high bit is the lowest set bit of `bits` (ZeroBytes' result).
-std::size_t FirstByte(std::uint64_t bits)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(bits)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(bits)) / 8;
-}
-
-// `bits` without that bit.
-std::uint64_t DropFirstByte(std::uint64_t bits)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return bits & (bits - 1);
-    else
-        return bits ^ std::bit_floor(bits);
-}
-
-} // namespace
 
 // What libcsv makes of a line without quotes: each stretch between separators with the spaces at its ends
 // trimmed; no field at all from a line of nothing but spaces; with spaces as the separator, no empty fields.

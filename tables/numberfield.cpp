@@ -169,7 +169,8 @@ std::string CharacterName(char32_t code)
 
 namespace {
 
-// Fields of any other shape: grouping, a decimal comma, an exponent, U+2212, or not a number.
+// Fields of any other shape: grouping, a decimal comma, an exponent, U+2212, or not a number. Out of line,
+// like ReadOther, so that the common path needs no stack frame of its own.
 [[gnu::noinline]] FieldNumber ExamineOther(std::string_view field)
 {
     FieldNumber number;
@@ -254,9 +255,9 @@ std::string PlainNumberText(std::string_view field, DecimalMark mark)
 namespace {
 
 // Nearly every field: an optional "-", then up to 19 digits with at most one decimal mark. The digits as
-// an integer w and the count f of those after the mark give the value w / 10^f. While w is at most 2^53
-// and f at most 22, both are exact doubles, and the one IEEE division rounds the exact value to the
-// nearest double, as from_chars does: the same double. False for any other field, left to from_chars.
+// an integer w and the count f of those after the mark give the value w / 10^f. With w at most 2^53 and f
+// at most 18 (22 would do), both are exact doubles, and the one IEEE division rounds the exact value to
+// the nearest double, as from_chars does: the same double. False for any other field, left to from_chars.
 bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 {
     static constexpr std::array<double, 19> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,

@@ -1,13 +1,17 @@
-// The tables reader on arbitrary bytes: nothing crashes, no line given is longer than the limit, and every
+// The tables reader on arbitrary bytes: nothing crashes, no line given is longer than the limit, lines
+// without quotes split as libcsv splits them, numbers read as from_chars reads them, and every
 // row it accepts holds finite numbers and n that are whole and at least 1, and reads back as the same
 // numbers after being written out again; a label never comes back once its data set has ended. The whole
 // command runs on the bytes too. The first byte picks the options.
 #include "cli/commands.h"
 #include "core/numbertext.h"
+#include "tables/fieldsplitter.h"
+#include "tables/numberfield.h"
 #include "tables/tablereader.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -75,6 +80,37 @@ public:
     bool sd = false;
 };
 
+bool SameFields(const tables::FieldSplitter &a, const tables::FieldSplitter &b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (std::size_t k = 0; k < a.count(); ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
+}
+
+// A field that reads under a decimal mark has the value from_chars gives its plain text.
+void CheckNumber(std::string_view field)
+{
+    const tables::FieldNumber number = tables::ExamineNumber(field);
+    for (const tables::DecimalMark mark : {tables::DecimalMark::Point, tables::DecimalMark::Comma}) {
+        if (!(mark == tables::DecimalMark::Point ? number.withPoint : number.withComma))
+            continue;
+        std::string plain = tables::PlainNumberText(field, mark);
+        if (!plain.empty() && plain[0] == '+')
+            plain.erase(0, 1);
+        double expected = 0;
+        const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), expected);
+        const tables::NumberRead read = tables::ReadWithMark(field, mark);
+        if (read.outOfRange != (error != std::errc() || end != plain.data() + plain.size()))
+            Broken("a number is out of range otherwise than from_chars finds it");
+        if (!read.outOfRange && !SameBits(read.value, expected))
+            Broken("a number reads otherwise than from_chars reads it");
+    }
+}
+
 tables::ReadOptions OptionsFrom(std::uint8_t byte)
 {
     tables::ReadOptions options;
@@ -101,9 +137,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         tables::MemorySource source(text);
         tables::TextLines lines(source);
         std::string_view line;
+        tables::FieldSplitter fast;
+        tables::FieldSplitter parser;
         while (lines.next(line)) {
             if (line.size() > tables::TextLines::kMaxLine)
                 Broken("a line longer than the limit was given");
+            // Lines without quotes are split without libcsv, to the same fields.
+            for (const char separator : {',', ';', '\t', ' '}) {
+                fast.setSeparator(separator);
+                parser.setSeparator(separator);
+                const bool split = fast.split(line);
+                if (split != parser.splitByParser(line) || (split && !SameFields(fast, parser)))
+                    Broken("a line splits otherwise than libcsv splits it");
+            }
+            // Fields of numbers read as from_chars reads them.
+            for (std::size_t k = 0; k < fast.count(); ++k)
+                CheckNumber(fast[k]);
         }
     }
 
