@@ -314,6 +314,11 @@ bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 
 } // namespace
 
+bool ReadPlainDecimal(std::string_view field, DecimalMark mark, double &value)
+{
+    return ReadShortDecimal(field, mark == DecimalMark::Point ? '.' : ',', value);
+}
+
 NumberRead ReadWithMark(std::string_view field, DecimalMark mark)
 {
     NumberRead read;

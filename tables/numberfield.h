@@ -42,6 +42,11 @@ struct NumberRead
 // The value of a field that ExamineNumber found to read with `mark` (withPoint or withComma).
 NumberRead ReadWithMark(std::string_view field, DecimalMark mark);
 
+// The common field, an optional "-" and up to 19 digits with at most one `mark`: its value, as ReadWithMark
+// gives it, without examining the field first; false for any other field. Such a field reads as a number
+// under `mark` (and ExamineNumber would say so).
+bool ReadPlainDecimal(std::string_view field, DecimalMark mark, double &value);
+
 // The field's text with `mark` as the decimal mark and the grouping removed: "1.234,5" -> "1234.5".
 std::string PlainNumberText(std::string_view field, DecimalMark mark);
 

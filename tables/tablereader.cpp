@@ -413,8 +413,14 @@ private:
 
         bool open = false;
         const bool decidedBefore = m_decision.mark().has_value();
+        // Once the mark is known, nearly every field is a plain decimal, read here once and for all.
+        bool allRead = decidedBefore;
+        m_values.resize(m_map.takes().size());
         for (std::size_t k = 0; k < m_map.takes().size(); ++k) {
             const std::string_view text = m_texts[k];
+            if (allRead && ReadPlainDecimal(text, *m_decision.mark(), m_values[k]))
+                continue;
+            allRead = false;
             const FieldNumber number = ExamineNumber(text);
             const std::size_t field = m_map.takes()[k].column + 1;
             switch (number.kind) {
@@ -437,7 +443,7 @@ private:
                 m_decision.check(ExamineNumber(m_texts[k]), m_texts[k], m_map.takes()[k].column + 1, m_line);
             if (!m_heldRows.empty())
                 releaseHeld();
-            take(m_line, m_texts);
+            take(m_line, m_texts, allRead ? m_values.data() : nullptr);
         } else if (open || !m_heldRows.empty()) {
             m_heldRows.add(m_line, m_texts);
         } else {
@@ -466,12 +472,14 @@ private:
 
     // A row whose decimal mark is known: on to the sink, or gathered with its stretch when its label
     // decides which dataset it joins.
-    void take(std::int64_t line, const std::vector<std::string_view> &texts)
+    // `values`: the texts' values when they were read already.
+    void take(std::int64_t line, const std::vector<std::string_view> &texts, const double *values = nullptr)
     {
         if (m_grouped)
             gather(line, texts);
         else
-            emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back());
+            emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back(),
+                 values);
     }
 
     std::string groupKey(const std::vector<std::string_view> &texts, const ValueSet &set) const
@@ -594,7 +602,7 @@ private:
     }
 
     void emit(std::int64_t line, const std::vector<std::string_view> &texts, const ValueSet &set,
-              std::string_view label)
+              std::string_view label, const double *values = nullptr)
     {
         const DecimalMark mark = m_decision.mark().value_or(DecimalMark::Point);
         TableRow row;
@@ -604,6 +612,10 @@ private:
             const std::size_t at = set.first + k;
             row.texts[k] = texts[at];
             row.fields[k] = m_map.takes()[at].column + 1;
+            if (values != nullptr) {
+                row.values[k] = values[at];
+                continue;
+            }
             const NumberRead read = ReadWithMark(texts[at], mark);
             if (read.outOfRange)
                 throw row.errorAt(k, "is out of range");
@@ -615,7 +627,8 @@ private:
             if (!set.ci[variable])
                 continue;
             upperAt[variable] = k;
-            const NumberRead read = ReadWithMark(texts[k], mark);
+            const NumberRead read =
+                values != nullptr ? NumberRead{values[k], false} : ReadWithMark(texts[k], mark);
             if (read.outOfRange)
                 throw ReadError(line, m_map.takes()[k].column + 1, texts[k], "is out of range");
             upper[variable] = read.value;
@@ -724,6 +737,7 @@ private:
     bool m_grouped = false; // rows gather by label or condition before they are handed on
     std::int64_t m_nextRowNumber = 0;
     std::vector<std::string_view> m_texts;
+    std::vector<double> m_values;          // of m_texts' numbers, when all were plain decimals
     std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
     std::string m_label;
 
