@@ -24,11 +24,6 @@ constexpr std::string_view kCalculationRule = " *****************";     // after
 constexpr std::string_view kPlusMinus = "\u00B1";
 constexpr std::array<std::string_view, 4> kResultNames = {"X/Y", "X*Y", "X+Y", "X-Y"};
 
-// A UTF-8 byte-order mark before the replayed lines: TextLines takes it away again, and with it at the
-// start no first line can look like the start of a workbook or picture, or lose a character that is a
-// byte-order mark itself.
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
