@@ -7,10 +7,12 @@
 #include "plot/plotfile.h"
 #include "tables/textlines.h"
 
+#include <QDir>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,14 +43,19 @@ public:
     cli::PlotData m_data;
 };
 
-// Reads a fixture file, or `input` as standard input, through the combine command.
+// Reads a fixture file, or `input` as standard input, through the combine command. The file is named
+// from the fixtures' folder, as a user would name it from there: the title carries the name as typed, so
+// it must not depend on where the checkout sits.
 std::optional<cli::PlotData> Read(const QString &file, const QByteArray &input)
 {
     Captured captured;
     cli::Options options;
+    const QString before = QDir::currentPath();
+    if (!QDir::setCurrent(QStringLiteral(TARVANE_PLOT_FIXTURES)))
+        return std::nullopt;
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
     if (!file.isEmpty())
-        options.files.push_back(
-            QFile::encodeName(QStringLiteral(TARVANE_PLOT_FIXTURES "/") + file).toStdString());
+        options.files.push_back(QFile::encodeName(file).toStdString());
     options.plot = &captured;
     const std::string bytes = input.toStdString();
     tables::MemorySource standardInput(bytes);
