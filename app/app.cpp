@@ -2,6 +2,7 @@
 
 #include "app/menubar1.h"
 #include "app/qtdialogs.h"
+#include "core/combiner.h"
 #include "core/store.h"
 #include "core/version.h"
 #include "docs/aboutwindow.h"
@@ -389,12 +390,30 @@ bool App::FilePageSetUp()
     return false;
 }
 
+namespace {
+
+// Entries of the combining calculator's open data set: typed, but in no report until stored.
+std::int64_t UnstoredEntries(const core::DataStore &store)
+{
+    return store.gcDataCounter > 1 ? store.gcDataCounter - 1 : 0;
+}
+
+} // namespace
+
 bool App::FileQuit()
 {
     // Either calculator may hold unsaved data, also when the other one is active.
-    if (!core::Module1.gDataHasBeenEntered && !m_unsaved[0] && !m_unsaved[1])
+    const std::int64_t unstored = UnstoredEntries(core::Module1);
+    if (!core::Module1.gDataHasBeenEntered && !m_unsaved[0] && !m_unsaved[1] && unstored == 0)
         return false;
-    switch (m_dialogs->askToSaveBeforeQuit()) {
+    QString note;
+    if (unstored > 0) {
+        const QString held = unstored == 1 ? QStringLiteral("1 entry that has")
+                                           : QStringLiteral("%1 entries that have").arg(unstored);
+        note = QStringLiteral("The open data set %1 holds %2 not been stored. Save stores it first.")
+                   .arg(QString::number(core::Module1.gcDataSetNumber), held);
+    }
+    switch (m_dialogs->askToSaveBeforeQuit(note)) {
     case UserDialogs::SaveChoice::Save:
         // Quit only once every report is really written; a cancelled or failed save keeps the data.
         return !saveBeforeQuit();
@@ -410,7 +429,8 @@ bool App::saveBeforeQuit()
 {
     std::vector<std::int64_t> calculators;
     for (const std::int64_t calculator : {core::kProgCombiningMeans, core::kProgTwoVariable}) {
-        if (hasUnsavedData(calculator))
+        if (hasUnsavedData(calculator) ||
+            (calculator == core::kProgCombiningMeans && UnstoredEntries(core::Module1) > 0))
             calculators.push_back(calculator);
     }
     if (calculators.empty())
@@ -420,6 +440,10 @@ bool App::saveBeforeQuit()
         // calculator stays as it is whatever the answers.
         auto store = std::make_unique<core::DataStore>(core::Module1);
         store->gProgFlag = calculator;
+        // The open data set goes in as Store would put it, on the copy only: a cancelled save leaves the
+        // window as it was, and after a save the program ends.
+        if (calculator == core::kProgCombiningMeans)
+            core::StoreDataset(*store);
         if (!::SaveTextFile(*m_dialogs, *store))
             return false;
         m_unsaved[calculator == core::kProgCombiningMeans ? 0 : 1] = false;

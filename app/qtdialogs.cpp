@@ -15,7 +15,7 @@ void QtDialogs::showMessage(const QString &text)
     box.exec();
 }
 
-UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit()
+UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit(const QString &unstored)
 {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
@@ -25,8 +25,9 @@ UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit()
     box.setDefaultButton(save);
     box.setEscapeButton(cancel);
     box.setText(QStringLiteral("Do you want to save your data before closing?"));
-    box.setInformativeText(
-        QStringLiteral("Your entered data and Tarvanes calculations will be saved as a TEXT file. "));
+    const QString saved =
+        QStringLiteral("Your entered data and Tarvanes calculations will be saved as a TEXT file. ");
+    box.setInformativeText(unstored.isEmpty() ? saved : unstored + QStringLiteral("\n\n") + saved);
     box.exec();
 
     const QAbstractButton *pressed = box.clickedButton();

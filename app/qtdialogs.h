@@ -7,7 +7,7 @@ class QtDialogs final : public UserDialogs
 {
 public:
     void showMessage(const QString &text) override;
-    SaveChoice askToSaveBeforeQuit() override;
+    SaveChoice askToSaveBeforeQuit(const QString &unstored) override;
     std::optional<QString> chooseReportFile(const QString &defaultName) override;
     bool confirmTable(const QString &question, const QString &accept) override;
     bool runPageSetupDialog(QPrinter &printer) override;

@@ -68,7 +68,7 @@ class BenchDialogs final : public UserDialogs
 {
 public:
     void showMessage(const QString &text) override { qWarning("unexpected message: %s", qPrintable(text)); }
-    SaveChoice askToSaveBeforeQuit() override
+    SaveChoice askToSaveBeforeQuit(const QString &) override
     {
         qWarning("unexpected save question");
         return SaveChoice::Cancel;
@@ -615,7 +615,7 @@ private slots:
         {
             int messages = 0;
             void showMessage(const QString &) override { ++messages; }
-            SaveChoice askToSaveBeforeQuit() override { return SaveChoice::Cancel; }
+            SaveChoice askToSaveBeforeQuit(const QString &) override { return SaveChoice::Cancel; }
             std::optional<QString> chooseReportFile(const QString &) override { return std::nullopt; }
             bool confirmTable(const QString &, const QString &) override { return true; }
             bool runPageSetupDialog(QPrinter &) override { return false; }

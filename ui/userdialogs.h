@@ -18,8 +18,10 @@ public:
 
     // A modal message box with one text and an OK button ("Data not all entered!", "Numbers only please!").
     virtual void showMessage(const QString &text) = 0;
-    // The three-button question asked by Quit when data has been entered.
-    virtual SaveChoice askToSaveBeforeQuit() = 0;
+    // The three-button question asked by Quit when data has been entered. `unstored` says what Save adds
+    // to the report beyond what is stored ("The open data set 3 holds 4 entries that have not been
+    // stored."), empty when nothing.
+    virtual SaveChoice askToSaveBeforeQuit(const QString &unstored) = 0;
     // The save-file dialog, starting from defaultName with no filter; nothing when cancelled.
     virtual std::optional<QString> chooseReportFile(const QString &defaultName) = 0;
     // Before a pasted or dropped table is entered: the question ("Enter 12 rows as entries of data set 3?")

@@ -94,6 +94,7 @@ void TestAppQuitStates::quitAcrossBothCalculators()
     // Save, the save-file dialog cancelled: keeps running, the combining data still unsaved.
     QVERIFY(!quit({SaveChoice::Save}, {std::nullopt}));
     QCOMPARE(gDialogs->reportFileDefaults, QStringList{kCombined});
+    QCOMPARE(gDialogs->unstoredNotes, QStringList{QString()}); // everything entered is stored
     QVERIFY(app.hasUnsavedData(core::kProgCombiningMeans));
 
     // Save: the combining report is written although the two-variable calculator is active.
@@ -121,16 +122,26 @@ void TestAppQuitStates::quitAcrossBothCalculators()
     QVERIFY(quit({SaveChoice::Save}, {file("two-2")}));
     QCOMPARE(gDialogs->reportFileDefaults, QStringList{kTwoVariable});
 
-    // Both unsaved: Save asks for the combining report, then the two-variable one. Cancel at the second
-    // keeps the program running; the first is written and saved, the second still unsaved.
+    // Both unsaved, and the combining calculator's second data set open, not stored: the question says so,
+    // and Save puts it in the report as Store would, then asks for the two-variable one. Cancel at the
+    // second keeps the program running; the first is written and saved, the second still unsaved, and the
+    // open data set still open.
     Switch("OptionsCombineMeans\u00B1SEM");
     EnterCombining({"5.5", "0.25", "8"});
     Switch("OptionsRatioProductStatistics");
     Calculate({"12.5", "1.2", "6", "2.5", "0.3", "8"});
     const auto storeBefore = core::Module1;
     QVERIFY(!quit({SaveChoice::Save}, {file("combined-2"), std::nullopt}));
+    QCOMPARE(
+        gDialogs->unstoredNotes,
+        QStringList{"The open data set 2 holds 1 entry that has not been stored. Save stores it first."});
     QCOMPARE(gDialogs->reportFileDefaults, (QStringList{kCombined, kTwoVariable}));
-    QVERIFY(QFile::exists(file("combined-2")));
+    QFile combinedWithOpen(file("combined-2"));
+    QVERIFY(combinedWithOpen.open(QIODevice::ReadOnly));
+    const QByteArray report = combinedWithOpen.readAll();
+    QVERIFY2(report.contains("Data set 2\r") && report.contains("5.5"), report.constData());
+    QCOMPARE(core::Module1.gcDataSetNumber, storeBefore.gcDataSetNumber);
+    QCOMPARE(core::Module1.gcDataCounter, storeBefore.gcDataCounter);
     QVERIFY(!app.hasUnsavedData(core::kProgCombiningMeans));
     QVERIFY(app.hasUnsavedData(core::kProgTwoVariable));
     QCOMPARE(core::Module1.gProgFlag, storeBefore.gProgFlag);

@@ -110,22 +110,32 @@ void TestQtDialogs::quitQuestion_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("choice");
-    QTest::newRow("Save") << "Save" << int(UserDialogs::SaveChoice::Save);
-    QTest::newRow("Don't Save") << "Don't Save" << int(UserDialogs::SaveChoice::DontSave);
-    QTest::newRow("Cancel") << "Cancel" << int(UserDialogs::SaveChoice::Cancel);
+    QTest::addColumn<QString>("unstored");
+    QTest::addColumn<QString>("informative");
+    const QString saved =
+        QStringLiteral("Your entered data and Tarvanes calculations will be saved as a TEXT file. ");
+    QTest::newRow("Save") << "Save" << int(UserDialogs::SaveChoice::Save) << QString() << saved;
+    QTest::newRow("Don't Save") << "Don't Save" << int(UserDialogs::SaveChoice::DontSave) << QString()
+                                << saved;
+    QTest::newRow("Cancel") << "Cancel" << int(UserDialogs::SaveChoice::Cancel) << QString() << saved;
+    const QString open = QStringLiteral("The open data set 3 holds 4 entries that have not been stored. Save "
+                                        "stores it first.");
+    QTest::newRow("Save, an open data set")
+        << "Save" << int(UserDialogs::SaveChoice::Save) << open << open + QStringLiteral("\n\n") + saved;
 }
 
 void TestQtDialogs::quitQuestion()
 {
     QFETCH(QString, caption);
     QFETCH(int, choice);
+    QFETCH(QString, unstored);
+    QFETCH(QString, informative);
     QtDialogs dialogs;
     SeenBox seen;
     AnswerNextBox(caption, seen);
-    QCOMPARE(int(dialogs.askToSaveBeforeQuit()), choice);
+    QCOMPARE(int(dialogs.askToSaveBeforeQuit(unstored)), choice);
     QCOMPARE(seen.text, QStringLiteral("Do you want to save your data before closing?"));
-    QCOMPARE(seen.informativeText,
-             QStringLiteral("Your entered data and Tarvanes calculations will be saved as a TEXT file. "));
+    QCOMPARE(seen.informativeText, informative);
     QCOMPARE(seen.icon, QMessageBox::Warning);
     QCOMPARE(seen.defaultButton, QStringLiteral("Save"));
     seen.buttons.sort();

@@ -20,6 +20,7 @@ struct ScriptedDialogs final : UserDialogs
     QStringList messages;                      // every showMessage() text, in order
     QList<SaveChoice> saveChoices;             // answers to the Quit question
     int saveQuestions = 0;                     // how often the Quit question was asked
+    QStringList unstoredNotes;                 // what each Quit question said was not stored
     QList<std::optional<QString>> reportFiles; // answers to the save-file dialog (nullopt = Cancel)
     QStringList reportFileDefaults;            // default names the save-file dialog was given
     QStringList tableQuestions;                // every table question asked, in order
@@ -38,9 +39,10 @@ struct ScriptedDialogs final : UserDialogs
 
     void showMessage(const QString &text) override { messages << text; }
 
-    SaveChoice askToSaveBeforeQuit() override
+    SaveChoice askToSaveBeforeQuit(const QString &unstored) override
     {
         ++saveQuestions;
+        unstoredNotes << unstored;
         if (saveChoices.isEmpty()) {
             qWarning("unexpected save question");
             return SaveChoice::Cancel;

@@ -16,7 +16,7 @@ struct CountingDialogs final : UserDialogs
 {
     int messages = 0;
     void showMessage(const QString &) override { ++messages; }
-    SaveChoice askToSaveBeforeQuit() override { return SaveChoice::Cancel; }
+    SaveChoice askToSaveBeforeQuit(const QString &) override { return SaveChoice::Cancel; }
     std::optional<QString> chooseReportFile(const QString &) override { return std::nullopt; }
     bool confirmTable(const QString &, const QString &) override { return false; }
     bool runPageSetupDialog(QPrinter &) override { return false; }
