@@ -5,18 +5,44 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 
+namespace {
+
+// Gives the keyboard back to the window that was active when a dialog opened, once it closes. A window
+// manager does this; without one (a kiosk, a bare X session) nothing does, and Alt keys, Ctrl+Q and Tab
+// would reach no window until a click.
+class KeyboardReturn
+{
+public:
+    KeyboardReturn() : m_window(QApplication::activeWindow()) {}
+    ~KeyboardReturn()
+    {
+        if (m_window && m_window->isVisible())
+            m_window->activateWindow();
+    }
+    KeyboardReturn(const KeyboardReturn &) = delete;
+    KeyboardReturn &operator=(const KeyboardReturn &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
 void QtDialogs::showMessage(const QString &text)
 {
+    const KeyboardReturn keyboardReturn;
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit(const QString &unstored)
 {
+    const KeyboardReturn keyboardReturn;
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
     QPushButton *save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
@@ -43,6 +69,7 @@ UserDialogs::SaveChoice QtDialogs::askToSaveBeforeQuit(const QString &unstored)
 
 std::optional<QString> QtDialogs::chooseReportFile(const QString &defaultName)
 {
+    const KeyboardReturn keyboardReturn;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
@@ -55,6 +82,7 @@ std::optional<QString> QtDialogs::chooseReportFile(const QString &defaultName)
 
 bool QtDialogs::confirmTable(const QString &question, const QString &accept)
 {
+    const KeyboardReturn keyboardReturn;
     QMessageBox box(QMessageBox::Question, QString(), question, QMessageBox::NoButton,
                     QApplication::activeWindow());
     QPushButton *yes = box.addButton(accept, QMessageBox::AcceptRole);
@@ -67,12 +95,14 @@ bool QtDialogs::confirmTable(const QString &question, const QString &accept)
 
 bool QtDialogs::runPageSetupDialog(QPrinter &printer)
 {
+    const KeyboardReturn keyboardReturn;
     QPageSetupDialog dialog(&printer, nullptr);
     return dialog.exec() == QDialog::Accepted;
 }
 
 bool QtDialogs::runPrintDialog(QPrinter &printer)
 {
+    const KeyboardReturn keyboardReturn;
     QPrintDialog dialog(&printer, nullptr);
     return dialog.exec() == QDialog::Accepted;
 }
