@@ -11,6 +11,7 @@
 #include "docs/usingtarvanexwindow.h"
 #include "reports/reportcommands.h"
 #include "windows/calculatorwindow.h"
+#include "windows/clipboardtext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
@@ -227,7 +228,7 @@ void App::refreshEditItems(QWidget *window)
     state.editable = state.field && !state.field->isReadOnly();
     state.selection = state.field && state.field->hasSelectedText();
     const QMimeData *clip = clipboard() ? clipboard()->mimeData() : nullptr;
-    state.clipboardText = clip && clip->hasText();
+    state.clipboardText = OffersText(clip);
     for (const MenuRow &row : kMenuRows) {
         if (!row.command.editEnabled)
             continue;

@@ -16,7 +16,7 @@ struct EditState
     const QLineEdit *field = nullptr; // null: no text field to act on
     bool editable = false;
     bool selection = false;     // some text selected
-    bool clipboardText = false; // the clipboard holds text
+    bool clipboardText = false; // the clipboard offers text, CSV, TSV or HTML a paste can read
 };
 
 // What an item does: an application command (its handler; true when it consumed the command, which only

@@ -3,6 +3,7 @@
 #include "core/entryrule.h"
 #include "ui/userdialogs.h"
 
+#include "windows/clipboardtext.h"
 #include "windows/tablepaste.h"
 
 #include <QAction>
@@ -28,13 +29,23 @@ void NumbersOnlyEditField::enterEvent(QEnterEvent *event)
 
 void NumbersOnlyEditField::pasteText()
 {
+    if (isReadOnly())
+        return;
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    const QString text = clipboard ? clipboard->text() : QString();
-    if (!isReadOnly() && IsTableText(text)) {
-        emit tablePasted(text);
+    const OfferedText offered = TextOffered(clipboard ? clipboard->mimeData() : nullptr);
+    if (!offered.refusal.isEmpty()) {
+        m_dialogs.showMessage(offered.refusal);
         return;
     }
-    paste();
+    if (IsTableText(offered.text)) {
+        emit tablePasted(offered.text);
+        return;
+    }
+    // One value: a spreadsheet's single cell comes with a line end ("12.5\n", "7\r\n"), which the field
+    // would refuse; the value alone goes in, over the selection, as typed.
+    const QString value = offered.text.trimmed();
+    if (!value.isEmpty())
+        insert(value);
 }
 
 QMenu *NumbersOnlyEditField::createContextMenu()

@@ -557,10 +557,6 @@ void TestCombMeansWindow::entryReadsTypedText_data()
     // Nonzero as typed, so accepted, but it adds no observations: nothing to average yet.
     QTest::newRow("n 0.5 counts as 0") << "10"
                                        << "0.5" << qint64(0) << QStringList{"NaN", "NaN", "0"};
-    // Not-a-number is not 0, so it counts as entered. ("nan." is refused: a number, then a point.)
-    QTest::newRow("mean pasted as nan and a line end")
-        << "paste:nan\r"
-        << "10" << qint64(10) << QStringList{"NaN", "NaN", "10"};
 }
 
 void TestCombMeansWindow::entryReadsTypedText()

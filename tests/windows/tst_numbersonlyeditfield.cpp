@@ -109,8 +109,18 @@ void TestNumbersOnlyEditField::pastedText_data()
     // Only the last character counts, so a paste that ends in a digit keeps the letters before it.
     QTest::newRow("letters then a digit") << "abc5"
                                           << "abc5" << 0;
+    // A spreadsheet's single cell comes with its line end; spaces around a value go too.
     QTest::newRow("ends in a carriage return") << "12\r"
-                                               << "12\r" << 0;
+                                               << "12" << 0;
+    QTest::newRow("LibreOffice's single cell") << "12.5\n"
+                                               << "12.5" << 0;
+    QTest::newRow("Excel's single cell") << "7\r\n"
+                                         << "7" << 0;
+    QTest::newRow("spaces around") << "  3.5\t"
+                                   << "3.5" << 0;
+    // The line end no longer carries a text that ends in a letter past the rule.
+    QTest::newRow("nan and a line end") << "nan\r"
+                                        << "" << 1;
     QTest::newRow("ends in a letter") << "5a"
                                       << "" << 1;
     QTest::newRow("ends in the plus-minus sign") << "5±"
