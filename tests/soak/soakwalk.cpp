@@ -781,11 +781,19 @@ void Soak::switchCalculator(std::int64_t flag)
         Fail(QStringLiteral("a calculator command reported itself consumed"));
 }
 
-void Soak::expectReportFile(const QString &path, std::int64_t calculator)
+void Soak::expectReportFile(const QString &path, std::int64_t calculator, bool storeOpen)
 {
     Model m = m_model;
     if (calculator != 0)
         m.progFlag = calculator;
+    // Save in the Quit question puts the open data set in the report as Store would.
+    if (storeOpen && m.progFlag == core::kProgCombiningMeans && !m.current.entries.empty()) {
+        m.stored.push_back(m.current);
+        m.current = {};
+        m.sigmaN = 0;
+        m.sigmaMean = 0.0;
+        m.sigmaSem = 0.0;
+    }
     m_filesToCheck.emplace_back(path, ExpectedReportFile(m));
 }
 
@@ -847,7 +855,8 @@ void Soak::saveAsText()
 void Soak::quit()
 {
     Model &m = m_model;
-    if (!m.dataEntered && !m.unsaved[0] && !m.unsaved[1]) {
+    const bool open = !m.current.entries.empty(); // entries typed into a data set not stored
+    if (!m.dataEntered && !m.unsaved[0] && !m.unsaved[1] && !open) {
         // Nothing to save: Quit asks nothing and quits (here: the quit function only counts).
         describe(QStringLiteral("File > Quit with no data entered"));
         ++m_quitsExpected;
@@ -873,7 +882,8 @@ void Soak::quit()
         // Each calculator with unsaved data in turn, the active one when neither has any.
         std::vector<std::int64_t> calculators;
         for (const std::int64_t calculator : {core::kProgCombiningMeans, core::kProgTwoVariable}) {
-            if (m.unsaved[calculator == core::kProgCombiningMeans ? 0 : 1])
+            if (m.unsaved[calculator == core::kProgCombiningMeans ? 0 : 1] ||
+                (calculator == core::kProgCombiningMeans && open))
                 calculators.push_back(calculator);
         }
         if (calculators.empty())
@@ -885,7 +895,7 @@ void Soak::quit()
             const QString path = QDir(m_folder).filePath(QStringLiteral("quit report %1").arg(calculator));
             gDialogs->reportFiles << path;
             ++m_fileDialogsExpected;
-            expectReportFile(path, calculator);
+            expectReportFile(path, calculator, true);
             m.unsaved[calculator == core::kProgCombiningMeans ? 0 : 1] = false;
         }
         ++m_quitsExpected;

@@ -117,7 +117,8 @@ private:
     void takeCalculation();
     void expectMessage(ExpectedMessage::Kind kind, const QString &text = {});
     // The report of `calculator` (the active one when 0) is written to path.
-    void expectReportFile(const QString &path, std::int64_t calculator = 0);
+    // storeOpen: as Save in the Quit question writes it, with the open data set stored first.
+    void expectReportFile(const QString &path, std::int64_t calculator = 0, bool storeOpen = false);
 
     // After every action.
     void verify();
