@@ -24,6 +24,8 @@ required_packages=(
     "${program_packages[@]}"
     pkg-config
     clang libclang-rt-14-dev llvm
+    # The check that the C++ sources keep .clang-format's layout (scripts/format --check).
+    clang-format
     poppler-utils xvfb xauth xdotool imagemagick xclip x11-utils
     # scripts/realdisplay-look: a desktop's dark Qt style (GNOME's Adwaita-Dark) and a window manager that
     # frames windows with a title bar.
