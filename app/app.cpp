@@ -91,7 +91,6 @@ void App::Start()
     // One parentless bar serves every window.
     new MenuBar1(*this);
 #endif
-    registerHandlers();
     installEventFilter(this);
     connect(this, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { noteFocus(now); });
     openCombMeansWindow();
@@ -129,23 +128,6 @@ void App::createMenuItems()
     }
 }
 
-void App::registerHandlers()
-{
-    for (const MenuRow &row : kMenuRows) {
-        if (row.command.handler)
-            registerHandler(QString::fromUtf8(row.name),
-                            [this, handler = row.command.handler] { return (this->*handler)(); });
-    }
-}
-
-void App::registerHandler(const QString &name, Handler handler)
-{
-    // In every build: a handler for an item that does not exist would never run.
-    if (!m_items.contains(name))
-        qFatal("App::registerHandler: no menu item %s", qPrintable(name));
-    m_handlers.insert(name, std::move(handler));
-}
-
 bool App::runCommand(const QString &name)
 {
     // A disabled item does nothing, also when reached some other way than its menu or shortcut.
@@ -153,8 +135,9 @@ bool App::runCommand(const QString &name)
     const QAction *item = menuItem(name);
     if (!item || !item->isEnabled())
         return false;
-    const auto it = m_handlers.constFind(name);
-    const bool consumed = it != m_handlers.cend() && (*it)();
+    // Straight from the menu table: the row that made the item carries its handler.
+    const MenuRow *row = FindRow(name);
+    const bool consumed = row && row->command.handler && (this->*row->command.handler)();
     refreshCommandStates();
     // The quit item's own action: end the program unless the handler consumed the command.
     if (item->menuRole() == QAction::QuitRole && !consumed)

@@ -36,15 +36,13 @@ class App : public QApplication
     Q_OBJECT
 
 public:
-    using Handler = std::function<bool()>;
-
     // dialogs: the modal-dialog seam; null means the real Qt dialogs.
     App(int &argc, char **argv, std::unique_ptr<UserDialogs> dialogs = {});
     ~App() override;
 
     static App *instance();
 
-    // Builds the menu actions, registers the command handlers and opens the default window.
+    // Builds the menu actions and opens the default window.
     void Start();
 
     UserDialogs &dialogs() { return *m_dialogs; }
@@ -58,7 +56,6 @@ public:
     // The enabling pass before a menu of window's menu bar is shown (null: a bar shared by all windows).
     void menuAboutToShow(QWidget *window);
 
-    void registerHandler(const QString &name, Handler handler);
     bool runCommand(const QString &name);
     QAction *menuItem(const QString &name) const;
 
@@ -103,7 +100,6 @@ protected:
 
 private:
     void createMenuItems();
-    void registerHandlers();
     void runEditCommand(const QString &name);
     void refreshEditItems(QWidget *window);
     // The text field the Edit commands act on in window (the active window when null): the field that has
@@ -118,7 +114,6 @@ private:
 
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
-    QHash<QString, Handler> m_handlers;
     // Save as text, Page SetUp and Print: the menu table's items that are not enabled by themselves.
     QStringList m_reportItems;
     // Per window, the widget that last had the focus other than a menu or menu bar.
