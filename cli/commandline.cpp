@@ -131,8 +131,9 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("0..4|all"), QString::number(core::kDefaultDecimalPlaces));
     const QCommandLineOption significantOption(
         QStringLiteral("significant"),
-        QStringLiteral("SEM, SD and interval to N significant digits (1 to 6), each mean at the last "
-                       "decimal place of its SEM; instead of --decimals."),
+        QStringLiteral(
+            "SEM and SD to N significant digits (1 to 6), each mean and interval limit at the last "
+            "decimal place of its SEM; instead of --decimals."),
         QStringLiteral("N"));
     const QCommandLineOption ciOption(
         QStringLiteral("ci"),
@@ -229,8 +230,9 @@ int RunCommandLine(int argc, char **argv)
         options.command == Command::Combine
             ? QStringLiteral(
                   "Reads rows of mean, SEM, n and writes the combined mean, SEM and N of each data\n"
-                  "set, with its pooled SD and the confidence interval of its mean. An empty line\n"
-                  "or a line of asterisks ends a data set; so does the end of a file.")
+                  "set, with its pooled SD and the confidence interval of its mean, and how far its\n"
+                  "entries differ (Cochran's Q, its p, I2). An empty line or a line of asterisks\n"
+                  "ends a data set; so does the end of a file.")
             : QStringLiteral(
                   "Reads rows of mean, SEM and n of X, then of Y, and writes X/Y, X*Y, X+Y and X-Y,\n"
                   "each with its SD and SEM. No value may be zero."));
@@ -250,6 +252,7 @@ int RunCommandLine(int argc, char **argv)
     const QStringList decimalsValues = parser.values(decimalsOption);
     const QString decimals =
         decimalsValues.isEmpty() ? QString::number(core::kDefaultDecimalPlaces) : decimalsValues.last();
+    options.decimalsGiven = parser.isSet(decimalsOption);
     if (decimals == QLatin1String("all")) {
         options.decimals.reset();
     } else if (decimals.size() == 1 && decimals[0] >= QLatin1Char('0') && decimals[0] <= QLatin1Char('4')) {

@@ -3,6 +3,7 @@
 #include "cli/output.h"
 
 #include "core/combiner.h"
+#include "core/heterogeneity.h"
 #include "core/numbertext.h"
 #include "core/ratiostats.h"
 #include "core/significantformat.h"
@@ -104,6 +105,22 @@ core::FigureFormat FiguresOf(const Options &options)
     return {FormatOf(options), options.significant};
 }
 
+// The figures of the output itself: a table at the default decimals writes no figure that is not zero as
+// 0.000, since a reader takes it for zero; a footnote then says so.
+core::FigureFormat OutputFiguresOf(const Options &options)
+{
+    return {FormatOf(options), options.significant,
+            options.format == OutputFormat::Table && !options.decimalsGiven && !options.significant};
+}
+
+// The table's footnote when it wrote a figure to significant digits that the decimals would show as zero.
+std::string SmallFiguresNote()
+{
+    return "Figures too small to show at " + core::IntegerText(core::kDefaultDecimalPlaces) +
+           " decimals are written to " + core::IntegerText(core::FigureFormat::kSmallFigureDigits) +
+           " significant digits; --significant writes all figures that way.";
+}
+
 // Where the SEMs of a data set came from.
 enum class SemSource { Sem, Sd, Ci };
 
@@ -123,7 +140,7 @@ class Combiner : public tables::RowSink
 {
 public:
     Combiner(const Options &options, Sink &sink, PlotData *plot)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(FiguresOf(options)),
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(OutputFiguresOf(options)),
           m_plot(plot)
     {
     }
@@ -138,6 +155,7 @@ public:
                                      core::IntegerText(m_dataset + 1) + " would be larger than " +
                                      core::IntegerText(core::kMaxPooledN));
         m_sums.add(row.values[0], row.values[1], whole);
+        m_spread.add(row.values[0], row.values[1]);
         ++m_entries;
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
@@ -148,7 +166,11 @@ public:
             m_label.assign(*row.label);
         else
             m_label.clear();
-        m_from = row.semFromSd[0] ? SemSource::Sd : row.semFromCi[0] ? SemSource::Ci : SemSource::Sem;
+        // An SD of a single observation is not used: its entry adds no spread, n (n - 1) SEM^2 = 0.
+        if (row.semFromSd[0] && whole > 1)
+            m_from = SemSource::Sd;
+        else if (row.semFromCi[0] && m_from != SemSource::Sd)
+            m_from = SemSource::Ci;
         if (m_plot != nullptr)
             keepForPlot(row, whole);
     }
@@ -169,32 +191,64 @@ public:
             m_sink.text(m_block);
         } else {
             static constexpr std::array<const char *, 3> kSources = {"SEM", "SD", "CI"};
-            std::array<std::string, 9> cells = {core::IntegerText(m_dataset),
-                                                Cell(m_label),
-                                                m_figures.value(combined.mean, combined.sem),
-                                                m_figures.spread(combined.sem),
-                                                core::IntegerText(combined.n),
-                                                kSources[static_cast<std::size_t>(m_from)]};
+            const std::string none = m_options.format == OutputFormat::Table ? "\u2013" : "";
+            std::array<std::string, 12> cells = {core::IntegerText(m_dataset),
+                                                 Cell(m_label),
+                                                 m_figures.value(combined.mean, combined.sem),
+                                                 none,
+                                                 core::IntegerText(combined.n),
+                                                 kSources[static_cast<std::size_t>(m_from)],
+                                                 none,
+                                                 none,
+                                                 none,
+                                                 none,
+                                                 none,
+                                                 none};
+            // One observation has no SEM, no spread and no interval.
             if (combined.n > 1) {
-                // The pooled SD, and the interval of the pooled mean on N - 1 degrees of freedom.
-                const double sd = combined.sem * std::sqrt(static_cast<double>(combined.n));
+                // The pooled SD, and the interval of the pooled mean on N - 1 degrees of freedom, its limits
+                // from the exact sums.
                 const double t =
                     core::TwoSidedTFactor(m_options.ciLevel / 100.0, static_cast<double>(combined.n - 1));
-                cells[6] = m_figures.spread(sd);
-                std::tie(cells[7], cells[8]) = m_figures.interval(combined.mean, t * combined.sem);
-            } else {
-                // One observation has no spread and no interval.
-                const std::string none = m_options.format == OutputFormat::Table ? "\u2013" : "";
-                cells[6] = cells[7] = cells[8] = none;
+                const auto [low, high] = m_sums.limits(t);
+                cells[3] = m_figures.spread(combined.sem);
+                cells[6] = m_figures.spread(combined.sd);
+                std::tie(cells[7], cells[8]) = m_figures.interval(combined.mean, combined.sem, low, high);
+            }
+            const core::Heterogeneity spread = m_spread.result();
+            if (m_entries >= 2)
+                m_compared = true;
+            if (spread.defined()) {
+                cells[9] = m_figures.spread(spread.q);
+                cells[10] = m_figures.spread(spread.p);
+                cells[11] = m_figures.spread(100.0 * spread.i2);
             }
             m_sink.row(cells);
             m_sources[static_cast<std::size_t>(m_from)] += 1;
+            noteSpread(spread);
         }
         m_sums.clear();
+        m_spread.clear();
         m_entries = 0;
+        m_from = SemSource::Sem;
     }
 
     std::int64_t datasets() const { return m_dataset; }
+    bool wroteSmallFigures() const { return m_figures.wroteSmallFigures(); }
+    // Whether any data set had two or more entries to compare, so that the heterogeneity columns say
+    // something.
+    bool compared() const { return m_compared; }
+
+    // The line for standard error on data sets whose entries with SEM 0 Q leaves out (tsv), or "".
+    std::string leftOutNotice() const
+    {
+        if (m_leftOutDatasets == 0)
+            return {};
+        std::string notice = "tarvane: data set " + core::IntegerText(m_firstLeftOut);
+        if (m_leftOutDatasets > 1)
+            notice += " and " + core::IntegerText(m_leftOutDatasets - 1) + " more";
+        return notice + ": q, q_p and i2 leave out the entries with SEM 0, whose weight 1/SEM^2 is infinite";
+    }
     // The one source of every data set's SEMs, when there is one.
     std::optional<SemSource> onlySource() const
     {
@@ -225,6 +279,26 @@ private:
         }
     }
 
+    // The table's notes under a data set: entries that Q leaves out, and entries that differ far more than
+    // their SEMs explain, where the pooled interval is not that of a common mean.
+    void noteSpread(const core::Heterogeneity &spread)
+    {
+        const std::string dataset = "Data set " + core::IntegerText(m_dataset) + ": ";
+        if (spread.leftOut > 0 && m_entries >= 2) {
+            if (m_leftOutDatasets == 0)
+                m_firstLeftOut = m_dataset;
+            ++m_leftOutDatasets;
+            m_sink.note(dataset + "Q leaves out " + core::IntegerText(spread.leftOut) +
+                        (spread.leftOut == 1 ? " entry" : " entries") +
+                        " with SEM 0, whose weight 1/SEM² is infinite");
+        }
+        if (spread.defined() && spread.i2 >= 0.5)
+            m_sink.note(dataset + "the entries differ more than their SEMs explain (I² = " +
+                        core::FormatDecimal(100.0 * spread.i2, core::DecimalPattern(0)) +
+                        " %): the pooled SEM describes the pooled observations, not the uncertainty of a "
+                        "common mean; a random-effects meta-analysis gives a wider interval");
+    }
+
     // The plot keeps every entry up to the number it can show, then only the datasets' pooled values, so
     // that memory grows with the number of datasets.
     void keepForPlot(const tables::TableRow &row, std::int64_t n)
@@ -250,7 +324,11 @@ private:
     PlotData *m_plot;
     std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
     core::RunningCombination m_sums;     // of the current dataset
+    core::RunningHeterogeneity m_spread; // of the current dataset's entries
     std::int64_t m_entries = 0;          // in the current dataset
+    bool m_compared = false;
+    std::int64_t m_leftOutDatasets = 0; // data sets whose Q leaves out entries with SEM 0
+    std::int64_t m_firstLeftOut = 0;
     std::int64_t m_dataset = 0;
     std::string m_label;
     SemSource m_from = SemSource::Sem;
@@ -259,7 +337,7 @@ private:
 };
 
 void Combine(const Options &options, tables::ByteSource &standardInput, std::FILE *out,
-             std::vector<std::string> &readings)
+             std::vector<std::string> &readings, std::vector<std::string> &notices)
 {
     const std::string level = core::RealText(options.ciLevel) + "% CI ";
     Sink sink(options.format, {{"Data set", "dataset"},
@@ -270,7 +348,10 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
                                {"SEM from", "sem_from", true},
                                {"SD", "sd"},
                                {level + "low", "ci_low"},
-                               {level + "high", "ci_high"}});
+                               {level + "high", "ci_high"},
+                               {"Q", "q"},
+                               {"p(Q)", "q_p"},
+                               {"I² %", "i2"}});
     if (options.format == OutputFormat::Report)
         sink.text(reports::FileHead(reports::kCombinedMeansTitle));
 
@@ -300,6 +381,14 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
         sink.column(3).tsv = "sem_from_ci";
     }
     sink.column(5).shown = !source.has_value();
+    for (std::size_t k = 9; k < 12; ++k)
+        sink.column(k).shown = combiner.compared();
+    if (combiner.wroteSmallFigures())
+        sink.footnote(SmallFiguresNote());
+    if (options.format == OutputFormat::Tsv) {
+        if (std::string notice = combiner.leftOutNotice(); !notice.empty())
+            notices.push_back(std::move(notice));
+    }
     sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);
 }
 
@@ -307,7 +396,7 @@ class TwoVariableRows : public tables::RowSink
 {
 public:
     TwoVariableRows(const Options &options, Sink &sink)
-        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(FiguresOf(options))
+        : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(OutputFiguresOf(options))
     {
     }
 
@@ -322,16 +411,26 @@ public:
         ++m_calculation;
         const core::RatioStatsResult result = core::CalculateRatioStats(input);
         core::TwoVariableBlock block = core::MakeTwoVariableBlock(m_calculation, input, result, m_format);
-        if (m_options.significant) {
+        // The report keeps the windows' bytes; the table and tsv write each figure through m_figures.
+        if (m_options.format != OutputFormat::Report) {
             const std::array<std::array<double, 3>, 4> figures = {
                 {{result.Ratio, result.RatioSD, result.RatioSEM},
                  {result.Product, result.ProductSD, result.ProductSEM},
                  {result.Sum, result.SumSD, result.SumSEM},
                  {result.Difference, result.DifferenceSD, result.DifferenceSEM}}};
+            // SD / sqrt(nX + nY - 2) has no value when both n are 1: left empty rather than Inf or NaN.
+            const bool noSem = input.n1 + input.n2 - 2 == 0;
+            if (noSem) {
+                if (m_withoutSem == 0)
+                    m_firstWithoutSem = m_calculation;
+                ++m_withoutSem;
+            }
             for (std::size_t r = 0; r < figures.size(); ++r) {
-                block.results[3 * r] = m_figures.value(figures[r][0], figures[r][2]);
+                block.results[3 * r] = m_figures.value(figures[r][0], noSem ? 0.0 : figures[r][2]);
                 block.results[3 * r + 1] = m_figures.spread(figures[r][1]);
-                block.results[3 * r + 2] = m_figures.spread(figures[r][2]);
+                block.results[3 * r + 2] = !noSem ? m_figures.spread(figures[r][2])
+                                           : m_options.format == OutputFormat::Table ? "\u2013"
+                                                                                     : "";
             }
         }
         const std::string number = core::IntegerText(m_calculation);
@@ -367,6 +466,20 @@ public:
     void datasetEnd(tables::DatasetEnd) override {}
 
     std::int64_t calculations() const { return m_calculation; }
+    bool wroteSmallFigures() const { return m_figures.wroteSmallFigures(); }
+
+    // The line for standard error on calculations whose SEMs have no value, or "".
+    std::string withoutSemNotice() const
+    {
+        if (m_withoutSem == 0)
+            return {};
+        std::string notice = "tarvane: calculation " + core::IntegerText(m_firstWithoutSem);
+        if (m_withoutSem > 1)
+            notice += " and " + core::IntegerText(m_withoutSem - 1) + " more";
+        return notice + ": n of X and n of Y are both 1, so nX + nY - 2 = 0 and " +
+               (m_withoutSem > 1 ? "their" : "its") +
+               " SEMs, SD / sqrt(nX + nY - 2), have no value; they are left empty";
+    }
 
 private:
     const Options &m_options;
@@ -374,10 +487,12 @@ private:
     core::RealFormat m_format;
     core::FigureFormat m_figures;
     std::int64_t m_calculation = 0;
+    std::int64_t m_withoutSem = 0;
+    std::int64_t m_firstWithoutSem = 0;
 };
 
 void TwoVariable(const Options &options, tables::ByteSource &standardInput, std::FILE *out,
-                 std::vector<std::string> &readings)
+                 std::vector<std::string> &readings, std::vector<std::string> &notices)
 {
     std::vector<Sink::Column> columns;
     if (options.format == OutputFormat::Tsv) {
@@ -399,6 +514,12 @@ void TwoVariable(const Options &options, tables::ByteSource &standardInput, std:
     if (rows.calculations() == 0)
         throw Stop{NoData(options)};
     sink.column(1).shown = facts.labelled;
+    if (rows.wroteSmallFigures())
+        sink.footnote(SmallFiguresNote());
+    if (options.format != OutputFormat::Report) {
+        if (std::string notice = rows.withoutSemNotice(); !notice.empty())
+            notices.push_back(std::move(notice));
+    }
     sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);
 }
 
@@ -407,11 +528,12 @@ void TwoVariable(const Options &options, tables::ByteSource &standardInput, std:
 int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *out, std::FILE *err)
 {
     std::vector<std::string> readings;
+    std::vector<std::string> notices; // about the results, written with --quiet too
     try {
         if (options.command == Command::Combine)
-            Combine(options, standardInput, out, readings);
+            Combine(options, standardInput, out, readings, notices);
         else
-            TwoVariable(options, standardInput, out, readings);
+            TwoVariable(options, standardInput, out, readings, notices);
         if (std::fflush(out) != 0)
             throw Stop{std::string("tarvane: standard output: ") + std::strerror(errno)};
         // The plot only once the output is out.
@@ -423,6 +545,8 @@ int Run(const Options &options, tables::ByteSource &standardInput, std::FILE *ou
             for (const std::string &reading : readings)
                 std::fprintf(err, "%s\n", reading.c_str());
         }
+        for (const std::string &notice : notices)
+            std::fprintf(err, "%s\n", notice.c_str());
         return 0;
     } catch (const Stop &stop) {
         std::fprintf(err, "%s\n", stop.message.c_str());

@@ -78,6 +78,7 @@ struct Options
     Command command = Command::Combine;
     std::optional<std::int64_t> decimals =
         core::kDefaultDecimalPlaces; // 0..4; nullopt: the shortest text that reads back
+    bool decimalsGiven = false;      // --decimals was given: even a figure it writes as zero stays so
     std::optional<int> significant;  // 1..6: SEMs and SDs to so many significant digits, instead of decimals
     double ciLevel = 95.0;           // percent: the confidence interval written for each data set
     double inputCiLevel = 95.0;      // percent: of the lower and upper limits read as input

@@ -74,6 +74,23 @@ Sink::Sink(OutputFormat format, std::vector<Column> columns) : m_format(format),
         m_widths.push_back(Width(column.table));
 }
 
+namespace {
+constexpr char kNoteMark = '\x01';
+} // namespace
+
+void Sink::note(std::string_view text)
+{
+    if (m_format != OutputFormat::Table)
+        return;
+    m_spool.write(std::string(1, kNoteMark) + Cell(text) + '\n');
+}
+
+void Sink::footnote(std::string text)
+{
+    if (m_format == OutputFormat::Table)
+        m_footnotes.push_back(std::move(text));
+}
+
 void Sink::row(std::span<const std::string> cells)
 {
     std::string line;
@@ -109,6 +126,10 @@ void Sink::finish(std::FILE *out, bool terminal)
     Put(out, line(headings));
     std::vector<std::string_view> cells;
     m_spool.replay([&](std::string_view text) {
+        if (!text.empty() && text.front() == kNoteMark) {
+            Put(out, std::string(text.substr(1)) + '\n');
+            return;
+        }
         cells.clear();
         for (;;) {
             const std::size_t tab = text.find('\t');
@@ -119,6 +140,8 @@ void Sink::finish(std::FILE *out, bool terminal)
         }
         Put(out, line(cells));
     });
+    for (const std::string &footnote : m_footnotes)
+        Put(out, footnote + '\n');
 }
 
 std::string Sink::line(std::span<const std::string_view> cells) const

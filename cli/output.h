@@ -105,7 +105,8 @@ private:
 
 // The three output formats over one spool: table rows are kept as tab-separated cells and aligned at the
 // end, when every width is known and it is known which of the optional columns (labels, where the SEM
-// came from) have anything to show.
+// came from, heterogeneity) have anything to show. A note is kept as a line that starts with kNoteMark,
+// which no row can: cells hold no control characters.
 class Sink
 {
 public:
@@ -126,6 +127,11 @@ public:
 
     void text(std::string_view text) { m_spool.write(text); }
 
+    // A line of the table under the last row, not aligned with the cells; the other formats leave it out.
+    void note(std::string_view text);
+    // A line of the table after its last row; the other formats leave it out.
+    void footnote(std::string text);
+
     // `terminal`: the report's carriage returns become line feeds, so that a terminal shows every line
     // instead of writing each over the last.
     void finish(std::FILE *out, bool terminal);
@@ -136,6 +142,7 @@ private:
     OutputFormat m_format;
     std::vector<Column> m_columns;
     std::vector<std::size_t> m_widths;
+    std::vector<std::string> m_footnotes;
     Spool m_spool;
 };
 

@@ -161,7 +161,7 @@ Combination CombinePlain(std::span<const double> means, std::span<const double> 
         const double dev = means[k] - mean;
         squares += n * static_cast<double>(ns[k] - 1) * (sems[k] * sems[k]) + n * (dev * dev);
     }
-    return {mean, std::sqrt(squares / pairs), N};
+    return {mean, std::sqrt(squares / pairs), N, std::sqrt(squares / static_cast<double>(N - 1))};
 }
 
 // Adds a finite entry's terms to the pooled observations' sum, Sigma n mean, and sum of squares,
@@ -202,13 +202,15 @@ Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std:
         c.mean = RoundedQuotient(sum.m, pooled, sum.e);
 
     // SEM^2 = Sigma (x - mean)^2 / (N (N - 1)) / N = (N * squares - sum^2) / (N^2 (N - 1)): one subtraction
-    // of exact values, so nothing cancels, and one rounding of the root.
+    // of exact values, so nothing cancels, and one rounding of the root. SD^2 = N SEM^2, rounded on its own.
     if (N == 0 || N == 1) {
         c.sem = std::numeric_limits<double>::quiet_NaN(); // no pairs of observations to take a spread from
+        c.sd = c.sem;
         return c;
     }
     const Dyadic numerator = Dyadic{pooled, 0} * sumOfSquares - sum * sum;
     c.sem = RoundedSqrtOfQuotient(numerator, Dyadic{pooled * pooled * (pooled - 1), 0});
+    c.sd = RoundedSqrtOfQuotient(numerator, Dyadic{pooled * (pooled - 1), 0});
     return c;
 }
 
@@ -261,8 +263,24 @@ void RunningCombination::clear()
 Combination RunningCombination::combination() const
 {
     if (!m_finite)
-        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), m_pooled};
+        return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), m_pooled,
+                std::numeric_limits<double>::quiet_NaN()};
     return FromSums(m_sums->weighted, m_sums->squares, m_pooled);
+}
+
+std::pair<RootSum, RootSum> RunningCombination::limits(double factor) const
+{
+    if (!m_finite || m_pooled < 2 || !std::isfinite(factor)) {
+        const Combination c = combination();
+        return {RootSum(c.mean - factor * c.sem), RootSum(c.mean + factor * c.sem)};
+    }
+    // mean +- t SEM = (sum +- sqrt(t^2 (N squares - sum^2) / (N - 1))) / N.
+    const Dyadic sum = m_sums->weighted.value();
+    const BigInt pooled = m_pooled;
+    const Dyadic numerator = Dyadic{pooled, 0} * m_sums->squares.value() - sum * sum;
+    const Dyadic t = ExactValue(std::fabs(factor));
+    const Dyadic radicand = t * t * numerator;
+    return {RootSum(sum, -1, radicand, pooled - 1, pooled), RootSum(sum, 1, radicand, pooled - 1, pooled)};
 }
 
 void ResetCombiner(DataStore &s)

@@ -4,11 +4,13 @@
 // the pooled observations, dataset by dataset. Each step works on the DataStore it is given (the running
 // program's is core::Module1).
 
+#include "core/exactreal.h"
 #include "core/store.h"
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace core {
 
@@ -26,6 +28,7 @@ struct Combination
     double mean = 0.0;
     double sem = 0.0;
     std::int64_t n = 0;
+    double sd = 0.0; // of the pooled observations: SEM sqrt(N), rounded once from its exact value
 };
 
 // Combined mean, SEM and pooled N of the entries; the three spans have the same length, at least one entry.
@@ -33,8 +36,9 @@ struct Combination
 // entries the mean and the SEM are the doubles nearest their exact values, whatever the magnitudes (the
 // whole double range), the ratio of mean to SEM and the number of entries: the sums are exact and rounded
 // once. So every decimal shown is right, a result that is a double comes out exactly, and a single entry
-// gives back its own mean and SEM. An N of 0 or 1 leaves the SEM not a number; entries with an infinity or
-// a not-a-number value give what IEEE arithmetic makes of the formulas.
+// gives back its own mean and SEM. The pooled SD is rounded from its own exact value too, not from the SEM
+// (a subnormal SEM has lost digits that the SD keeps). An N of 0 or 1 leaves the SEM and the SD not a
+// number; entries with an infinity or a not-a-number value give what IEEE arithmetic makes of the formulas.
 Combination CombineEntries(std::span<const double> means, std::span<const double> sems,
                            std::span<const std::int64_t> ns);
 
@@ -58,6 +62,11 @@ public:
     std::int64_t pooledN() const { return m_pooled; }
     // Of the entries added so far; at least one.
     Combination combination() const;
+    // The limits mean - factor SEM and mean + factor SEM of a confidence interval (factor >= 0, the t
+    // quantile), exact from the sums: neither the mean nor the SEM is rounded first, so a subnormal SEM
+    // loses no digits and a product beyond the largest double does not overflow. With fewer than two
+    // pooled observations, or entries that are not finite, the doubles' arithmetic instead.
+    std::pair<RootSum, RootSum> limits(double factor) const;
 
 private:
     struct Sums;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace core {
 
@@ -11,9 +12,10 @@ namespace {
 
 namespace mp = boost::multiprecision;
 
+// Of the magnitude.
 std::int64_t BitLength(const BigInt &x)
 {
-    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x)) + 1;
+    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x < 0 ? BigInt(-x) : x)) + 1;
 }
 
 // m * 2^k for k >= 0, on the magnitude, so that no shift of a negative number is asked of the library.
@@ -26,7 +28,7 @@ BigInt ShiftedLeft(const BigInt &m, std::int64_t k)
 __extension__ typedef unsigned __int128 U128;
 
 // floor(sqrt(t)) for t < 2^118: a long double estimate, then made exact in integers.
-std::uint64_t FloorSqrt(U128 t)
+std::uint64_t FloorSqrtOf128(U128 t)
 {
     auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(t)));
     while (U128{root} * root > t)
@@ -138,7 +140,7 @@ double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t 
     const BigInt t = ScaledQuotient(num, den, s, inexact);
     const U128 square = (U128{(t >> 64).convert_to<std::uint64_t>()} << 64) |
                         (t & std::numeric_limits<std::uint64_t>::max()).convert_to<std::uint64_t>();
-    const std::uint64_t root = FloorSqrt(square);
+    const std::uint64_t root = FloorSqrtOf128(square);
     return Rounded(root, inexact || U128{root} * root != square, (e - s) / 2);
 }
 
@@ -153,6 +155,193 @@ double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)
     if (sa != sb)
         return std::numeric_limits<double>::quiet_NaN();
     return RoundedSqrtOfQuotient(mp::abs(a.m), mp::abs(b.m), a.e - b.e);
+}
+
+namespace {
+
+BigInt PowerOfTen(std::int64_t k)
+{
+    return mp::pow(BigInt(10), static_cast<unsigned>(k));
+}
+
+// Decimal digits of a positive integer.
+std::int64_t DigitCount(const BigInt &x)
+{
+    return static_cast<std::int64_t>(x.str().size());
+}
+
+} // namespace
+
+BigInt RoundedAtPowerOfTen(const BigInt &num, const BigInt &den, std::int64_t place)
+{
+    BigInt n = mp::abs(num);
+    BigInt m = den;
+    if (place <= 0)
+        n *= PowerOfTen(-place);
+    else
+        m *= PowerOfTen(place);
+    BigInt q;
+    BigInt r;
+    mp::divide_qr(n, m, q, r);
+    const BigInt twice = r << 1;
+    if (twice >= m)
+        ++q;
+    return num < 0 ? BigInt(-q) : q;
+}
+
+BigInt FloorSqrt(const BigInt &n)
+{
+    if (n <= 0)
+        return 0;
+    const std::int64_t bits = BitLength(n);
+    const auto toWide = [](const BigInt &x) {
+        return (U128{(x >> 64).convert_to<std::uint64_t>()} << 64) |
+               (x & std::numeric_limits<std::uint64_t>::max()).convert_to<std::uint64_t>();
+    };
+    if (bits <= 116)
+        return BigInt(FloorSqrtOf128(toWide(n)));
+    // The root of the top 112 to 113 bits, scaled, lies above the root by less than one part in 2^55;
+    // Newton's steps from above then fall to the floor of the root in a few quotients, and stop there.
+    std::int64_t shift = bits - 112;
+    shift += shift % 2;
+    const std::uint64_t top = FloorSqrtOf128(toWide(n >> static_cast<unsigned>(shift)));
+    BigInt x = BigInt(top + 1) << static_cast<unsigned>(shift / 2);
+    for (;;) {
+        BigInt y = (x + n / x) >> 1;
+        if (y >= x)
+            return x;
+        x = std::move(y);
+    }
+}
+
+RootSum::RootSum(Dyadic a, int sign, Dyadic b, BigInt c, BigInt d)
+    : m_a(std::move(a)), m_sign(sign < 0 ? -1 : 1), m_b(std::move(b)), m_c(std::move(c)), m_d(std::move(d))
+{
+}
+
+RootSum::RootSum(double value)
+{
+    if (std::isfinite(value)) {
+        m_a = ExactValue(value);
+    } else {
+        m_finite = false;
+        m_nonFinite = value;
+    }
+}
+
+int RootSum::sign() const
+{
+    if (!m_finite)
+        return m_nonFinite > 0 ? 1 : (m_nonFinite < 0 ? -1 : 0);
+    const int a = Sign(m_a);
+    if (Sign(m_b) == 0)
+        return a;
+    if (a == 0 || a == m_sign)
+        return m_sign;
+    // Opposite signs: the larger of a^2 and b / c decides.
+    const int larger = Sign(m_a * m_a * Dyadic{m_c, 0} - m_b);
+    return larger > 0 ? a : (larger < 0 ? m_sign : 0);
+}
+
+std::int64_t RootSum::sizeEstimate() const
+{
+    constexpr std::int64_t kNone = std::numeric_limits<std::int32_t>::min();
+    const std::int64_t a = m_a.m == 0 ? kNone : BitLength(m_a.m) + m_a.e;
+    const std::int64_t b = m_b.m == 0 ? kNone : (BitLength(m_b.m) + m_b.e - BitLength(m_c) + 1) / 2;
+    const std::int64_t larger = std::max(a, b);
+    return larger == kNone ? 0 : larger - BitLength(m_d) + 1;
+}
+
+RootSum::Bounds RootSum::bounds(std::int64_t k) const
+{
+    BigInt a = m_a.m == 0 ? BigInt(0) : ShiftedLeft(m_a.m, m_a.e + k);
+    BigInt root = 0;
+    bool exact = true;
+    if (m_b.m != 0) {
+        // floor(sqrt(b 4^k / c)) = floor(sqrt(floor(b 4^k / c))).
+        const std::int64_t shift = m_b.e + 2 * k;
+        BigInt quotient;
+        BigInt remainder;
+        if (shift >= 0)
+            mp::divide_qr(BigInt(m_b.m << static_cast<unsigned>(shift)), m_c, quotient, remainder);
+        else
+            mp::divide_qr(m_b.m, BigInt(m_c << static_cast<unsigned>(-shift)), quotient, remainder);
+        root = FloorSqrt(quotient);
+        exact = remainder == 0 && root * root == quotient;
+    }
+    Bounds out;
+    out.scale = m_d << static_cast<unsigned>(k);
+    if (m_sign > 0) {
+        out.low = a + root;
+        out.high = exact ? out.low : BigInt(out.low + 1);
+    } else {
+        out.high = a - root;
+        out.low = exact ? out.high : BigInt(out.high - 1);
+    }
+    return out;
+}
+
+template <typename Round> auto RootSum::decide(std::int64_t k, Round round) const
+{
+    // Every refinement adds bits; an irrational value is never on a rounding boundary, so its bounds come to
+    // one side of it, and a rational one is met exactly. Eight rounds reach 16000 more bits.
+    constexpr int kMostRounds = 8;
+    const std::int64_t least = m_a.m == 0 ? 0 : std::max<std::int64_t>(0, -m_a.e);
+    k = std::max(k, least);
+    for (int round_ = 0;; ++round_) {
+        const Bounds b = bounds(k);
+        auto low = round(b.low, b.scale);
+        if (b.low == b.high || round_ == kMostRounds || low == round(b.high, b.scale))
+            return low;
+        k += std::int64_t{64} << round_;
+    }
+}
+
+double RootSum::nearest() const
+{
+    if (!m_finite)
+        return m_nonFinite;
+    // Bounds 2^-64 of the last place apart, not finer than the last place of a subnormal needs.
+    const std::int64_t finest = std::min<std::int64_t>(53 + 64 - sizeEstimate(), 1074 + 64);
+    return decide(finest - BitLength(m_d) + 1,
+                  [](const BigInt &n, const BigInt &scale) { return RoundedQuotient(n, scale, 0); });
+}
+
+BigInt RootSum::roundedAt(std::int64_t place) const
+{
+    // 10^place / 2^64 apart: log2(10) < 3322 / 1000.
+    const std::int64_t finest = 64 + (-place * 3322) / 1000 + 1;
+    return decide(finest - BitLength(m_d) + 1, [place](const BigInt &n, const BigInt &scale) {
+        return RoundedAtPowerOfTen(n, scale, place);
+    });
+}
+
+std::pair<BigInt, std::int64_t> RootSum::roundedSignificant(int digits) const
+{
+    if (sign() == 0)
+        return {0, 0};
+    const double estimate = nearest();
+    // The power of ten of the leading digit: from the double where it has one, and put right below.
+    std::int64_t power = estimate != 0.0 && std::isfinite(estimate)
+                             ? static_cast<std::int64_t>(std::floor(std::log10(std::fabs(estimate))))
+                             : (sizeEstimate() * 30103) / 100000;
+    const BigInt most = PowerOfTen(digits);
+    const BigInt least = PowerOfTen(digits - 1);
+    for (;;) {
+        const std::int64_t place = power - digits + 1;
+        BigInt rounded = roundedAt(place);
+        const BigInt magnitude = mp::abs(rounded);
+        if (magnitude == most) // a carry into a new leading digit: one digit fewer, one place up
+            return {BigInt(rounded / 10), place + 1};
+        if (magnitude > most)
+            power += DigitCount(magnitude) - digits;
+        else if (magnitude == 0)
+            power -= 16;
+        else if (magnitude < least)
+            power -= digits - DigitCount(magnitude);
+        else
+            return {std::move(rounded), place};
+    }
 }
 
 } // namespace core

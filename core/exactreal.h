@@ -8,6 +8,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cstdint>
+#include <utility>
 
 namespace core {
 
@@ -40,5 +41,56 @@ double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t 
 // sqrt(a / b) rounded once, with what IEEE arithmetic makes of the same quotient and root: a negative
 // quotient gives not-a-number, 0 / 0 not-a-number, and a / 0 for a > 0 an infinity.
 double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b);
+
+// The integer nearest to num / (den * 10^place), halves away from zero. den > 0.
+BigInt RoundedAtPowerOfTen(const BigInt &num, const BigInt &den, std::int64_t place);
+
+// floor(sqrt(n)) for n >= 0.
+BigInt FloorSqrt(const BigInt &n);
+
+// The real number (a + sign * sqrt(b / c)) / d, for dyadic a, b >= 0 and integers c, d > 0: a pooled mean
+// plus or minus a multiple of its SEM, both taken from exact sums, so that a confidence limit is known
+// without the rounding of the mean, the SEM or their product. It is rounded on demand, each time from
+// bounds narrow enough to decide that rounding (made narrower until they do), so every result is that of
+// the exact value, whatever the magnitudes: nothing overflows or underflows on the way.
+class RootSum
+{
+public:
+    RootSum(Dyadic a, int sign, Dyadic b, BigInt c, BigInt d);
+    // Exactly the value of a double; an infinity or not-a-number stands for itself.
+    explicit RootSum(double value);
+
+    bool finite() const { return m_finite; }
+    // -1, 0 or 1, exactly; of a not-a-number 0.
+    int sign() const;
+    // The double nearest, ties to even; beyond the range an infinity.
+    double nearest() const;
+    // The multiple of 10^place nearest, halves away from zero, in units of 10^place. Finite values only.
+    BigInt roundedAt(std::int64_t place) const;
+    // Rounded to `digits` significant digits, halves away from zero: the digits as an integer of exactly
+    // `digits` digits and the place of the last, so 0.996 to 2 digits is {10, -1}. Zero is {0, 0}.
+    std::pair<BigInt, std::int64_t> roundedSignificant(int digits) const;
+
+private:
+    struct Bounds
+    {
+        BigInt low;  // the value lies in [low, high] / (d 2^k)
+        BigInt high; // equal to low when the value is exactly low / (d 2^k)
+        BigInt scale;
+    };
+    Bounds bounds(std::int64_t k) const;
+    // log2 of the larger of |a| and sqrt(b / c), less log2 d: the size of the value unless the two cancel.
+    std::int64_t sizeEstimate() const;
+    // Calls round(bounds) at k fraction bits and more until the two ends give one result.
+    template <typename Round> auto decide(std::int64_t k, Round round) const;
+
+    Dyadic m_a;
+    int m_sign = 1;
+    Dyadic m_b;
+    BigInt m_c = 1;
+    BigInt m_d = 1;
+    bool m_finite = true;
+    double m_nonFinite = 0.0;
+};
 
 } // namespace core

@@ -136,6 +136,14 @@ std::string RealFormat::operator()(double value) const
     return m_pattern.empty() ? RealText(value) : FormatDecimal(value, m_pattern);
 }
 
+std::optional<std::int64_t> RealFormat::places() const
+{
+    if (m_pattern.empty())
+        return std::nullopt;
+    const std::size_t point = m_pattern.find('.');
+    return point == std::string::npos ? 0 : static_cast<std::int64_t>(m_pattern.size() - point - 1);
+}
+
 std::string IntegerText(std::int64_t value)
 {
     return std::to_string(value);

@@ -4,6 +4,7 @@
 // these, so that a value looks the same everywhere. All are locale-independent: "." is the decimal point.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,8 @@ public:
     static RealFormat Shortest();
 
     std::string operator()(double value) const;
+    // The decimals written; none for the shortest text.
+    std::optional<std::int64_t> places() const;
 
 private:
     std::string m_pattern; // empty: shortest

@@ -71,6 +71,13 @@ Decimal RoundAt(bool negative, const std::string &digits, int power, int place)
     return rounded;
 }
 
+// An exact value rounded to a multiple of 10^place, half away from zero.
+Decimal RoundAt(const RootSum &value, int place)
+{
+    const BigInt rounded = value.roundedAt(place);
+    return Decimal{rounded < 0, BigInt(boost::multiprecision::abs(rounded)).str(), place};
+}
+
 // value rounded to a multiple of 10^place, half away from zero.
 Decimal RoundAt(double value, int place)
 {
@@ -98,11 +105,12 @@ int LeadingPower(const Decimal &number)
     return number.place + static_cast<int>(number.coefficient.size()) - 1;
 }
 
-// A figure whose leading digit is below 1e-4 or at 1e6 or above, and not zero.
+// A figure whose leading digit is below 1e-4 or at 1e6 or above, or that is rounded at the tens or above,
+// whose plain form would end in zeros that are not significant.
 bool WantsExponent(const Decimal &number)
 {
     const int power = LeadingPower(number);
-    return number.coefficient != "0" && (power < -4 || power >= 6);
+    return number.place > 0 || (number.coefficient != "0" && (power < -4 || power >= 6));
 }
 
 // The figure as text; with exponentAllowed false it is plain whatever its size.
@@ -110,6 +118,8 @@ std::string Text(const Decimal &number, bool exponentAllowed = true)
 {
     const std::string &c = number.coefficient;
     if (c == "0") {
+        if (number.place > 0 && exponentAllowed)
+            return "0e+" + std::to_string(number.place);
         if (number.place >= 0)
             return "0";
         if (number.place < -6)
@@ -136,65 +146,6 @@ std::string Text(const Decimal &number, bool exponentAllowed = true)
     return text;
 }
 
-// |a| compared with |b|, both without leading zeros.
-int CompareMagnitude(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
-std::string AddMagnitudes(const std::string &a, const std::string &b)
-{
-    std::string sum;
-    int carry = 0;
-    for (std::size_t k = 0; k < std::max(a.size(), b.size()) || carry != 0; ++k) {
-        const int da = k < a.size() ? a[a.size() - 1 - k] - '0' : 0;
-        const int db = k < b.size() ? b[b.size() - 1 - k] - '0' : 0;
-        const int digit = da + db + carry;
-        sum += static_cast<char>('0' + digit % 10);
-        carry = digit / 10;
-    }
-    std::reverse(sum.begin(), sum.end());
-    return sum;
-}
-
-// a - b for |a| >= |b|.
-std::string SubtractMagnitudes(const std::string &a, const std::string &b)
-{
-    std::string difference;
-    int borrow = 0;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        int digit = a[a.size() - 1 - k] - '0' - borrow - (k < b.size() ? b[b.size() - 1 - k] - '0' : 0);
-        borrow = digit < 0 ? 1 : 0;
-        difference += static_cast<char>('0' + digit + 10 * borrow);
-    }
-    while (difference.size() > 1 && difference.back() == '0')
-        difference.pop_back();
-    std::reverse(difference.begin(), difference.end());
-    return difference;
-}
-
-// a + b, both at the same place.
-Decimal Add(const Decimal &a, const Decimal &b)
-{
-    Decimal sum;
-    sum.place = a.place;
-    if (a.negative == b.negative) {
-        sum.negative = a.negative;
-        sum.coefficient = AddMagnitudes(a.coefficient, b.coefficient);
-    } else if (CompareMagnitude(a.coefficient, b.coefficient) >= 0) {
-        sum.negative = a.negative;
-        sum.coefficient = SubtractMagnitudes(a.coefficient, b.coefficient);
-    } else {
-        sum.negative = b.negative;
-        sum.coefficient = SubtractMagnitudes(b.coefficient, a.coefficient);
-    }
-    if (sum.coefficient == "0")
-        sum.negative = false;
-    return sum;
-}
-
 } // namespace
 
 SignificantFormat::SignificantFormat(int digits) : m_digits(std::clamp(digits, kFewestDigits, kMostDigits)) {}
@@ -210,27 +161,72 @@ std::string SignificantFormat::uncertainty(double value) const
 
 std::string SignificantFormat::value(double value, double uncertainty) const
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value) || !std::isfinite(uncertainty) || uncertainty == 0.0)
         return RealText(value);
-    if (!std::isfinite(uncertainty) || uncertainty == 0.0)
-        return this->uncertainty(value);
     const Decimal rounded = RoundSignificant(uncertainty, m_digits);
     return Text(RoundAt(value, rounded.place), WantsExponent(rounded));
 }
 
-std::pair<std::string, std::string> SignificantFormat::interval(double mean, double halfWidth) const
+std::pair<std::string, std::string> SignificantFormat::interval(double mean, double sem, const RootSum &low,
+                                                                const RootSum &high) const
 {
-    if (!std::isfinite(mean) || !std::isfinite(halfWidth))
-        return {uncertainty(mean - halfWidth), uncertainty(mean + halfWidth)};
-    if (halfWidth == 0.0)
-        return {uncertainty(mean), uncertainty(mean)};
-    Decimal half = RoundSignificant(halfWidth, m_digits);
-    const Decimal centre = RoundAt(mean, half.place);
-    half.negative = false;
-    Decimal below = half;
-    below.negative = true;
-    const bool exponent = WantsExponent(half);
-    return {Text(Add(centre, below), exponent), Text(Add(centre, half), exponent)};
+    if (!std::isfinite(mean) || !std::isfinite(sem) || sem == 0.0 || !low.finite() || !high.finite())
+        return {RealText(low.nearest()), RealText(high.nearest())};
+    const Decimal unit = RoundSignificant(sem, m_digits);
+    const bool exponent = WantsExponent(unit);
+    return {Text(RoundAt(low, unit.place), exponent), Text(RoundAt(high, unit.place), exponent)};
+}
+
+namespace {
+
+bool ShowsOnlyZeros(const std::string &text)
+{
+    return text.find_first_of("123456789") == std::string::npos;
+}
+
+} // namespace
+
+std::string FigureFormat::decimals(double value) const
+{
+    std::string text = m_decimals(value);
+    if (m_keepSmall && std::isfinite(value) && value != 0.0 && ShowsOnlyZeros(text)) {
+        m_wroteSmall = true;
+        return SignificantFormat(kSmallFigureDigits).uncertainty(value);
+    }
+    return text;
+}
+
+std::string FigureFormat::decimals(const RootSum &value) const
+{
+    const std::optional<std::int64_t> places = m_decimals.places();
+    if (!places || !value.finite())
+        return RealText(value.nearest());
+    std::string text = Text(RoundAt(value, static_cast<int>(-*places)), false);
+    if (m_keepSmall && value.sign() != 0 && ShowsOnlyZeros(text)) {
+        m_wroteSmall = true;
+        const auto [digits, place] = value.roundedSignificant(kSmallFigureDigits);
+        return Text(
+            Decimal{digits < 0, BigInt(boost::multiprecision::abs(digits)).str(), static_cast<int>(place)});
+    }
+    return text;
+}
+
+std::string FigureFormat::value(double value, double uncertainty) const
+{
+    return m_significant ? SignificantFormat(*m_significant).value(value, uncertainty) : decimals(value);
+}
+
+std::string FigureFormat::spread(double spread) const
+{
+    return m_significant ? SignificantFormat(*m_significant).uncertainty(spread) : decimals(spread);
+}
+
+std::pair<std::string, std::string> FigureFormat::interval(double mean, double sem, const RootSum &low,
+                                                           const RootSum &high) const
+{
+    if (m_significant)
+        return SignificantFormat(*m_significant).interval(mean, sem, low, high);
+    return {decimals(low), decimals(high)};
 }
 
 } // namespace core

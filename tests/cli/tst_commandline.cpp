@@ -82,16 +82,24 @@ QByteArray Lines(const QStringList &lines)
 // fractions of the input doubles (Python's fractions: the sum of (n - 1)·n·SEM² + n·(mean - pooled mean)²
 // over N - 1), square roots and Student's t quantile (root of the regularized incomplete beta) in mpmath at
 // 40 digits, rounded half up with Python's decimal module. For --significant the same exact values are
-// rounded at the significant digits, the mean at the SEM's last place, the interval as the written mean ±
-// the written half-width.
-const QByteArray kWorkedTable = Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high", //
-                                       "       1  11.000  1.112  20  4.974       8.672       13.328"});
-const QByteArray kTwoDatasetsTable = Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high", //
-                                            "       1  11.000  1.112  20  4.974       8.672       13.328", //
-                                            "       2   5.500  0.250   8  0.707       4.909        6.091"});
-const QByteArray kTwoDatasetsTsv =
-    Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t11.000\t1.112\t20\t4.974\t8.672\t13.328",
-           "2\t5.500\t0.250\t8\t0.707\t4.909\t6.091"});
+// rounded at the significant digits, the mean at the SEM's last place, and each limit, exact, at the mean's
+// last place.
+//
+// Q, its p value and I^2 of the entries of a data set are R's metafor (rma(method = "FE"): QE, QEp, I2;
+// tests/core/heterogeneityreferences.R): 0.8, 0.3710933695 and 0 for the worked case, (10, 1) and (12, 2);
+// 0.6221380051, 0.4302538978, 0 for the 95 % limits 8 to 12 and 9 to 13; 0.4114208583, 0.5212492134, 0 at
+// 90 %; 96.8, 7.67e-23, 98.96694215 % for (10, 1) and (-12, 2); 0.001219140506, 0.9721465687, 0 for the
+// small means of the exponent form. A data set of one entry has none.
+const QByteArray kWorkedTable =
+    Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high      Q   p(Q)   I\u00B2 %", //
+           "       1  11.000  1.112  20  4.974       8.672       13.328  0.800  0.371  0.000"});
+const QByteArray kTwoDatasetsTable = Lines(
+    {"Data set    Mean    SEM   N     SD  95% CI low  95% CI high      Q   p(Q)   I\u00B2 %", //
+     "       1  11.000  1.112  20  4.974       8.672       13.328  0.800  0.371  0.000",      //
+     "       2   5.500  0.250   8  0.707       4.909        6.091      \u2013      \u2013      \u2013"});
+const QByteArray kTwoDatasetsTsv = Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                                          "1\t11.000\t1.112\t20\t4.974\t8.672\t13.328\t0.800\t0.371\t0.000",
+                                          "2\t5.500\t0.250\t8\t0.707\t4.909\t6.091\t\t\t"});
 const QByteArray kTwoDatasetsReport = "Combined Means\n"
                                       "Data set 1\r"
                                       "Mean 1: 10.0   SEM 1: 1.0   N 1: 10\r"
@@ -145,6 +153,8 @@ class TestCommandLine : public QObject
 private slots:
     void output_data();
     void output();
+    void notices_data();
+    void notices();
     void refusesRow_data();
     void refusesRow();
     void exports_data();
@@ -191,32 +201,31 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, files and - in order, each file ends its data set")
         << QStringList{"combine", "--format", "tsv", "header-only.tsv", "-", "spaces.txt"}
         << QByteArray("1,0.5,3\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t1.000\t0.500\t3\t0.866\t-1.151\t3.151",
-                  "2\t11.000\t1.112\t20\t4.974\t8.672\t13.328", "3\t5.500\t0.250\t8\t0.707\t4.909\t6.091"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t1.000\t0.500\t3\t0.866\t-1.151\t3.151\t\t\t",
+                  "2\t11.000\t1.112\t20\t4.974\t8.672\t13.328\t0.800\t0.371\t0.000",
+                  "3\t5.500\t0.250\t8\t0.707\t4.909\t6.091\t\t\t"});
     QTest::newRow("combine, all decimals: the shortest text that reads back")
         << QStringList{"combine", "--decimals", "all", "--format", "tsv"} << QByteArray("0.1 0.3 4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
                   "1\t0.1\t0.3\t4\t0.6\t-0.8547338915851126\t1.0547338915851125"});
-    QTest::newRow("combine, 0 decimals") << QStringList{"combine", "--decimals", "0", "worked.tsv"} << none
-                                         << Lines({"Data set  Mean  SEM   N  SD  95% CI low  95% CI high",
-                                                   "       1    11    1  20   5           9           13"});
+    QTest::newRow("combine, 0 decimals")
+        << QStringList{"combine", "--decimals", "0", "worked.tsv"} << none
+        << Lines({"Data set  Mean  SEM   N  SD  95% CI low  95% CI high  Q  p(Q)  I\u00B2 %",
+                  "       1    11    1  20   5           9           13  1     0     0"});
+    // Every statistic that one observation lacks is written alike: empty in tsv, a dash in the table.
     QTest::newRow("combine, a single n of 1 has no SEM, SD or interval")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("7.5 2 1\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.500\tNaN\t1\t\t\t"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.500\t\t1\t\t\t"});
     QTest::newRow("combine, table: a dash for what one observation lacks")
         << QStringList{"combine"} << QByteArray("7.5 2 1\n\n10 1 4\n")
         << Lines({"Data set    Mean    SEM  N     SD  95% CI low  95% CI high",
-                  "       1   7.500    NaN  1      \u2013           \u2013            \u2013",
+                  "       1   7.500      \u2013  1      \u2013           \u2013            \u2013",
                   "       2  10.000  1.000  4  2.000       6.818       13.182"});
     QTest::newRow("combine, sign, exponent, whole n written as real")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("+1e1\t1.0E0\t10.0\n-12e-0\t2\t1e1\n")
-        << Lines(
-               {"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t-1.000\t2.748\t20\t12.290\t-6.752\t4.752"});
-    // The running sums would give an SEM of 0 here: 4e18 + 4 is 4e18 in a double.
-    QTest::newRow("combine, large means with a small spread")
-        << QStringList{"combine", "--format", "tsv"} << QByteArray("1000000001 0 2\n999999999 0 2\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t1000000000.000\t0.577\t4\t1.155\t999999998.163\t1000000001.837"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t-1.000\t2.748\t20\t12.290\t-6.752\t4.752\t96.800\t0.000\t98.967"});
     QTest::newRow("combine, SD and interval at n = 2 and 99.9 %")
         << QStringList{"combine", "--format", "tsv", "--decimals", "4", "--ci", "99.9"}
         << QByteArray("3 0.5 2\n")
@@ -224,12 +233,12 @@ void TestCommandLine::output_data()
                   "1\t3.0000\t0.5000\t2\t0.7071\t-315.3096\t321.3096"});
     QTest::newRow("combine, SD and interval at N = 3e9, on the normal quantile")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("10 1 1500000000\n12 2 1500000000\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t11.000\t1.118\t3000000000\t61237.244\t8.809\t13.191"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t11.000\t1.118\t3000000000\t61237.244\t8.809\t13.191\t0.800\t0.371\t0.000"});
     QTest::newRow("combine, --ci 99 names the level in the table")
         << QStringList{"combine", "--ci", "99", "worked.tsv"} << none
-        << Lines({"Data set    Mean    SEM   N     SD  99% CI low  99% CI high",
-                  "       1  11.000  1.112  20  4.974       7.818       14.182"});
+        << Lines({"Data set    Mean    SEM   N     SD  99% CI low  99% CI high      Q   p(Q)   I\u00B2 %",
+                  "       1  11.000  1.112  20  4.974       7.818       14.182  0.800  0.371  0.000"});
     QTest::newRow("combine, --ci 50")
         << QStringList{"combine", "--format", "tsv", "--ci=50"} << QByteArray("10 1 4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t9.235\t10.765"});
@@ -245,21 +254,17 @@ void TestCommandLine::output_data()
                   "       1  10.000  1.000  2  1.414      -63661967.624        63661987.624"});
     QTest::newRow("combine, --significant 2")
         << QStringList{"combine", "--significant", "2", "worked.tsv"} << none
-        << Lines({"Data set  Mean  SEM   N   SD  95% CI low  95% CI high",
-                  "       1  11.0  1.1  20  5.0         8.7         13.3"});
+        << Lines({"Data set  Mean  SEM   N   SD  95% CI low  95% CI high     Q  p(Q)  I\u00B2 %",
+                  "       1  11.0  1.1  20  5.0         8.7         13.3  0.80  0.37     0"});
     QTest::newRow("combine, --significant 1")
         << QStringList{"combine", "--format", "tsv", "--significant=1", "worked.tsv"} << none
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t11\t1\t20\t5\t9\t13"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t11\t1\t20\t5\t9\t13\t0.8\t0.4\t0"});
     QTest::newRow("combine, --significant, exponent form")
         << QStringList{"combine", "--format", "tsv", "--significant", "2"}
         << QByteArray("2.3e-6 4e-7 10\n2.32e-6 4.1e-7 12\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t2.31e-6\t2.8e-7\t22\t1.3e-6\t1.72e-6\t2.90e-6"});
-    QTest::newRow("combine, --significant, a large mean with a small spread")
-        << QStringList{"combine", "--format", "tsv", "--significant", "3"}
-        << QByteArray("1000000001 0 2\n999999999 0 2\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t1000000000.000\t0.577\t4\t1.15\t999999998.16\t1000000001.84"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t2.31e-6\t2.8e-7\t22\t1.3e-6\t1.73e-6\t2.90e-6\t0.0012\t0.97\t0"});
     // The double 0.995 lies below 0.995: it keeps two digits, where 0.996 rounds up to 1.0 and moves the
     // mean's last place with it.
     QTest::newRow("combine, --significant, SEM 0.996 becomes 1.0")
@@ -267,14 +272,69 @@ void TestCommandLine::output_data()
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t5.0\t1.0\t4\t2.0\t1.8\t8.2"});
     QTest::newRow("combine, --significant, SEM 0.995 stays 0.99")
         << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("5 0.995 4\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t5.00\t0.99\t4\t2.0\t1.8\t8.2"});
-    QTest::newRow("combine, --significant, one observation: the mean at its own digits")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t5.00\t0.99\t4\t2.0\t1.83\t8.17"});
+    QTest::newRow("combine, --significant, one observation: the mean exactly")
         << QStringList{"combine", "--format", "tsv", "--significant", "2"} << QByteArray("7.25 2 1\n")
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.3\tNaN\t1\t\t\t"});
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t7.25\t\t1\t\t\t"});
+    QTest::newRow("combine, --significant, SEM 0: the mean exactly, not to 4 digits")
+        << QStringList{"combine", "--significant", "4"} << QByteArray("123456.789,0,4\n")
+        << Lines({"Data set        Mean  SEM  N  SD  95% CI low  95% CI high",
+                  "       1  123456.789    0  4   0  123456.789   123456.789"});
+    // README's limits.csv: each limit exact (9.2302…, 11.8607…; 4.1 and 6.3 for B) at the mean's last place.
+    QTest::newRow("combine, --significant 2, the README's limits")
+        << QStringList{"combine", "--significant", "2"}
+        << QByteArray("group,mean,lower,upper,n\nA,10,8,12,10\nA,11,9,13,12\nB,5.2,4.1,6.3,8\n")
+        << Lines({"Data set  Label   Mean  SEM from CI   N   SD  95% CI low  95% CI high     Q  p(Q)  "
+                  "I\u00B2 %",
+                  "       1  A      10.55         0.63  22  3.0        9.23        11.86  0.62  0.43     0",
+                  "       2  B       5.20         0.47   8  1.3        4.10         6.30     \u2013     "
+                  "\u2013     \u2013"});
+    // The ends of the double range, against exactreferences.py (LIMITS): the SD from its own exact value
+    // (5.0000000008e-313, not SEM sqrt(N) = 4.9999991e-313), limits that t SEM no longer overflows.
+    QTest::newRow("combine, t SEM beyond the largest double, all decimals")
+        << QStringList{"combine", "--decimals", "all", "--format", "tsv"}
+        << QByteArray("1.5e308,1.574e307,2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t1.5e+308\t1.574e+307\t2\t2.2259721471752515e+307\t-4.999566254738967e+307\tInf"});
+    QTest::newRow("combine, --significant 2, a limit beyond the largest double written all the same")
+        << QStringList{"combine", "--significant", "2", "--format", "tsv"}
+        << QByteArray("1.5e308,1.574e307,2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
+                  "1\t1.50e+308\t1.6e+307\t2\t2.2e+307\t-5.0e+307\t3.50e+308"});
+    // A table at the default decimals writes no figure that is not zero as 0.000.
+    const QByteArray smallNote =
+        "Figures too small to show at 3 decimals are written to 3 significant digits; "
+        "--significant writes all figures that way.\n";
+    QTest::newRow("combine, table: small figures to 3 significant digits")
+        << QStringList{"combine"} << QByteArray("4e-05,1e-5,3\n")
+        << Lines({"Data set     Mean      SEM  N       SD  95% CI low  95% CI high",
+                  "       1  4.00e-5  1.00e-5  3  1.73e-5    -3.03e-6      8.30e-5"}) +
+               smallNote;
+    QTest::newRow("combine, table at --decimals 3: as asked")
+        << QStringList{"combine", "--decimals", "3"} << QByteArray("4e-05,1e-5,3\n")
+        << Lines({"Data set   Mean    SEM  N     SD  95% CI low  95% CI high",
+                  "       1  0.000  0.000  3  0.000       0.000        0.000"});
+    QTest::newRow("combine, tsv keeps the decimals")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("4e-05,1e-5,3\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t0.000\t0.000\t3\t0.000\t0.000\t0.000"});
+    // X 1e-4 ± 1e-5 (4), Y 0.5 ± 1e-4 (4): each figure from the two-variable formulas in mpmath.
+    QTest::newRow("two-variable, table: small figures to 3 significant digits")
+        << QStringList{"two-variable"} << QByteArray("0.0001,0.00001,4,0.5,0.0001,4\n")
+        << Lines({"Calculation  Result     Value        SD      SEM", //
+                  "          1  X/Y     0.000200   4.00e-5  1.63e-5", //
+                  "          1  X*Y      5.00e-5   1.00e-5  4.08e-6", //
+                  "          1  X+Y        0.500  0.000123  5.02e-5", //
+                  "          1  X-Y       -0.500  0.000123  5.02e-5"}) +
+               smallNote;
+    // An SD of one observation adds no spread, n (n - 1) SEM^2 = 0: it is not an SEM from an SD.
+    QTest::newRow("combine, SDs of single observations are not used")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,sd,n\n10,2,1\n12,3,1\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t11.000\t1.000\t2\t1.414\t-1.706\t23.706\t0.308\t0.579\t0.000"});
     // Confidence limits as input: each SEM is (upper - lower) / (2 t(0.975, n - 1)), then pooled as usual.
     const QByteArray ciRows = "10,8,12,10\n11,9,13,12\n";
-    const QByteArray ciPooled = Lines(
-        {"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high", "1\t10.545\t0.632\t22\t2.966\t9.230\t11.861"});
+    const QByteArray ciPooled = Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                                       "1\t10.545\t0.632\t22\t2.966\t9.230\t11.861\t0.622\t0.430\t0.000"});
     QTest::newRow("combine, lower and upper")
         << QStringList{"combine", "--format", "tsv"} << "mean,lower,upper,n\n" + ciRows << ciPooled;
     QTest::newRow("combine, ci_low and ci_high, other columns around")
@@ -293,8 +353,8 @@ void TestCommandLine::output_data()
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t10.000\t1.000\t4\t2.000\t6.818\t13.182"});
     QTest::newRow("combine, --ci-level 90 of the input")
         << QStringList{"combine", "--format", "tsv", "--ci-level", "90"} << "mean,lower,upper,n\n" + ciRows
-        << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
-                  "1\t10.545\t0.773\t22\t3.627\t8.937\t12.154"});
+        << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t10.545\t0.773\t22\t3.627\t8.937\t12.154\t0.411\t0.521\t0.000"});
     // t(0.975, 1) = 12.706…: the limits of n = 2 give back the interval the output writes.
     QTest::newRow("combine, limits of n = 2 round-trip")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,n\n5,-7.7,17.7,2\n")
@@ -303,10 +363,10 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, SEMs from an SD, from limits and as given, in one table")
         << QStringList{"combine", "--format", "tsv", "exports/r-write-csv-sd.csv", "-", "worked.tsv"}
         << "mean,lower,upper,n\n" + ciRows
-        << Lines({"dataset\tmean\tsem\tn\tsem_from\tsd\tci_low\tci_high",
-                  "1\t877.972\t67.503\t54\tSD\t496.045\t742.578\t1013.366",
-                  "2\t10.545\t0.632\t22\tCI\t2.966\t9.230\t11.861",
-                  "3\t11.000\t1.112\t20\tSEM\t4.974\t8.672\t13.328"});
+        << Lines({"dataset\tmean\tsem\tn\tsem_from\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t877.972\t67.503\t54\tSD\t496.045\t742.578\t1013.366\t118791.325\t0.000\t99.997",
+                  "2\t10.545\t0.632\t22\tCI\t2.966\t9.230\t11.861\t0.622\t0.430\t0.000",
+                  "3\t11.000\t1.112\t20\tSEM\t4.974\t8.672\t13.328\t0.800\t0.371\t0.000"});
     // X: 10 within 10 ± t(0.975, 3)·1, so SEM 1 and n 4 as in the first worked case; Y: 5 ± t·0.5.
     QTest::newRow("two-variable, limits of X and of Y")
         << QStringList{"two-variable", "--format", "tsv"}
@@ -348,6 +408,95 @@ void TestCommandLine::output()
     QCOMPARE(result.err, QByteArray());
     QCOMPARE(result.status, 0);
     QCOMPARE(result.out, expected);
+}
+
+void TestCommandLine::notices_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err"); // with --quiet: only what is said about the results
+
+    // The running sums would give an SEM of 0 here: 4e18 + 4 is 4e18 in a double. Entries with SEM 0 have
+    // no weight in Q, so no Q is left.
+    const QByteArray leftOut = "tarvane: data set 1: q, q_p and i2 leave out the entries with SEM 0, whose "
+                               "weight 1/SEM^2 is infinite\n";
+    QTest::newRow("combine, large means with a small spread")
+        << QStringList{"combine", "--format", "tsv"} << QByteArray("1000000001 0 2\n999999999 0 2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t1000000000.000\t0.577\t4\t1.155\t999999998.163\t1000000001.837\t\t\t"})
+        << leftOut;
+    QTest::newRow("combine, --significant, a large mean with a small spread")
+        << QStringList{"combine", "--format", "tsv", "--significant", "3"}
+        << QByteArray("1000000001 0 2\n999999999 0 2\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t1000000000.000\t0.577\t4\t1.15\t999999998.163\t1000000001.837\t\t\t"})
+        << leftOut;
+    // The SEM, 9.12871e-318, is subnormal; the SD and the limits keep their digits (exactreferences.py,
+    // LIMITS): the SD is 5.0000000008e-313, where SEM sqrt(N) gave 4.9999991e-313.
+    QTest::newRow("combine, subnormal SEM, all decimals")
+        << QStringList{"combine", "--decimals", "all", "--format", "tsv"}
+        << QByteArray("0,0,1500000000\n1e-312,0,1500000000\n")
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t5e-313\t9.12871e-318\t3000000000\t5.0000000008e-313\t4.99982108057e-313\t5.0001789194e-"
+                  "313\t\t\t"})
+        << leftOut;
+    // (1, 0.5) and (3, 0.5): Q 8, p 0.004677734981, I^2 87.5 % by metafor; the entry (5, 0) is left out.
+    const QByteArray spread = "10,1,10\n12,2,10\n\n1,0.5,5\n3,0.5,5\n5,0,3\n";
+    QTest::newRow("combine, table: notes under the data set")
+        << QStringList{"combine"} << spread
+        << Lines({"Data set    Mean    SEM   N     SD  95% CI low  95% CI high      Q   p(Q)    I\u00B2 %",
+                  "       1  11.000  1.112  20  4.974       8.672       13.328  0.800  0.371   0.000",
+                  "       2   2.692  0.511  13  1.843       1.578        3.806  8.000  0.005  87.500",
+                  "Data set 2: Q leaves out 1 entry with SEM 0, whose weight 1/SEM\u00B2 is infinite",
+                  "Data set 2: the entries differ more than their SEMs explain (I\u00B2 = 88 %): the pooled "
+                  "SEM "
+                  "describes the pooled observations, not the uncertainty of a common mean; a random-effects "
+                  "meta-analysis gives a wider interval"})
+        << QByteArray();
+    QTest::newRow("combine, tsv: what Q leaves out on standard error")
+        << QStringList{"combine", "--format", "tsv"} << spread
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t11.000\t1.112\t20\t4.974\t8.672\t13.328\t0.800\t0.371\t0.000",
+                  "2\t2.692\t0.511\t13\t1.843\t1.578\t3.806\t8.000\t0.005\t87.500"})
+        << QByteArray("tarvane: data set 2: q, q_p and i2 leave out the entries with SEM 0, whose weight "
+                      "1/SEM^2 is infinite\n");
+    // Both n 1: SD / sqrt(nX + nY - 2) divides by zero, which the windows show as Inf or NaN.
+    QTest::newRow("two-variable, tsv: both n 1")
+        << QStringList{"two-variable", "--format", "tsv"}
+        << QByteArray("10,1,1,5,0.5,1\n10,1,4,5,0.5,4\n3,1,1,2,1,1\n")
+        << Lines(
+               {"calculation\tratio\tratio_sd\tratio_sem\tproduct\tproduct_sd\tproduct_sem\tsum\tsum_sd\tsum_"
+                "sem\tdifference\tdifference_sd\tdifference_sem",
+                "1\t2.000\t0.283\t\t50.000\t7.089\t\t15.000\t0.000\t\t5.000\t0.000\t",
+                "2\t2.000\t0.566\t0.231\t50.000\t14.283\t5.831\t15.000\t1.369\t0.559\t5.000\t1.369\t0.559",
+                "3\t1.500\t0.901\t\t6.000\t3.742\t\t5.000\t0.000\t\t1.000\t0.000\t"})
+        << QByteArray(
+               "tarvane: calculation 1 and 1 more: n of X and n of Y are both 1, so nX + nY - 2 = 0 and "
+               "their SEMs, SD / sqrt(nX + nY - 2), have no value; they are left empty\n");
+    QTest::newRow("two-variable, table: both n 1")
+        << QStringList{"two-variable"} << QByteArray("10,1,1,5,0.5,1\n")
+        << Lines({"Calculation  Result   Value     SD  SEM",      //
+                  "          1  X/Y      2.000  0.283    \u2013", //
+                  "          1  X*Y     50.000  7.089    \u2013", //
+                  "          1  X+Y     15.000  0.000    \u2013", //
+                  "          1  X-Y      5.000  0.000    \u2013"})
+        << QByteArray(
+               "tarvane: calculation 1: n of X and n of Y are both 1, so nX + nY - 2 = 0 and its SEMs, "
+               "SD / sqrt(nX + nY - 2), have no value; they are left empty\n");
+}
+
+void TestCommandLine::notices()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Result result = RunTarvane(QStringList{arguments[0], "--quiet"} + arguments.mid(1), input);
+    QCOMPARE(result.status, 0);
+    QCOMPARE(result.out, out);
+    QCOMPARE(result.err, err);
 }
 
 void TestCommandLine::refusesRow_data()
@@ -519,14 +668,19 @@ void TestCommandLine::exports_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("expected"); // standard output, or standard error when refused
 
-    // The four rows pooled, and the two groups A and B.
-    const QByteArray pooled = Lines(
-        {"dataset\tmean\tsem\tn\tsd\tci_low\tci_high", "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366"});
-    const QByteArray groups = Lines({"dataset\tlabel\tmean\tsem\tn\tsd\tci_low\tci_high",
-                                     "1\tA\t11.712\t0.659\t13\t2.376\t10.276\t13.147",
-                                     "2\tB\t1152.640\t10.840\t41\t69.407\t1130.733\t1174.548"});
-    const QByteArray fromSd = Lines({"dataset\tmean\tsem_from_sd\tn\tsd\tci_low\tci_high",
-                                     "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366"});
+    // The four rows pooled, and the two groups A and B. Q, p and I^2 by R's metafor
+    // (tests/core/heterogeneityreferences.R): 118791.3245, 0 and 99.99747456 % pooled; 1.441176471,
+    // 0.2299490568, 30.6122449 % for A; 389.6878378, 9.7e-87, 99.74338434 % for B.
+    const QByteArray pooled =
+        Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+               "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366\t118791.325\t0.000\t99.997"});
+    const QByteArray groups =
+        Lines({"dataset\tlabel\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+               "1\tA\t11.712\t0.659\t13\t2.376\t10.276\t13.147\t1.441\t0.230\t30.612",
+               "2\tB\t1152.640\t10.840\t41\t69.407\t1130.733\t1174.548\t389.688\t0.000\t99.743"});
+    const QByteArray fromSd =
+        Lines({"dataset\tmean\tsem_from_sd\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+               "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366\t118791.325\t0.000\t99.997"});
 
     for (const char *file :
          {"r-write-csv.csv", "r-write-table.txt", "r-write-csv2.csv", "pandas-index.csv",
@@ -543,11 +697,14 @@ void TestCommandLine::exports_data()
     fromCi.replace("\tsem\t", "\tsem_from_ci\t");
     for (const char *file : {"r-write-csv-ci.csv", "pandas-ci-decimal-comma.csv"})
         QTest::newRow(file) << QStringList{file} << 0 << fromCi;
-    // The limits typed to two decimals; references by mpmath (40 digits) from the typed limits.
-    QTest::newRow("lo-de-ci.csv") << QStringList{"lo-de-ci.csv"} << 0
-                                  << Lines({"dataset\tlabel\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
-                                            "1\tA\t11.712\t0.659\t13\t2.376\t10.275\t13.148",
-                                            "2\tB\t1152.640\t10.840\t41\t69.408\t1130.732\t1174.548"});
+    // The limits typed to two decimals; references by mpmath (40 digits) from the typed limits, Q, p and I^2
+    // by metafor from the SEMs R's qt() makes of them: 1.439923372, 0.2301517408, 30.55185997 % and
+    // 389.673149, 9.8e-87, 99.74337467 %.
+    QTest::newRow("lo-de-ci.csv")
+        << QStringList{"lo-de-ci.csv"} << 0
+        << Lines({"dataset\tlabel\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\tA\t11.712\t0.659\t13\t2.376\t10.275\t13.148\t1.440\t0.230\t30.552",
+                  "2\tB\t1152.640\t10.840\t41\t69.408\t1130.732\t1174.548\t389.673\t0.000\t99.743"});
     QTest::newRow("lo.xlsx") << QStringList{"lo.xlsx"} << 1
                              << QByteArray(
                                     "tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
@@ -558,9 +715,11 @@ void TestCommandLine::exports_data()
                "tarvane: exports/lo-de-integers-grouped.csv:2: field 1 (\"1.234\") could be 1.234 or 1234; "
                "use --decimal-comma or --decimal-point\n");
     QTest::newRow("lo-de-integers-grouped.csv, --decimal-comma")
-        << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"} << 0
-        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
-                  "1\t1840.000\t127.550\t22\t598.261\t1574.746\t2105.254"});
+        << QStringList{"--decimal-comma", "lo-de-integers-grouped.csv"}
+        << 0
+        // Q 177.0905308, p 2.1e-40, I^2 99.43531707 % by metafor.
+        << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
+                  "1\t1840.000\t127.550\t22\t598.261\t1574.746\t2105.254\t177.091\t0.000\t99.435"});
 }
 
 void TestCommandLine::exports()
@@ -857,9 +1016,8 @@ void TestCommandLine::helpAndVersion_data()
                                << QByteArray("tarvane ") + core::kVersionText + QByteArray("\n")
                                << QByteArrayList{};
     const QByteArrayList options = {
-        "--significant <N> SEM, SD and interval to N significant digits (1 to 6), each mean at the last "
-        "decimal "
-        "place of its SEM; instead of --decimals.",
+        "--significant <N> SEM and SD to N significant digits (1 to 6), each mean and interval limit at the "
+        "last decimal place of its SEM; instead of --decimals.",
         "--ci <LEVEL> Level of the confidence interval of each combined mean, in percent (default 95).",
         "--ci-level <LEVEL> Level of the lower and upper limits read instead of an SEM, in percent (default "
         "95).",
@@ -869,9 +1027,11 @@ void TestCommandLine::helpAndVersion_data()
                             << options;
     QTest::newRow("help of a command")
         << QStringList{"combine", "-h"} << QByteArray("Usage: tarvane [options] combine [FILE...]")
-        << options + QByteArrayList{
-                         "writes the combined mean, SEM and N of each data set, with its pooled SD and the "
-                         "confidence interval of its mean."};
+        << options +
+               QByteArrayList{
+                   "writes the combined mean, SEM and N of each data set, with its pooled SD and the "
+                   "confidence interval of its mean, and how far its entries differ (Cochran's Q, its p, "
+                   "I2)."};
 }
 
 void TestCommandLine::helpAndVersion()

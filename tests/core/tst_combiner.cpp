@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -115,6 +116,10 @@ private slots:
     void exactAtLargeMagnitudes();
     void fractionReferences_data();
     void fractionReferences();
+    void pooledSdAndLimits_data();
+    void pooledSdAndLimits();
+    void limitsSweepAgainstExact_data();
+    void limitsSweepAgainstExact();
     void randomSweepAgainstExact_data();
     void randomSweepAgainstExact();
     void manyEntriesDoNotDrift_data();
@@ -299,6 +304,130 @@ void TestCombiner::fractionReferences()
         QVERIFY2(std::bit_cast<quint64>(shown) == std::bit_cast<quint64>(sem),
                  qPrintable(
                      QStringLiteral("SEM %1, expected %2").arg(exactref::Text(shown), exactref::Text(sem))));
+}
+
+// The pooled SD rounded from its own exact value, not SEM sqrt(N), and the limits mean ± t SEM rounded once
+// from theirs. Expected doubles from tests/core/exactreferences.py (LIMITS): Python fractions of the entered
+// doubles, the SD an integer root with a sticky bit, each limit bounded by integer roots until both bounds
+// round to one double; the factors are doubles near t(0.975, N - 1) from mpmath.
+void TestCombiner::pooledSdAndLimits_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<double>("sd");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    const double inf = std::numeric_limits<double>::infinity();
+
+    QTest::newRow("worked case") << QList<Entry>{{10, 1, 10}, {12, 2, 10}} << 2.093024054408309
+                                 << 0x1.3e4fb39366f63p+2 << 0x1.15834a7757014p+3 << 0x1.aa7cb588a8fecp+3;
+    // SEM sqrt(N) from the subnormal SEM gave 4.9999991e-313.
+    QTest::newRow("subnormal SEM") << QList<Entry>{{0, 0, 1500000000}, {1e-312, 0, 1500000000}}
+                                   << 1.9599639853308108 << 0x0.00017900ea50ep-1022 << 0x0.000178fd76304p-1022
+                                   << 0x0.000179045e6f7p-1022;
+    // t SEM overflows in doubles, which made the lower limit -Inf; the upper one is beyond the range.
+    QTest::newRow("t SEM beyond the largest double")
+        << QList<Entry>{{1.5e308, 1.574e307, 2}} << 12.706204736174694 << 0x1.fb2ead21d5667p+1020
+        << -0x1.1cc8e52ce5837p+1022 << inf;
+    QTest::newRow("across zero") << QList<Entry>{{4e-5, 1e-5, 3}} << 4.302652729749464
+                                 << 0x1.2297040738a25p-16 << -0x1.9636afa49c9b0p-19 << 0x1.5c3d0e0b5b73fp-14;
+    QTest::newRow("exponent form") << QList<Entry>{{2.3e-6, 4e-7, 10}, {2.32e-6, 4.1e-7, 12}}
+                                   << 2.07961384472768 << 0x1.6256ed2060488p-20 << 0x1.cf397def228e3p-20
+                                   << 0x1.84b7b7b12345bp-19;
+}
+
+void TestCombiner::pooledSdAndLimits()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(double, factor);
+    QFETCH(double, sd);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    core::RunningCombination sums;
+    for (const auto &e : entries)
+        sums.add(e.mean, e.sem, e.n);
+    const auto [lower, upper] = sums.limits(factor);
+    const std::array<std::pair<double, double>, 3> shown = {
+        {{sums.combination().sd, sd}, {lower.nearest(), low}, {upper.nearest(), high}}};
+    for (const auto &[got, expected] : shown)
+        QVERIFY2(
+            std::bit_cast<quint64>(got) == std::bit_cast<quint64>(expected),
+            qPrintable(QStringLiteral("%1, expected %2").arg(exactref::Text(got), exactref::Text(expected))));
+}
+
+// Whether x = mean - sqrt(R) (sign -1) or mean + sqrt(R) lies in [low, high]: the bounds moved to the root's
+// side and compared as squares, in exact rationals.
+bool RootSumWithin(const exactref::Rational &mean, int sign, const exactref::Rational &R,
+                   const exactref::Rational &low, const exactref::Rational &high)
+{
+    // sign -1: sqrt(R) in [mean - high, mean - low]; sign 1: sqrt(R) in [low - mean, high - mean].
+    const exactref::Rational below = sign < 0 ? mean - high : low - mean;
+    const exactref::Rational above = sign < 0 ? mean - low : high - mean;
+    return above >= 0 && R <= above * above && (below <= 0 || below * below <= R);
+}
+
+void TestCombiner::limitsSweepAgainstExact_data()
+{
+    QTest::addColumn<int>("ratioExponent");
+    for (int e : {0, 3, 8, 16})
+        QTest::addRow("mean about 1e%d times the SEM", e) << e;
+}
+
+// Random data sets from 1e-300 to 1e300 and t factors from 0.5 to 60: each limit's nearest double lies within
+// half a unit in the last place of mean ± t SEM, and its rounding at a decimal place within half a unit of
+// that place, checked in exact rationals (mean and SEM^2 from Exactly(), the limit's root by its square).
+void TestCombiner::limitsSweepAgainstExact()
+{
+    QFETCH(int, ratioExponent);
+    std::mt19937_64 rng(2000 + ratioExponent);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> entryCount(1, 4);
+    std::uniform_int_distribution<qint64> sampleSize(1, 40);
+    using exactref::Exact;
+    using exactref::Rational;
+    int wrongResults = 0;
+    QString firstWrong;
+    for (int dataset = 0; dataset < 150; ++dataset) {
+        const double sem = std::pow(10.0, -300.0 + (599.0 - ratioExponent) * unit(rng));
+        const double centre =
+            (unit(rng) < 0.5 ? -1.0 : 1.0) * sem * std::pow(10.0, ratioExponent + unit(rng));
+        QList<Entry> entries;
+        core::RunningCombination sums;
+        for (int k = entryCount(rng); k > 0 || sums.pooledN() < 2; --k) {
+            entries.append(
+                {centre + sem * (6 * unit(rng) - 3), sem * (0.5 + 1.5 * unit(rng)), sampleSize(rng)});
+            sums.add(entries.constLast().mean, entries.constLast().sem, entries.constLast().n);
+        }
+        const double t = 0.5 + 59.5 * unit(rng);
+        const ExactCombination exact = Exactly(entries);
+        const Rational R = Exact(t) * Exact(t) * exact.semSquared;
+        const auto [lower, upper] = sums.limits(t);
+        for (const auto &[limit, sign] : {std::pair{&lower, -1}, std::pair{&upper, 1}}) {
+            const double d = limit->nearest();
+            QString wrong;
+            if (std::isfinite(d)) {
+                const double down = std::nextafter(d, -std::numeric_limits<double>::infinity());
+                const double up = std::nextafter(d, std::numeric_limits<double>::infinity());
+                if (!RootSumWithin(exact.mean, sign, R, (Exact(d) + Exact(down)) / 2,
+                                   (Exact(d) + Exact(up)) / 2))
+                    wrong = QStringLiteral("nearest %1").arg(exactref::Text(d));
+                // At the place of the third digit: within half a unit of it.
+                const int place = static_cast<int>(std::floor(std::log10(std::fabs(d)))) - 2;
+                const Rational unitOfPlace =
+                    place >= 0 ? Rational(boost::multiprecision::pow(exactref::Integer(10), place))
+                               : Rational(1, boost::multiprecision::pow(exactref::Integer(10), -place));
+                const Rational shown = Rational(limit->roundedAt(place)) * unitOfPlace;
+                if (!RootSumWithin(exact.mean, sign, R, shown - unitOfPlace / 2, shown + unitOfPlace / 2))
+                    wrong += QStringLiteral(" rounded at 1e%1: %2")
+                                 .arg(place)
+                                 .arg(QString::fromStdString(limit->roundedAt(place).str()));
+            }
+            if (!wrong.isEmpty() && wrongResults++ == 0)
+                firstWrong = wrong;
+        }
+    }
+    QVERIFY2(wrongResults == 0,
+             qPrintable(QStringLiteral("%1 wrong results; first: %2").arg(wrongResults).arg(firstWrong)));
 }
 
 void TestCombiner::randomSweepAgainstExact_data()

@@ -1,12 +1,26 @@
 // Report-ready figures at significant digits. The expected texts were made with Python's decimal module
 // from the exact decimal value of each double (Decimal(float)), quantized with ROUND_HALF_UP at the
 // place the digits ask for, and written with the same plain/exponent rule.
+#include "core/combiner.h"
 #include "core/significantformat.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+
+namespace {
+
+struct Entry
+{
+    double mean;
+    double sem;
+    qint64 n;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Entry>)
 
 class TestSignificantFormat : public QObject
 {
@@ -19,6 +33,10 @@ private slots:
     void value();
     void interval_data();
     void interval();
+    void figureInterval_data();
+    void figureInterval();
+    void smallFigures_data();
+    void smallFigures();
 };
 
 void TestSignificantFormat::uncertainty_data()
@@ -44,7 +62,12 @@ void TestSignificantFormat::uncertainty_data()
     QTest::newRow("4.03e-7 at 2") << 4.03e-7 << 2 << "4.0e-7";
     QTest::newRow("0.00012345 at 3, still plain") << 0.00012345 << 3 << "0.000123";
     QTest::newRow("0.000012345 at 3, exponent form") << 0.000012345 << 3 << "1.23e-5";
-    QTest::newRow("123456 at 2, plain") << 123456.0 << 2 << "120000";
+    // Rounded at the tens or above, a plain figure would end in zeros that are not significant.
+    QTest::newRow("123456 at 2, exponent form: no zero that is not significant") << 123456.0 << 2 << "1.2e+5";
+    QTest::newRow("5987 at 1") << 5987.0 << 1 << "6e+3";
+    QTest::newRow("41234 at 2") << 41234.0 << 2 << "4.1e+4";
+    QTest::newRow("12345 at 4, rounded at the tens") << 12345.0 << 4 << "1.235e+4";
+    QTest::newRow("1234.5 at 4, rounded at the units, plain") << 1234.5 << 4 << "1235";
     QTest::newRow("1234567 at 2, exponent form") << 1234567.0 << 2 << "1.2e+6";
     QTest::newRow("999999.5 at 6 carries into a seventh digit") << 999999.5 << 6 << "1.00000e+6";
     QTest::newRow("1234.5 at 6 keeps a trailing zero") << 1234.5 << 6 << "1234.50";
@@ -83,8 +106,12 @@ void TestSignificantFormat::value_data()
     QTest::newRow("negative") << -1234.5678 << 0.0123 << 1 << "-1234.57";
     QTest::newRow("many digits") << 1e20 << 1e-5 << 1 << "1.0000000000000000000000000e+20";
     QTest::newRow("near the bottom of the range") << -2.5e-300 << 1.5e-301 << 2 << "-2.50e-300";
-    QTest::newRow("zero uncertainty: the value's own digits") << 123.456 << 0.0 << 3 << "123";
-    QTest::newRow("no uncertainty: the value's own digits, a tie up") << 7.25 << std::nan("") << 2 << "7.3";
+    // Without an uncertainty the value is written exactly, as its shortest round-trip text.
+    QTest::newRow("zero uncertainty: the value exactly") << 123.456 << 0.0 << 3 << "123.456";
+    QTest::newRow("zero uncertainty, 4 digits asked") << 123456.789 << 0.0 << 4 << "123456.789";
+    QTest::newRow("no uncertainty (one observation): exactly") << 7.25 << std::nan("") << 2 << "7.25";
+    QTest::newRow("at the thousands, exponent form") << 123456.0 << 5987.0 << 1 << "1.23e+5";
+    QTest::newRow("zero at the thousands") << 100.0 << 5987.0 << 1 << "0e+3";
     QTest::newRow("NaN value") << std::nan("") << 0.5 << 2 << "NaN";
 }
 
@@ -97,42 +124,153 @@ void TestSignificantFormat::value()
     QCOMPARE(QString::fromStdString(core::SignificantFormat(digits).value(value, uncertainty)), expected);
 }
 
+// The limits of mean ± t SEM, exact from the entries' sums, rounded at the place of the written mean (the
+// last place of the SEM at the digits). Expected texts from tests/core/exactreferences.py (LIMITS): the
+// pooled mean and SEM^2 as Python fractions of the entered doubles, the limit mean ± sqrt(t^2 SEM^2) bounded
+// with integer square roots until both bounds round alike, rounded half up at that place. The factors are
+// doubles near t(0.975, N - 1) from mpmath's regularized incomplete beta; "README" is limits.csv's group A,
+// its SEMs those of the limits 8 to 12 (n 10) and 9 to 13 (n 12).
 void TestSignificantFormat::interval_data()
 {
-    QTest::addColumn<double>("mean");
-    QTest::addColumn<double>("halfWidth");
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<double>("factor");
     QTest::addColumn<int>("digits");
     QTest::addColumn<QString>("low");
     QTest::addColumn<QString>("high");
 
-    QTest::newRow("11 ± 1.43 at 2") << 11.0 << 1.43 << 2 << "9.6"
-                                    << "12.4";
-    QTest::newRow("across zero") << 0.3 << 1.26 << 2 << "-1.0"
-                                 << "1.6";
-    QTest::newRow("up to zero exactly") << -0.05 << 0.05 << 1 << "-0.10"
-                                        << "0.00";
-    QTest::newRow("exponent form") << 2.3125e-6 << 9.1e-7 << 2 << "1.40e-6"
-                                   << "3.22e-6";
-    QTest::newRow("limits either side of a million, both plain") << 999999.9 << 0.25 << 2 << "999999.65"
-                                                                 << "1000000.15";
-    QTest::newRow("limits with exponent, from a large half-width") << 3e7 << 2.5e6 << 2 << "2.75e+7"
-                                                                   << "3.25e+7";
-    QTest::newRow("near the bottom of the range") << 1e-300 << 3e-301 << 1 << "7e-301"
-                                                  << "1.3e-300";
-    QTest::newRow("no half-width") << 7.25 << std::nan("") << 2 << "NaN"
-                                   << "NaN";
+    const QList<Entry> readme = {{10, 0.8841118702495777, 10}, {11, 0.9086840003576981, 12}};
+    QTest::newRow("README at 2: at the mean's hundredths, not the half-width's tenths")
+        << readme << 2.07961384472768 << 2 << "9.23"
+        << "11.86";
+    QTest::newRow("README at 1") << readme << 2.07961384472768 << 1 << "9.2"
+                                 << "11.9";
+    QTest::newRow("worked case at 3")
+        << QList<Entry>{{10, 1, 10}, {12, 2, 10}} << 2.093024054408309 << 3 << "8.67"
+        << "13.33";
+    QTest::newRow("exponent form") << QList<Entry>{{2.3e-6, 4e-7, 10}, {2.32e-6, 4.1e-7, 12}}
+                                   << 2.07961384472768 << 2 << "1.73e-6"
+                                   << "2.90e-6";
+    QTest::newRow("at the thousands, no zero that is not significant")
+        << QList<Entry>{{123456, 5987, 4}} << 3.182446305284263 << 1 << "1.04e+5"
+        << "1.43e+5";
+    QTest::newRow("across zero") << QList<Entry>{{4e-5, 1e-5, 3}} << 4.302652729749464 << 2 << "-3e-6"
+                                 << "8.3e-5";
+    // t SEM is beyond the largest double; the upper limit too, and it is written all the same.
+    QTest::newRow("t SEM beyond the largest double")
+        << QList<Entry>{{1.5e308, 1.574e307, 2}} << 12.706204736174694 << 2 << "-5.0e+307"
+        << "3.50e+308";
+    // The SEM, 9.12871e-318, is subnormal; the limits keep the digits its double has lost.
+    QTest::newRow("subnormal SEM") << QList<Entry>{{0, 0, 1500000000}, {1e-312, 0, 1500000000}}
+                                   << 1.9599639853308108 << 3 << "4.9998211e-313"
+                                   << "5.0001789e-313";
+    // Without a spread the limits are the mean, written as it is.
+    QTest::newRow("SEM 0: the mean exactly")
+        << QList<Entry>{{123456.789, 0, 4}} << 3.182446305284263 << 4 << "123456.789"
+        << "123456.789";
 }
 
 void TestSignificantFormat::interval()
 {
-    QFETCH(double, mean);
-    QFETCH(double, halfWidth);
+    QFETCH(QList<Entry>, entries);
+    QFETCH(double, factor);
     QFETCH(int, digits);
     QFETCH(QString, low);
     QFETCH(QString, high);
-    const auto [shownLow, shownHigh] = core::SignificantFormat(digits).interval(mean, halfWidth);
+    core::RunningCombination sums;
+    for (const Entry &e : entries)
+        sums.add(e.mean, e.sem, e.n);
+    const core::Combination combined = sums.combination();
+    const auto [lower, upper] = sums.limits(factor);
+    const auto [shownLow, shownHigh] =
+        core::SignificantFormat(digits).interval(combined.mean, combined.sem, lower, upper);
     QCOMPARE(QString::fromStdString(shownLow), low);
     QCOMPARE(QString::fromStdString(shownHigh), high);
+}
+
+// At fixed decimals each limit is its exact value rounded to them (the same references as above, at the
+// places the decimals give); at all decimals the double nearest it.
+void TestSignificantFormat::figureInterval_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("decimals"); // -1: all
+    QTest::addColumn<QString>("low");
+    QTest::addColumn<QString>("high");
+
+    QTest::newRow("worked case at 3")
+        << QList<Entry>{{10, 1, 10}, {12, 2, 10}} << 2.093024054408309 << 3 << "8.672"
+        << "13.328";
+    QTest::newRow("worked case at 4")
+        << QList<Entry>{{10, 1, 10}, {12, 2, 10}} << 2.093024054408309 << 4 << "8.6723"
+        << "13.3277";
+    QTest::newRow("worked case, all decimals")
+        << QList<Entry>{{10, 1, 10}, {12, 2, 10}} << 2.093024054408309 << -1 << "8.672276719175024"
+        << "13.327723280824976";
+    // The double arithmetic's t SEM overflows, and made the lower limit -Inf.
+    QTest::newRow("t SEM beyond the largest double, all decimals")
+        << QList<Entry>{{1.5e308, 1.574e307, 2}} << 12.706204736174694 << -1 << "-4.999566254738967e+307"
+        << "Inf";
+    QTest::newRow("subnormal SEM, all decimals") << QList<Entry>{{0, 0, 1500000000}, {1e-312, 0, 1500000000}}
+                                                 << 1.9599639853308108 << -1 << "4.99982108057e-313"
+                                                 << "5.0001789194e-313";
+}
+
+void TestSignificantFormat::figureInterval()
+{
+    QFETCH(QList<Entry>, entries);
+    QFETCH(double, factor);
+    QFETCH(int, decimals);
+    QFETCH(QString, low);
+    QFETCH(QString, high);
+    core::RunningCombination sums;
+    for (const Entry &e : entries)
+        sums.add(e.mean, e.sem, e.n);
+    const core::Combination combined = sums.combination();
+    const auto [lower, upper] = sums.limits(factor);
+    const core::FigureFormat figures(
+        decimals < 0 ? core::RealFormat::Shortest() : core::RealFormat::Decimals(decimals), std::nullopt);
+    const auto [shownLow, shownHigh] = figures.interval(combined.mean, combined.sem, lower, upper);
+    QCOMPARE(QString::fromStdString(shownLow), low);
+    QCOMPARE(QString::fromStdString(shownHigh), high);
+}
+
+// A figure that is not zero but that 3 decimals write as zero is written to 3 significant digits where
+// small figures are kept, and the format says it did. Expected texts as for uncertainty() above; the
+// limits of 4e-5 ± t(0.975, 2) 1e-5 from the interval references.
+void TestSignificantFormat::smallFigures_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("rewritten");
+
+    QTest::newRow("4e-5") << 4e-5 << true << "4.00e-5" << true;
+    QTest::newRow("negative, plain") << -0.00012345 << true << "-0.000123" << true;
+    QTest::newRow("4e-5, decimals asked for") << 4e-5 << false << "0.000" << false;
+    // The double 0.0005 lies just above 0.0005.
+    QTest::newRow("0.0005 rounds to 0.001") << 0.0005 << true << "0.001" << false;
+    QTest::newRow("zero stays 0.000") << 0.0 << true << "0.000" << false;
+    QTest::newRow("the smallest subnormal") << 5e-324 << true << "4.94e-324" << true;
+}
+
+void TestSignificantFormat::smallFigures()
+{
+    QFETCH(double, value);
+    QFETCH(bool, keep);
+    QFETCH(QString, expected);
+    QFETCH(bool, rewritten);
+    const core::FigureFormat figures(core::RealFormat::Decimals(3), std::nullopt, keep);
+    QCOMPARE(QString::fromStdString(figures.spread(value)), expected);
+    QCOMPARE(figures.wroteSmallFigures(), rewritten);
+
+    // A limit goes the same way, from its exact value.
+    core::RunningCombination sums;
+    sums.add(4e-5, 1e-5, 3);
+    const core::Combination combined = sums.combination();
+    const auto [lower, upper] = sums.limits(4.302652729749464);
+    const auto [low, high] = figures.interval(combined.mean, combined.sem, lower, upper);
+    QCOMPARE(QString::fromStdString(low), keep ? QString("-3.03e-6") : QString("0.000"));
+    QCOMPARE(QString::fromStdString(high), keep ? QString("8.30e-5") : QString("0.000"));
 }
 
 QTEST_APPLESS_MAIN(TestSignificantFormat)
