@@ -107,10 +107,14 @@ core::FigureFormat FiguresOf(const Options &options)
 
 // The figures of the output itself: a table at the default decimals writes no figure that is not zero as
 // 0.000, since a reader takes it for zero; a footnote then says so.
+bool KeepsSmallFigures(const Options &options)
+{
+    return options.format == OutputFormat::Table && !options.decimalsGiven && !options.significant;
+}
+
 core::FigureFormat OutputFiguresOf(const Options &options)
 {
-    return {FormatOf(options), options.significant,
-            options.format == OutputFormat::Table && !options.decimalsGiven && !options.significant};
+    return {FormatOf(options), options.significant, KeepsSmallFigures(options)};
 }
 
 // The table's footnote when it wrote a figure to significant digits that the decimals would show as zero.
@@ -141,7 +145,7 @@ class Combiner : public tables::RowSink
 public:
     Combiner(const Options &options, Sink &sink, PlotData *plot)
         : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(OutputFiguresOf(options)),
-          m_plot(plot)
+          m_pFigures(FormatOf(options), options.significant, true), m_plot(plot)
     {
     }
 
@@ -220,7 +224,11 @@ public:
                 m_compared = true;
             if (spread.defined()) {
                 cells[9] = m_figures.spread(spread.q);
-                cells[10] = m_figures.spread(spread.p);
+                // A p value that is not zero is never written as one, in tsv and at any decimals: 3.74e-19,
+                // not 0.000.
+                cells[10] = m_pFigures.spread(spread.p);
+                if (m_pFigures.wroteSmallFigures() && KeepsSmallFigures(m_options))
+                    m_smallP = true; // the footnote covers it; elsewhere the exponent speaks for itself
                 cells[11] = m_figures.spread(100.0 * spread.i2);
             }
             m_sink.row(cells);
@@ -234,7 +242,7 @@ public:
     }
 
     std::int64_t datasets() const { return m_dataset; }
-    bool wroteSmallFigures() const { return m_figures.wroteSmallFigures(); }
+    bool wroteSmallFigures() const { return m_figures.wroteSmallFigures() || m_smallP; }
     // Whether any data set had two or more entries to compare, so that the heterogeneity columns say
     // something.
     bool compared() const { return m_compared; }
@@ -321,6 +329,8 @@ private:
     Sink &m_sink;
     core::RealFormat m_format;
     core::FigureFormat m_figures;
+    core::FigureFormat m_pFigures;
+    bool m_smallP = false;
     PlotData *m_plot;
     std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
     core::RunningCombination m_sums;     // of the current dataset

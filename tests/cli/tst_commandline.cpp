@@ -209,10 +209,11 @@ void TestCommandLine::output_data()
         << QStringList{"combine", "--decimals", "all", "--format", "tsv"} << QByteArray("0.1 0.3 4\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high",
                   "1\t0.1\t0.3\t4\t0.6\t-0.8547338915851126\t1.0547338915851125"});
+    // A p value that is not zero is written to significant digits where the decimals would hide it.
     QTest::newRow("combine, 0 decimals")
         << QStringList{"combine", "--decimals", "0", "worked.tsv"} << none
-        << Lines({"Data set  Mean  SEM   N  SD  95% CI low  95% CI high  Q  p(Q)  I\u00B2 %",
-                  "       1    11    1  20   5           9           13  1     0     0"});
+        << Lines({"Data set  Mean  SEM   N  SD  95% CI low  95% CI high  Q   p(Q)  I\u00B2 %",
+                  "       1    11    1  20   5           9           13  1  0.371     0"});
     // Every statistic that one observation lacks is written alike: empty in tsv, a dash in the table.
     QTest::newRow("combine, a single n of 1 has no SEM, SD or interval")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("7.5 2 1\n")
@@ -225,7 +226,7 @@ void TestCommandLine::output_data()
     QTest::newRow("combine, sign, exponent, whole n written as real")
         << QStringList{"combine", "--format", "tsv"} << QByteArray("+1e1\t1.0E0\t10.0\n-12e-0\t2\t1e1\n")
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
-                  "1\t-1.000\t2.748\t20\t12.290\t-6.752\t4.752\t96.800\t0.000\t98.967"});
+                  "1\t-1.000\t2.748\t20\t12.290\t-6.752\t4.752\t96.800\t7.67e-23\t98.967"});
     QTest::newRow("combine, SD and interval at n = 2 and 99.9 %")
         << QStringList{"combine", "--format", "tsv", "--decimals", "4", "--ci", "99.9"}
         << QByteArray("3 0.5 2\n")
@@ -677,7 +678,7 @@ void TestCommandLine::exports_data()
     const QByteArray groups =
         Lines({"dataset\tlabel\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
                "1\tA\t11.712\t0.659\t13\t2.376\t10.276\t13.147\t1.441\t0.230\t30.612",
-               "2\tB\t1152.640\t10.840\t41\t69.407\t1130.733\t1174.548\t389.688\t0.000\t99.743"});
+               "2\tB\t1152.640\t10.840\t41\t69.407\t1130.733\t1174.548\t389.688\t9.68e-87\t99.743"});
     const QByteArray fromSd =
         Lines({"dataset\tmean\tsem_from_sd\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
                "1\t877.972\t67.503\t54\t496.045\t742.578\t1013.366\t118791.325\t0.000\t99.997"});
@@ -704,7 +705,7 @@ void TestCommandLine::exports_data()
         << QStringList{"lo-de-ci.csv"} << 0
         << Lines({"dataset\tlabel\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
                   "1\tA\t11.712\t0.659\t13\t2.376\t10.275\t13.148\t1.440\t0.230\t30.552",
-                  "2\tB\t1152.640\t10.840\t41\t69.408\t1130.732\t1174.548\t389.673\t0.000\t99.743"});
+                  "2\tB\t1152.640\t10.840\t41\t69.408\t1130.732\t1174.548\t389.673\t9.75e-87\t99.743"});
     QTest::newRow("lo.xlsx") << QStringList{"lo.xlsx"} << 1
                              << QByteArray(
                                     "tarvane: exports/lo.xlsx: this is a spreadsheet workbook, not text: "
@@ -719,7 +720,7 @@ void TestCommandLine::exports_data()
         << 0
         // Q 177.0905308, p 2.1e-40, I^2 99.43531707 % by metafor.
         << Lines({"dataset\tmean\tsem\tn\tsd\tci_low\tci_high\tq\tq_p\ti2",
-                  "1\t1840.000\t127.550\t22\t598.261\t1574.746\t2105.254\t177.091\t0.000\t99.435"});
+                  "1\t1840.000\t127.550\t22\t598.261\t1574.746\t2105.254\t177.091\t2.09e-40\t99.435"});
 }
 
 void TestCommandLine::exports()
