@@ -9,16 +9,20 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -163,6 +167,47 @@ double UnmatchedShare(const QImage &a, const QImage &b)
     return dark == 0 ? 1.0 : static_cast<double>(unmatched) / static_cast<double>(dark);
 }
 
+// Labelled entries, `perDataset` in each of `datasets` groups, with a header naming the columns.
+QByteArray LabelledGenerated(int datasets, int perDataset)
+{
+    QByteArray text("group\tmean\tsem\tn\n");
+    for (int d = 0; d < datasets; ++d) {
+        for (int e = 0; e < perDataset; ++e)
+            text += "group " + QByteArray::number(d + 1) + '\t' +
+                    QByteArray::number(10.0 + d + e * 0.1, 'f', 2) + "\t0.5\t" +
+                    QByteArray::number(4 + e % 5) + '\n';
+    }
+    return text;
+}
+
+// An SVG's <text> elements with where they stand: x, the baseline's y, the font's size and weight.
+struct SvgText
+{
+    QString text;
+    double x = 0.0;
+    double y = 0.0;
+    double size = 0.0;
+    bool bold = false;
+};
+std::vector<SvgText> SvgTextBoxes(const QByteArray &svg)
+{
+    std::vector<SvgText> texts;
+    QXmlStreamReader reader(svg);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != QLatin1String("text"))
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        SvgText box;
+        box.x = attributes.value(QLatin1String("x")).toDouble();
+        box.y = attributes.value(QLatin1String("y")).toDouble();
+        box.size = attributes.value(QLatin1String("font-size")).toDouble();
+        box.bold = attributes.value(QLatin1String("font-weight")).toInt() >= 600;
+        box.text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+        texts.push_back(box);
+    }
+    return texts;
+}
+
 // The texts of an SVG's <text> elements.
 QStringList SvgTexts(const QByteArray &svg)
 {
@@ -185,6 +230,8 @@ private slots:
     void picture_data();
     void picture();
     void followsTheOutputOptions();
+    void svgAtWidth_data();
+    void svgAtWidth();
 };
 
 void TestForestPlot::picture_data()
@@ -596,6 +643,196 @@ void TestForestPlot::followsTheOutputOptions()
     // 12 ± t(0.995, 9) · 2, t = 3.249835541 (table value carried to ten digits).
     QVERIFY(std::fabs(rows[1].high - (12.0 + 3.249835541 * 2.0)) < 1e-8);
     QVERIFY(std::fabs(rows[1].low - (12.0 - 3.249835541 * 2.0)) < 1e-8);
+}
+
+// The SVG as a journal would print it at a single (8.5 cm) and a double (17.5 cm) column: its width, text
+// of 7 pt and lines of 0.5 pt at least, every label there and no two labels alike, the numbers column
+// with true minus signs, its decimal points and its n aligned, and the notes.
+void TestForestPlot::svgAtWidth_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<double>("widthCm");
+    QTest::addColumn<bool>("stacked"); // numbers under the labels
+    QTest::addColumn<QStringList>("notes");
+
+    const QString kLegend = QStringLiteral("\u25a0 entry (area \u221d n) \u25c6 pooled mean and 95 % CI (t) "
+                                           "\u2506 pooled mean");
+    for (const double width : {17.5, 8.5}) {
+        const QByteArray cm = QByteArray::number(width);
+        const bool stacked = width < 10;
+        QTest::addRow("three labelled data sets, %s cm", cm.constData())
+            << "three-groups.csv" << QByteArray() << width << stacked << QStringList{kLegend};
+        QTest::addRow("labels, narrow and wide intervals, N = 1, %s cm", cm.constData())
+            << "marks.csv" << QByteArray() << width << stacked
+            << QStringList{kLegend, "square area \u221d n; smallest squares enlarged"};
+        QTest::addRow("R export, negative limits, %s cm", cm.constData())
+            << "wide.tsv" << QByteArray() << width << stacked
+            << QStringList{kLegend, "square area \u221d n; smallest squares enlarged"};
+        QTest::addRow("SEMs from SDs, %s cm", cm.constData())
+            << QString() << QByteArray("group,mean,sd,n\nA,10.5,2.5,4\nA,12.25,2.25,9\nB,-3.5,1.5,6\n")
+            << width << stacked << QStringList{kLegend, "\u2020 SEM from SD and n"};
+        QTest::addRow("values in millionths, %s cm", cm.constData())
+            << "small.tsv" << QByteArray() << width << stacked << QStringList{kLegend};
+        QTest::addRow("70 labelled entries: the groups' diamonds, %s cm", cm.constData())
+            << QString() << LabelledGenerated(7, 10) << width << stacked
+            << QStringList{"\u25c6 pooled mean and 95 % CI (t) their 70 entries are too many to draw; pooled "
+                           "means only"};
+    }
+}
+
+void TestForestPlot::svgAtWidth()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, input);
+    QFETCH(double, widthCm);
+    QFETCH(bool, stacked);
+    QFETCH(QStringList, notes);
+
+    const std::optional<cli::PlotData> data = Read(file, input);
+    QVERIFY(data.has_value());
+    plot::Look look;
+    look.widthCm = widthCm;
+    const plot::ForestPlot plot(*data, plot::Bars::Confidence,
+                                core::FigureFormat(core::RealFormat::Decimals(3), std::nullopt), look);
+    QCOMPARE(plot.stacked(), stacked);
+    const QByteArray svg = plot::PlotFileBytes(plot::FileFormat::Svg, plot);
+    QVERIFY(!svg.isEmpty());
+
+    // The printed width, to within half a millimetre and never wider; the text and the lines at that size.
+    QXmlStreamReader reader(svg);
+    while (reader.readNext() != QXmlStreamReader::StartElement) {
+    }
+    QCOMPARE(reader.name(), QLatin1String("svg"));
+    QString widthText = reader.attributes().value(QLatin1String("width")).toString();
+    QVERIFY(widthText.endsWith(QLatin1String("mm")));
+    const double widthMm = widthText.chopped(2).toDouble();
+    QVERIFY2(widthMm <= widthCm * 10.0 + 1e-6 && widthMm >= widthCm * 10.0 - 0.5, qPrintable(widthText));
+    const double pointsPerUnit = widthMm / 25.4 * 72.0 / plot.size().width();
+    const std::vector<SvgText> texts = SvgTextBoxes(svg);
+    QVERIFY(!texts.empty());
+    for (const SvgText &text : texts)
+        QVERIFY2(text.size * pointsPerUnit >= 7.0, qPrintable(text.text + " " + QString::number(text.size)));
+    const QRegularExpression strokeWidth(
+        QStringLiteral(R"re(stroke="#[0-9a-f]{6}"[^>]*stroke-width="([0-9.]+)")re"));
+    int strokes = 0;
+    for (auto match = strokeWidth.globalMatch(QString::fromUtf8(svg)); match.hasNext(); ++strokes) {
+        const double lineWidth = match.next().captured(1).toDouble();
+        QVERIFY2(lineWidth * pointsPerUnit >= 0.5, qPrintable(QString::number(lineWidth)));
+    }
+    QVERIFY(strokes > 0);
+
+    // Every row's label as shown, each line a text; different labels never shown alike; a dataset's
+    // diamond row named after it.
+    std::vector<QString> full;
+    std::int64_t number = 0;
+    for (const cli::PlottedDataset &dataset : data->datasets) {
+        ++number;
+        std::int64_t entry = 0;
+        for (const cli::PlottedEntry &kept : dataset.entries) {
+            ++entry;
+            full.push_back(kept.label.empty() ? QStringLiteral("%1.%2").arg(number).arg(entry)
+                                              : QString::fromStdString(kept.label));
+        }
+        full.push_back((dataset.label.empty() ? QStringLiteral("Data set %1").arg(number)
+                                              : QString::fromStdString(dataset.label)) +
+                       QStringLiteral(", pooled"));
+    }
+    const std::vector<plot::PlotRow> &rows = plot.rows();
+    QCOMPARE(rows.size(), full.size());
+    QStringList shown;
+    for (const SvgText &text : texts)
+        shown << text.text;
+    for (std::size_t a = 0; a < rows.size(); ++a) {
+        for (const QString &line : rows[a].label.split(QLatin1Char('\n')))
+            QVERIFY2(shown.contains(line), qPrintable(line));
+        if (!rows[a].label.contains(QChar(0x2026))) // not shortened: the whole label
+            QCOMPARE(QString(rows[a].label).replace(QLatin1Char('\n'), QLatin1Char(' ')), full[a]);
+        if (rows[a].kind == plot::PlotRow::Kind::Pooled)
+            QVERIFY2(rows[a].label.endsWith(QLatin1String(", pooled")), qPrintable(rows[a].label));
+        for (std::size_t b = a + 1; b < rows.size(); ++b) {
+            if (full[a] != full[b])
+                QVERIFY2(rows[a].label != rows[b].label, qPrintable(full[a] + " / " + full[b]));
+        }
+    }
+
+    // The numbers column: on each row's line, the mean, "[low," and "high]" (or a remark), then n. Their
+    // decimal points line up down the column (after the digits where there is none), as does n's right end.
+    const auto point = [](const SvgText &text) {
+        qsizetype at = text.text.indexOf(QLatin1Char('.'));
+        if (at < 0) {
+            at = 0;
+            while (at < text.text.size() && !text.text[at].isDigit())
+                ++at;
+            while (at < text.text.size() && text.text[at].isDigit())
+                ++at;
+        }
+        return text.x + QFontMetricsF(plot::ForestPlot::Font(text.size, text.bold))
+                            .horizontalAdvance(text.text.left(at));
+    };
+    const auto rightEnd = [](const SvgText &text) {
+        return text.x +
+               QFontMetricsF(plot::ForestPlot::Font(text.size, text.bold)).horizontalAdvance(text.text);
+    };
+    std::array<std::vector<double>, 3> points; // mean, low, high
+    std::vector<double> nEnds;
+    int numberLines = 0;
+    for (const SvgText &low : texts) {
+        const bool interval = low.text.startsWith(QLatin1Char('[')) && low.text.endsWith(QLatin1Char(','));
+        const bool remark = low.text.endsWith(QLatin1String("no interval"));
+        if (!interval && !remark)
+            continue;
+        ++numberLines;
+        std::vector<const SvgText *> line;
+        for (const SvgText &text : texts) {
+            if (std::fabs(text.y - low.y) < 0.01)
+                line.push_back(&text);
+        }
+        std::sort(line.begin(), line.end(), [](const SvgText *a, const SvgText *b) { return a->x < b->x; });
+        const auto at = std::find(line.begin(), line.end(), &low) - line.begin();
+        QVERIFY2(at >= 1 && at + 2 <= static_cast<qsizetype>(line.size()), qPrintable(low.text));
+        const SvgText &mean = *line[static_cast<std::size_t>(at - 1)];
+        const bool footnote =
+            line.back()->text == QStringLiteral("\u2020") || line.back()->text == QStringLiteral("\u2021");
+        const SvgText &n = *line[line.size() - (footnote ? 2 : 1)];
+        points[0].push_back(point(mean));
+        if (interval) {
+            const SvgText &high = *line[static_cast<std::size_t>(at + 1)];
+            QVERIFY2(high.text.endsWith(QLatin1Char(']')), qPrintable(high.text));
+            points[1].push_back(point(low));
+            points[2].push_back(point(high));
+        }
+        nEnds.push_back(rightEnd(n));
+        for (const SvgText *piece : line) {
+            // True minus signs: no hyphen before a digit.
+            QVERIFY2(!QRegularExpression(QStringLiteral("-\\d")).match(piece->text).hasMatch(),
+                     qPrintable(piece->text));
+            QVERIFY2(piece->text != QLatin1String("0.000"), qPrintable(piece->text));
+        }
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+$")).match(n.text).hasMatch(), qPrintable(n.text));
+    }
+    QCOMPARE(numberLines, static_cast<int>(rows.size()));
+    for (const std::vector<double> &column : points) {
+        for (const double x : column)
+            QVERIFY2(std::fabs(x - column.front()) < 0.01,
+                     qPrintable(QStringLiteral("decimal point at %1, not %2").arg(x).arg(column.front())));
+    }
+    for (const double x : nEnds)
+        QVERIFY2(std::fabs(x - nEnds.front()) < 0.01, qPrintable(QStringLiteral("n ends at %1").arg(x)));
+    // The heading says what the numbers are.
+    QVERIFY(shown.contains(QStringLiteral("Mean [95 % CI (t)]")));
+
+    // The notes, in as many lines as the width needs.
+    const QString noteText = plot.notes().join(QLatin1Char(' '));
+    for (const QString &note : notes)
+        QVERIFY2(noteText.contains(note), qPrintable(noteText));
+    for (const QString &line : plot.notes())
+        QVERIFY2(shown.contains(line), qPrintable(line));
+    // A footnote sign wherever an SEM was worked out from an SD.
+    const bool fromSd = std::any_of(data->datasets.begin(), data->datasets.end(),
+                                    [](const cli::PlottedDataset &dataset) { return dataset.semFromSd; });
+    QCOMPARE(static_cast<int>(shown.count(QStringLiteral("\u2020"))),
+             fromSd ? static_cast<int>(rows.size()) - static_cast<int>(data->datasets.size()) : 0);
 }
 
 QTEST_MAIN(TestForestPlot)
