@@ -22,7 +22,8 @@ enum class FileFormat { Svg, Pdf, Png };
 
 // Up to this many entries the plot shows each of them; beyond, only the datasets' diamonds.
 inline constexpr std::int64_t kEntriesShownAtMost = 60;
-// A plot of more datasets would be a PNG over 26000 pixels high; Qt's painting stops near 32767.
+// A plot of more datasets would be over 12000 units high: its PNG, held in memory and painted at most
+// 20000 pixels high, would fall below 1.7 pixels a unit.
 inline constexpr std::int64_t kDatasetsAtMost = 600;
 inline constexpr double kPngDotsPerInch = 300.0;
 // --plot-width's range in centimetres: from a narrow single column to a landscape page.

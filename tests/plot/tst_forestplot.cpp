@@ -46,8 +46,8 @@ public:
 };
 
 // Reads a fixture file, or `input` as standard input, through the combine command. The file is named
-// from the fixtures' folder, as a user would name it from there: the title carries the name as typed, so
-// it must not depend on where the checkout sits.
+// from the fixtures' folder, as a user would name it from there, with folders in front of the name that
+// the title must leave out.
 std::optional<cli::PlotData> Read(const QString &file, const QByteArray &input)
 {
     Captured captured;
