@@ -186,8 +186,8 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral("ci|sem"));
     const QCommandLineOption plotWidthOption(
         QStringLiteral("plot-width"),
-        QStringLiteral(
-            "The plot's printed width in cm: 17.5 (default) for a double column, 8.5 for a single one."),
+        QStringLiteral("The plot's printed width in cm, 8 to 25: 17.5 (default) for a double column, 8.5 for "
+                       "a single one."),
         QStringLiteral("CM"));
     const QCommandLineOption titleOption(
         QStringLiteral("title"),

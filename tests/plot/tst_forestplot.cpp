@@ -672,6 +672,11 @@ void TestForestPlot::svgAtWidth_data()
         QTest::addRow("SEMs from SDs, %s cm", cm.constData())
             << QString() << QByteArray("group,mean,sd,n\nA,10.5,2.5,4\nA,12.25,2.25,9\nB,-3.5,1.5,6\n")
             << width << stacked << QStringList{kLegend, "\u2020 SEM from SD and n"};
+        QTest::addRow("SEMs from confidence limits, %s cm", cm.constData())
+            << QString()
+            << QByteArray("Group,Mean,\"Lower 95% CI\",\"Upper 95% "
+                          "CI\",N\nA,10.5,6.52,14.48,4\nA,12.25,10.52,13.98,9\n")
+            << width << stacked << QStringList{kLegend, "\u2021 SEM from confidence limits"};
         QTest::addRow("values in millionths, %s cm", cm.constData())
             << "small.tsv" << QByteArray() << width << stacked << QStringList{kLegend};
         QTest::addRow("70 labelled entries: the groups' diamonds, %s cm", cm.constData())
@@ -828,11 +833,19 @@ void TestForestPlot::svgAtWidth()
         QVERIFY2(noteText.contains(note), qPrintable(noteText));
     for (const QString &line : plot.notes())
         QVERIFY2(shown.contains(line), qPrintable(line));
-    // A footnote sign wherever an SEM was worked out from an SD.
-    const bool fromSd = std::any_of(data->datasets.begin(), data->datasets.end(),
-                                    [](const cli::PlottedDataset &dataset) { return dataset.semFromSd; });
-    QCOMPARE(static_cast<int>(shown.count(QStringLiteral("\u2020"))),
-             fromSd ? static_cast<int>(rows.size()) - static_cast<int>(data->datasets.size()) : 0);
+    // A footnote sign on each entry whose SEM was worked out from an SD (†) or from confidence limits (‡).
+    int fromSd = 0;
+    int fromLimits = 0;
+    for (const cli::PlottedDataset &dataset : data->datasets) {
+        for (const cli::PlottedEntry &entry : dataset.entries) {
+            fromSd += entry.from == cli::PlottedSem::FromSd;
+            fromLimits += entry.from == cli::PlottedSem::FromLimits;
+        }
+    }
+    QCOMPARE(static_cast<int>(shown.count(QStringLiteral("\u2020"))), fromSd);
+    QCOMPARE(static_cast<int>(shown.count(QStringLiteral("\u2021"))), fromLimits);
+    QCOMPARE(noteText.contains(QStringLiteral("\u2020 SEM from SD and n")), fromSd > 0);
+    QCOMPARE(noteText.contains(QStringLiteral("\u2021 SEM from confidence limits")), fromLimits > 0);
 }
 
 QTEST_MAIN(TestForestPlot)
