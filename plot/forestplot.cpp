@@ -45,6 +45,7 @@ const QColor kPaper(255, 255, 255);
 
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 const QChar kMinus(0x2212);
+const QString kPooled = QStringLiteral(", pooled");
 
 QString Text(const std::string &text)
 {
@@ -367,8 +368,7 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureF
         labelWidth = std::max(numbersBlock, std::min(widestLabel, 0.5 * width));
 
     // Labels on two lines at most, shortened in the middle, where labels that share a beginning still
-    // differ. Two different labels are never shown alike: those that would be keep their end or their
-    // beginning instead, or are shown whole.
+    // differ. Two different labels are never shown alike.
     std::vector<QString> full;
     for (PlotRow &row : m_rows) {
         full.push_back(row.label);
@@ -386,13 +386,36 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureF
         if (alike(k, m_rows[k].label))
             clashing.push_back(k);
     }
+    // Each shows, after its first line, the place where it first differs from those it was alike; should
+    // that still not tell them apart, its end or its beginning.
+    std::vector<QString> before;
+    for (const PlotRow &row : m_rows)
+        before.push_back(row.label);
     for (const std::size_t k : clashing) {
-        for (const Qt::TextElideMode elide : {Qt::ElideLeft, Qt::ElideRight, Qt::ElideNone}) {
-            const QString shown = Wrapped(full[k], metricsOf(m_rows[k]), labelWidth, elide);
-            if (elide == Qt::ElideNone || !alike(k, shown)) {
-                m_rows[k].label = shown;
+        qsizetype differs = full[k].size();
+        for (const std::size_t other : clashing) {
+            if (full[other] == full[k] || before[other] != before[k])
+                continue;
+            qsizetype at = 0;
+            while (at < full[k].size() && at < full[other].size() && full[k][at] == full[other][at])
+                ++at;
+            differs = std::min(differs, at);
+        }
+        // A pooled row keeps saying so.
+        const QFontMetricsF &metrics = metricsOf(m_rows[k]);
+        const QString suffix = m_rows[k].kind == PlotRow::Kind::Pooled ? kPooled : QString();
+        const QString first = before[k].section(QLatin1Char('\n'), 0, 0);
+        const QString from =
+            QChar(0x2026) + full[k].chopped(suffix.size()).mid(std::max<qsizetype>(0, differs - 6));
+        m_rows[k].label =
+            first + QLatin1Char('\n') +
+            metrics.elidedText(from, Qt::ElideRight, labelWidth - metrics.horizontalAdvance(suffix)) + suffix;
+    }
+    for (const std::size_t k : clashing) {
+        for (const Qt::TextElideMode elide : {Qt::ElideLeft}) {
+            if (!alike(k, m_rows[k].label))
                 break;
-            }
+            m_rows[k].label = Wrapped(full[k], metricsOf(m_rows[k]), labelWidth, elide);
         }
     }
     double shownLabels = 0.0;

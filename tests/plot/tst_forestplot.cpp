@@ -291,9 +291,9 @@ void TestForestPlot::picture_data()
     QTest::newRow("labels, narrow and wide intervals, N = 1")
         << "marks.csv" << QByteArray() << false
         << QStringList{"Hippocampal CA1 pyramidal\nneurons, 32 \u00b0C",
-                       "Hippocampal CA1\n\u2026al neurons, 32 \u00b0C, pooled",
+                       "Hippocampal CA1\n\u2026rons, 32 \u00b0C, pooled",
                        "Hippocampal CA1 pyramidal\nneurons, 22 \u00b0C",
-                       "Hippocampal CA1\n\u2026al neurons, 22 \u00b0C, pooled",
+                       "Hippocampal CA1\n\u2026rons, 22 \u00b0C, pooled",
                        "Control",
                        "Control",
                        "Control",
@@ -666,6 +666,18 @@ void TestForestPlot::svgAtWidth_data()
         QTest::addRow("labels, narrow and wide intervals, N = 1, %s cm", cm.constData())
             << "marks.csv" << QByteArray() << width << stacked
             << QStringList{kLegend, "square area \u221d n; smallest squares enlarged"};
+        // Long labels alike at both ends: what tells them apart is shown.
+        QTest::addRow("labels alike but in the middle, %s cm", cm.constData())
+            << QString()
+            << QByteArray(
+                   "label,mean,sem,n\n"
+                   "\"Hippocampal CA1 pyramidal neurons in acute slices, line A, recorded at 32 \xc2\xb0"
+                   "C, batch of March\",10.2,0.9,12\n"
+                   "\"Hippocampal CA1 pyramidal neurons in acute slices, line A, recorded at 32 \xc2\xb0"
+                   "C, batch of March\",10.4,0.9,12\n"
+                   "\"Hippocampal CA1 pyramidal neurons in acute slices, line B, recorded at 32 \xc2\xb0"
+                   "C, batch of March\",11.5,0.7,10\n")
+            << width << stacked << QStringList{kLegend};
         QTest::addRow("R export, negative limits, %s cm", cm.constData())
             << "wide.tsv" << QByteArray() << width << stacked
             << QStringList{kLegend, "square area \u221d n; smallest squares enlarged"};
@@ -759,6 +771,8 @@ void TestForestPlot::svgAtWidth()
             if (full[a] != full[b])
                 QVERIFY2(rows[a].label != rows[b].label, qPrintable(full[a] + " / " + full[b]));
         }
+        if (full[a].contains(QLatin1String(", line A,")))
+            QVERIFY2(rows[a].label.contains(QLatin1String("line A")), qPrintable(rows[a].label));
     }
 
     // The numbers column: on each row's line, the mean, "[low," and "high]" (or a remark), then n. Their
