@@ -30,9 +30,9 @@ namespace cli {
 
 enum class Command { Combine, TwoVariable };
 
-// What a plot of the combined data needs, gathered while the combine command reads its rows.
 // Where an entry's SEM came from: as read, or worked out from an SD or from confidence limits.
 enum class PlottedSem { Read, FromSd, FromLimits };
+// What a plot of the combined data needs, gathered while the combine command reads its rows.
 struct PlottedEntry
 {
     std::string label; // from the label column; empty without one
