@@ -447,6 +447,8 @@ void TestForestPlot::picture()
     double previousY = -1.0;
     double previousSquare = 0.0;
     std::int64_t previousN = 0;
+    std::optional<std::pair<double, std::int64_t>> reference; // a square drawn proportional to its n
+    double smallest = 0.0;                                    // the enlarged squares' side
     for (std::size_t k = 0; k < rows.size(); ++k) {
         const plot::PlotRow &row = rows[k];
         const Expected &want = expected[k];
@@ -531,6 +533,26 @@ void TestForestPlot::picture()
             QVERIFY2(square <= previousSquare + 1, qPrintable(where));
         previousSquare = square;
         previousN = want.n;
+        // Areas proportional to n, but for the smallest squares, which are enlarged to one size and said
+        // to be so in the notes.
+        if (!row.enlarged && !reference) {
+            reference = {square, want.n};
+        } else if (!row.enlarged) {
+            // Each side measured to a pixel or so, the reference's error scaled with it.
+            const double ratio =
+                std::sqrt(static_cast<double>(want.n) / static_cast<double>(reference->second));
+            const double proportional = reference->first * ratio;
+            QVERIFY2(std::fabs(square - proportional) <= 1.5 * (1.0 + ratio),
+                     qPrintable(where +
+                                QStringLiteral(": side %1, proportional %2").arg(square).arg(proportional)));
+        }
+        if (row.enlarged) {
+            QVERIFY2(plot.notes().contains(QStringLiteral("square area \u221d n; smallest squares enlarged")),
+                     qPrintable(where));
+            if (smallest > 0.0)
+                QVERIFY2(std::fabs(square - smallest) <= 1.0, qPrintable(where));
+            smallest = square;
+        }
 
         // Along the centre line: the interval, or the square alone. An interval narrower than its square
         // crosses it in white, so that it does not read as the square alone.
