@@ -185,6 +185,15 @@ int RunCommandLine(int argc, char **argv)
         QStringLiteral(
             "The plot's intervals: ci, the confidence interval from t at --ci's level (default), or sem."),
         QStringLiteral("ci|sem"));
+    const QCommandLineOption plotWidthOption(
+        QStringLiteral("plot-width"),
+        QStringLiteral("The plot's printed width in cm, 8 to 25: 17.5 (default) for a double column, 8.5 for "
+                       "a single one."),
+        QStringLiteral("CM"));
+    const QCommandLineOption titleOption(
+        QStringLiteral("title"),
+        QStringLiteral("The plot's title (default: the inputs' file names; \"\" for none)."),
+        QStringLiteral("TEXT"));
     parser.addOption(decimalsOption);
     parser.addOption(significantOption);
     parser.addOption(ciOption);
@@ -192,6 +201,8 @@ int RunCommandLine(int argc, char **argv)
     parser.addOption(formatOption);
     parser.addOption(plotOption);
     parser.addOption(barsOption);
+    parser.addOption(plotWidthOption);
+    parser.addOption(titleOption);
     parser.addOption(columnsOption);
     parser.addOption(byOption);
     parser.addOption(ignoreOption);
@@ -349,8 +360,10 @@ int RunCommandLine(int argc, char **argv)
         options.files.push_back(QFile::encodeName(file).toStdString());
 
     std::unique_ptr<plot::PlotFileWriter> plotWriter;
-    if (parser.isSet(barsOption) && !parser.isSet(plotOption))
-        return UsageError(QStringLiteral("--bars is for --plot"), parser);
+    for (const QCommandLineOption *option : {&barsOption, &plotWidthOption, &titleOption}) {
+        if (parser.isSet(*option) && !parser.isSet(plotOption))
+            return UsageError(QStringLiteral("--%1 is for --plot").arg(option->names().first()), parser);
+    }
     if (parser.isSet(plotOption)) {
         if (options.command != Command::Combine)
             return UsageError(QStringLiteral("--plot is for combine"), parser);
@@ -363,6 +376,20 @@ int RunCommandLine(int argc, char **argv)
             parser.isSet(barsOption) ? parser.values(barsOption).last() : QStringLiteral("ci");
         if (bars != QLatin1String("ci") && bars != QLatin1String("sem"))
             return UsageError(QStringLiteral("--bars must be ci or sem, not \"%1\"").arg(bars), parser);
+        plot::Look look;
+        if (parser.isSet(plotWidthOption)) {
+            const QString text = parser.values(plotWidthOption).last();
+            bool number = false;
+            look.widthCm = text.toDouble(&number);
+            if (!number || !(look.widthCm >= plot::kNarrowestCm && look.widthCm <= plot::kWidestCm))
+                return UsageError(QStringLiteral("--plot-width must be %1 to %2 (cm), not \"%3\"")
+                                      .arg(plot::kNarrowestCm)
+                                      .arg(plot::kWidestCm)
+                                      .arg(text),
+                                  parser);
+        }
+        if (parser.isSet(titleOption))
+            look.title = parser.values(titleOption).last();
         // Only if the parser took a spelling of --plot that MentionsPlot does not know.
         if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
@@ -373,7 +400,7 @@ int RunCommandLine(int argc, char **argv)
             inputs.append(QStringLiteral("/dev/stdin"));
         plotWriter = std::make_unique<plot::PlotFileWriter>(
             file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
-            inputs);
+            std::move(look), inputs);
         options.plot = plotWriter.get();
     }
 

@@ -186,8 +186,10 @@ public:
         ++m_dataset;
         const core::Combination combined = m_sums.combination();
         if (m_plot != nullptr) {
-            m_plot->datasets.push_back({std::move(m_plotted), combined});
+            m_plot->datasets.push_back(
+                {std::move(m_plotted), combined, m_label, m_plottedFromSd, m_plottedFromLimits});
             m_plotted.clear();
+            m_plottedFromSd = m_plottedFromLimits = false;
         }
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
@@ -312,6 +314,11 @@ private:
     void keepForPlot(const tables::TableRow &row, std::int64_t n)
     {
         ++m_plot->entries;
+        const PlottedSem from = row.semFromSd[0]   ? PlottedSem::FromSd
+                                : row.semFromCi[0] ? PlottedSem::FromLimits
+                                                   : PlottedSem::Read;
+        m_plottedFromSd = m_plottedFromSd || from == PlottedSem::FromSd;
+        m_plottedFromLimits = m_plottedFromLimits || from == PlottedSem::FromLimits;
         if (!m_plot->entriesKept)
             return;
         if (m_plot->entries > m_options.plot->entriesShownAtMost()) {
@@ -322,7 +329,7 @@ private:
             return;
         }
         m_plotted.push_back(
-            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], n});
+            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], n, from});
     }
 
     const Options &m_options;
@@ -333,6 +340,8 @@ private:
     bool m_smallP = false;
     PlotData *m_plot;
     std::vector<PlottedEntry> m_plotted; // the current dataset's entries, for the plot
+    bool m_plottedFromSd = false;        // of the current dataset, kept when its entries are not
+    bool m_plottedFromLimits = false;
     core::RunningCombination m_sums;     // of the current dataset
     core::RunningHeterogeneity m_spread; // of the current dataset's entries
     std::int64_t m_entries = 0;          // in the current dataset
@@ -372,9 +381,11 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
     if (combiner.datasets() == 0)
         throw Stop{NoData(options)};
     if (options.plot != nullptr) {
+        // The names alone: a path as typed says where the run was started, not what the figure shows.
         for (const std::string &file : options.files)
             plot.source +=
-                (plot.source.empty() ? "" : ", ") + (file == "-" ? std::string(kStandardInput) : file);
+                (plot.source.empty() ? "" : ", ") +
+                (file == "-" ? std::string(kStandardInput) : file.substr(file.find_last_of('/') + 1));
         if (plot.source.empty())
             plot.source = kStandardInput;
         plot.ciLevel = options.ciLevel;

@@ -30,6 +30,8 @@ namespace cli {
 
 enum class Command { Combine, TwoVariable };
 
+// Where an entry's SEM came from: as read, or worked out from an SD or from confidence limits.
+enum class PlottedSem { Read, FromSd, FromLimits };
 // What a plot of the combined data needs, gathered while the combine command reads its rows.
 struct PlottedEntry
 {
@@ -37,15 +39,19 @@ struct PlottedEntry
     double mean = 0.0;
     double sem = 0.0;
     std::int64_t n = 0;
+    PlottedSem from = PlottedSem::Read;
 };
 struct PlottedDataset
 {
     std::vector<PlottedEntry> entries; // empty once entriesKept is false
     core::Combination pooled;
+    std::string label;          // its rows' label; empty without one
+    bool semFromSd = false;     // some entry's SEM was worked out from an SD
+    bool semFromLimits = false; // or from confidence limits
 };
 struct PlotData
 {
-    std::string source; // the inputs' names, "standard input" for "-"
+    std::string source; // the inputs' file names without their folders, "standard input" for "-"
     std::vector<PlottedDataset> datasets;
     std::int64_t entries = 0; // every entry read, kept or not
     bool entriesKept = true;  // false once there were more than PlotWriter::entriesShownAtMost()

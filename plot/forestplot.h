@@ -1,10 +1,12 @@
 #pragma once
 
 // The forest plot of the combine command's data: one row per entry (a square at its mean, area
-// proportional to n, and its interval), after each dataset a diamond for its pooled mean and interval,
-// the numbers at the right as the output writes them, and an axis of round values below. The layout is
-// worked out once, in units of 1/96 inch, and kept, so that one painting routine draws it on any device
-// (SVG, PDF, PNG) and tests can read where everything went.
+// proportional to n above a smallest size, and its interval), after each dataset a diamond for its pooled
+// mean and interval on a row named after the dataset, the numbers that are drawn (mean and limits, or mean
+// ± SEM) with n in a column of its own, an axis of round values, and a note saying what the marks are. The
+// layout is worked out once for the width asked for, in units of 1/96 inch, and kept, so that one painting
+// routine draws it on any device (SVG, PDF, PNG) and tests can read where everything went. Where the
+// columns side by side would leave the plot too little room, each row's numbers go under its label.
 
 #include "cli/commands.h"
 #include "core/numbertext.h"
@@ -14,8 +16,10 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -25,6 +29,14 @@ namespace plot {
 enum class Bars {
     Confidence, // mean ± t(1 - (1 - level) / 2, n - 1) · SEM, at the data's level (95 % by default)
     Sem,        // mean ± SEM
+};
+
+// What the plot looks like apart from the data.
+struct Look
+{
+    double widthCm = 17.5; // a double column; 8.5 is a single one
+    // Nothing: the inputs' names; "": no title line.
+    std::optional<QString> title;
 };
 
 struct Tick
@@ -53,15 +65,19 @@ struct PlotRow
     double halfSize = 0.0; // half the square's side, or half the diamond's height
     bool lowArrow = false; // the interval reaches past the axis on that side
     bool highArrow = false;
-    QString label;   // left column; empty for a pooled row
-    QString numbers; // right column
+    bool enlarged = false; // the square is drawn at the smallest size, larger than its n asks
+    bool overMark = false; // the interval is narrower than the square: drawn across it in white
+    QString label;   // as shown, its lines joined by "\n": the entry's, or its dataset's with ", pooled"
+    QString numbers; // mean [low, high] or mean ± SEM, as shown in the numbers column
+    QString n;       // n, or N on a pooled row
 };
 
 class ForestPlot
 {
 public:
     // Only the datasets' diamonds are drawn when the entries were not kept.
-    ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureFormat &figures);
+    ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureFormat &figures,
+               const Look &look = {});
 
     // Whole units of 1/96 inch.
     QSizeF size() const { return m_size; }
@@ -74,12 +90,17 @@ public:
     const std::vector<TextBox> &texts() const { return m_texts; }
     QRectF plotArea() const { return m_plotArea; } // left and right ends of the axis; rows' top to axis
     double axisY() const { return m_axisY; }
+    // The ticks' texts are the values divided by ten to this power (the axis title says "×10⁻⁶").
+    int axisPower() const { return m_axisPower; }
+    // Each row's numbers under its label rather than in columns of their own.
+    bool stacked() const { return m_stacked; }
+    QStringList notes() const { return m_notes; }
 
     static QFont Font(double pixelSize, bool bold = false);
 
 private:
     double xOf(double value) const;
-    void layOutAxis();
+    void layOutAxis(double plotWidth);
 
     QString m_title;
     bool m_entriesShown = true;
@@ -97,6 +118,9 @@ private:
     double m_axisY = 0.0;
     double m_axisLow = 0.0;
     double m_axisHigh = 1.0;
+    int m_axisPower = 0;
+    bool m_stacked = false;
+    QStringList m_notes;
     QSizeF m_size;
 };
 

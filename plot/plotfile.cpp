@@ -19,9 +19,10 @@ namespace plot {
 
 namespace {
 
-// A PNG has twice the plot's units in pixels, for sharp lines and text on high-density screens and in print.
-constexpr int kPngDensity = 2;
+// A PNG at 300 dots per inch of the figure's printed width, as journals ask for line art with text.
 constexpr double kUnitsPerInch = 96.0;
+constexpr double kPngDensity = kPngDotsPerInch / kUnitsPerInch;
+constexpr double kMostPngPixelsHigh = 20000.0;
 
 // Paints the plot on a device the caller has set up; false when the painter cannot start or finish.
 bool PaintOn(QPaintDevice &device, const ForestPlot &plot)
@@ -59,9 +60,14 @@ bool Paint(QIODevice &device, FileFormat format, const ForestPlot &plot)
         return PaintOn(writer, plot);
     }
     case FileFormat::Png: {
-        QImage image(size * kPngDensity, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(kPngDensity);
-        const int dotsPerMeter = static_cast<int>(std::lround(kUnitsPerInch * kPngDensity / 0.0254));
+        // A plot of hundreds of data sets is drawn at a lower density, as Qt paints no more than 32767
+        // pixels either way and the picture is held in memory.
+        const double density = std::min(kPngDensity, kMostPngPixelsHigh / size.height());
+        QImage image(QSize(static_cast<int>(std::ceil(size.width() * density)),
+                           static_cast<int>(std::ceil(size.height() * density))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(density);
+        const int dotsPerMeter = static_cast<int>(std::lround(density * kUnitsPerInch / 0.0254));
         image.setDotsPerMeterX(dotsPerMeter);
         image.setDotsPerMeterY(dotsPerMeter);
         return PaintOn(image, plot) && image.convertToFormat(QImage::Format_RGB32).save(&device, "PNG");
@@ -114,7 +120,12 @@ QByteArray PlotFileBytes(FileFormat format, const ForestPlot &plot)
     buffer.open(QIODevice::WriteOnly);
     if (!Paint(buffer, format, plot))
         return {};
-    return buffer.data();
+    if (format != FileFormat::Svg)
+        return buffer.data();
+    // A viewer without DejaVu Sans falls back on a sans-serif face of its own rather than on a serif one.
+    QByteArray svg = buffer.data();
+    svg.replace(R"(font-family="DejaVu Sans")", R"(font-family="DejaVu Sans, sans-serif")");
+    return svg;
 }
 
 QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &plot)
@@ -126,8 +137,9 @@ QString WritePlotFile(const QString &path, FileFormat format, const ForestPlot &
     return Reason(writer.write(bytes), writer);
 }
 
-PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars, QStringList inputs)
-    : m_path(std::move(path)), m_format(format), m_bars(bars), m_inputs(std::move(inputs))
+PlotFileWriter::PlotFileWriter(QString path, FileFormat format, Bars bars, Look look, QStringList inputs)
+    : m_path(std::move(path)), m_format(format), m_bars(bars), m_look(std::move(look)),
+      m_inputs(std::move(inputs))
 {
 }
 
@@ -146,7 +158,7 @@ std::string PlotFileWriter::draw(const cli::PlotData &data, const core::FigureFo
     FileWriter writer(m_path, m_inputs);
     if (const FileWriter::Problem refused = writer.probe(); refused != FileWriter::Problem::None)
         return failure(Reason(refused, writer).toLocal8Bit().toStdString());
-    m_bytes = PlotFileBytes(m_format, ForestPlot(data, m_bars, figures));
+    m_bytes = PlotFileBytes(m_format, ForestPlot(data, m_bars, figures, m_look));
     if (m_bytes.isEmpty())
         return failure(kNotPainted.toStdString());
     return {};

@@ -22,8 +22,13 @@ enum class FileFormat { Svg, Pdf, Png };
 
 // Up to this many entries the plot shows each of them; beyond, only the datasets' diamonds.
 inline constexpr std::int64_t kEntriesShownAtMost = 60;
-// A plot of more datasets would be a PNG over 26000 pixels high; Qt's painting stops near 32767.
+// A plot of more datasets would be over 12000 units high: its PNG, held in memory and painted at most
+// 20000 pixels high, would fall below 1.7 pixels a unit.
 inline constexpr std::int64_t kDatasetsAtMost = 600;
+inline constexpr double kPngDotsPerInch = 300.0;
+// --plot-width's range in centimetres: from a narrow single column to a landscape page.
+inline constexpr double kNarrowestCm = 8.0;
+inline constexpr double kWidestCm = 25.0;
 
 // ".svg", ".pdf" or ".png" in any case; nullopt for any other name.
 std::optional<FileFormat> FileFormatOf(const QString &path);
@@ -41,7 +46,7 @@ class PlotFileWriter final : public cli::PlotWriter
 {
 public:
     // `inputs`: the files the run reads, which the plot must not replace.
-    PlotFileWriter(QString path, FileFormat format, Bars bars, QStringList inputs);
+    PlotFileWriter(QString path, FileFormat format, Bars bars, Look look, QStringList inputs);
     std::int64_t entriesShownAtMost() const override { return kEntriesShownAtMost; }
     std::int64_t datasetsAtMost() const override { return kDatasetsAtMost; }
     std::string name() const override;
@@ -54,6 +59,7 @@ private:
     QString m_path;
     FileFormat m_format;
     Bars m_bars;
+    Look m_look;
     QStringList m_inputs;
     QByteArray m_bytes;
 };

@@ -1,11 +1,15 @@
 // "tarvane combine --plot FILE" run as a user runs it, without a display, in a folder of its own: what it
 // writes, and that a refused run writes nothing and leaves an existing file as it was.
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -148,6 +152,8 @@ class TestPlotCommand : public QObject
 private slots:
     void writesPlot_data();
     void writesPlot();
+    void looksAsAsked_data();
+    void looksAsAsked();
     void refusesPlot_data();
     void refusesPlot();
     void keepsOldPlot_data();
@@ -222,6 +228,65 @@ void TestPlotCommand::writesPlot()
     QVERIFY(contents.value(file).size() > 1000);
 }
 
+// --title and --plot-width: the title as given, or the input's name without its folder, or none; a PNG of
+// the width asked for at 300 dots per inch.
+void TestPlotCommand::looksAsAsked_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("title"); // the first text drawn
+    QTest::addColumn<int>("pngWidth");  // pixels; 0: an SVG
+
+    const QString kHeading = QStringLiteral("Mean [95 % CI (t)]");
+    QTest::newRow("the input's name, not its path")
+        << QStringList{"combine", "--plot", "plot.svg", kWorked} << "worked.tsv" << 0;
+    QTest::newRow("a title of its own")
+        << QStringList{"combine", "--plot", "plot.svg", "--title", "Figure 2: recovery, 32 \u00b0C", kWorked}
+        << "Figure 2: recovery, 32 \u00b0C" << 0;
+    QTest::newRow("no title") << QStringList{"combine", "--plot", "plot.svg", "--title=", kWorked} << kHeading
+                              << 0;
+    // 17.5 and 8.5 cm, to whole points (and within half a millimetre) of 96 dots per inch, at 300.
+    QTest::newRow("a double column") << QStringList{"combine", "--plot", "plot.png", kWorked} << QString()
+                                     << static_cast<int>(std::ceil(660 * 300.0 / 96.0));
+    QTest::newRow("a single column") << QStringList{"combine", "--plot-width", "8.5",
+                                                    "--plot",  "plot.png",     kWorked}
+                                     << QString() << static_cast<int>(std::ceil(320 * 300.0 / 96.0));
+}
+
+void TestPlotCommand::looksAsAsked()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, title);
+    QFETCH(int, pngWidth);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const Result result = RunTarvane(folder.path(), arguments);
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(result.status, 0);
+    if (pngWidth > 0) {
+        // The PNG's header read as bytes: the width in IHDR, the pixels per metre in pHYs.
+        QFile png(folder.filePath(QStringLiteral("plot.png")));
+        QVERIFY(png.open(QIODevice::ReadOnly));
+        const QByteArray bytes = png.readAll();
+        const auto number = [&bytes](qsizetype at) {
+            return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(bytes.constData() + at));
+        };
+        QVERIFY(bytes.size() > 24 && bytes.mid(12, 4) == "IHDR");
+        QCOMPARE(number(16), static_cast<quint32>(pngWidth));
+        const qsizetype physical = bytes.indexOf("pHYs");
+        QVERIFY(physical > 0 && physical + 12 < bytes.size());
+        QCOMPARE(number(physical + 4), static_cast<quint32>(std::lround(300 / 0.0254)));
+        return;
+    }
+    QFile svg(folder.filePath(QStringLiteral("plot.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader reader(&svg);
+    while (!reader.atEnd() &&
+           !(reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("text"))) {
+    }
+    QCOMPARE(reader.readElementText(), title);
+}
+
 void TestPlotCommand::refusesPlot_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -241,6 +306,16 @@ void TestPlotCommand::refusesPlot_data()
                                   << none << 2 << "tarvane: --bars must be ci or sem, not \"sd\"" << false;
     QTest::newRow("bars without a plot") << QStringList{"combine", "--bars", "sem", kWorked} << none << 2
                                          << "tarvane: --bars is for --plot" << false;
+    QTest::newRow("a title without a plot") << QStringList{"combine", "--title", "A", kWorked} << none << 2
+                                            << "tarvane: --title is for --plot" << false;
+    QTest::newRow("a width without a plot") << QStringList{"combine", "--plot-width", "8.5", kWorked} << none
+                                            << 2 << "tarvane: --plot-width is for --plot" << false;
+    QTest::newRow("a width too narrow")
+        << QStringList{"combine", "--plot", "plot.svg", "--plot-width", "5", kWorked} << none << 2
+        << "tarvane: --plot-width must be 8 to 25 (cm), not \"5\"" << false;
+    QTest::newRow("a width that is no number")
+        << QStringList{"combine", "--plot", "plot.svg", "--plot-width", "8.5cm", kWorked} << none << 2
+        << "tarvane: --plot-width must be 8 to 25 (cm), not \"8.5cm\"" << false;
     QTest::newRow("two-variable has no plot")
         << QStringList{"two-variable", "--plot", "plot.svg"} << QByteArray("10 1 4 5 0.5 4\n") << 2
         << "tarvane: --plot is for combine" << false;
