@@ -211,7 +211,8 @@ ForestPlot::ForestPlot(const cli::PlotData &data, Bars bars, const core::FigureF
         if (bars == Bars::Sem) {
             row.numbers << QStringLiteral("± ") + Shown(figures.spread(sem), sem);
         } else {
-            const auto [lowText, highText] = figures.interval(mean, (high - low) / 2.0);
+            const auto [lowText, highText] =
+                figures.interval(mean, sem, core::RootSum(low), core::RootSum(high));
             row.numbers << QLatin1Char('[') + Shown(lowText, low) + QLatin1Char(',')
                         << Shown(highText, high) + QLatin1Char(']');
         }
