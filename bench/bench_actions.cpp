@@ -770,11 +770,12 @@ private slots:
         std::sort(trips.begin(), trips.end());
         const double worst = trips.back();
         const double median = trips[trips.size() / 2];
-        qInfo("keysWhileReading: %s: key round trip worst %.1f ms, median %.2f ms, over %d key presses during "
-              "%.0f ms from the paste to its outcome (%s): %s (< 100 ms)",
-              QTest::currentDataTag(), worst, median, posted, readMs,
-              qPrintable(dialogs.outcome.left(80).replace(QLatin1Char('\n'), QLatin1Char(' '))),
-              worst < 100 ? "target met" : "target missed");
+        qInfo(
+            "keysWhileReading: %s: key round trip worst %.1f ms, median %.2f ms, over %d key presses during "
+            "%.0f ms from the paste to its outcome (%s): %s (< 100 ms)",
+            QTest::currentDataTag(), worst, median, posted, readMs,
+            qPrintable(dialogs.outcome.left(80).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+            worst < 100 ? "target met" : "target missed");
         QTest::setBenchmarkResult(worst, QTest::WalltimeMilliseconds);
     }
 };

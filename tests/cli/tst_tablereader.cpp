@@ -1089,11 +1089,13 @@ void TestTableReader::longLabelledStretch()
 void TestTableReader::cancelled_data()
 {
     QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("stopAtRow"); // the sink sets the flag in this row; 0: the source after its first block
+    // The sink sets the flag in this row; 0: the source sets it once its first block is taken.
+    QTest::addColumn<int>("stopAtRow");
 
     QTest::newRow("rows handed on as read") << QByteArray("10,1,4\n").repeated(1000) << 1;
     QTest::newRow("rows held for their decimal mark, brought back")
-        << QByteArray("1.234;1;4\n").repeated(1000) + "10,5;1;4\n" << 1;
+        << QByteArray("1.234;1;4\n").repeated(1000) + "10,5;1;4\n"
+        << 1;
     const QByteArray alternating = "group,mean,sem,n\n" + QByteArray("A,10,1,4\nB,12,2,5\n").repeated(100000);
     QTest::newRow("labels alternating, brought back in their data sets") << alternating << 2;
     QTest::newRow("labels alternating, while gathered") << alternating << 0;
