@@ -119,6 +119,20 @@ void Settle()
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
 }
 
+// Runs the event loop until the window's pasted table has been read and entered (or refused): the
+// entering happens in the same turn of the loop as the end of the reading.
+void WaitForTable(CalculatorWindow &window)
+{
+    if (!window.readingTable())
+        return;
+    QEventLoop loop;
+    QObject::connect(&window, &CalculatorWindow::tableReadingChanged, &loop, [&loop](bool reading) {
+        if (!reading)
+            loop.quit();
+    });
+    loop.exec();
+}
+
 App &TheApp()
 {
     return *App::instance();
@@ -610,7 +624,8 @@ private slots:
     }
 
     // A table of 100 rows pasted into a combining window's mean field and answered Enter: reading and
-    // checking it, then the 100 entries through the window's Enter, with the lists repainted; one fresh
+    // checking it (on its own thread, waited for), then the 100 entries through the window's Enter, with
+    // the lists repainted; one fresh
     // window per sample, its own store, so nothing else is in the way. The result is the median paste.
     void pasteTable()
     {
@@ -642,6 +657,7 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             window.NumberEditField[0]->pasteText();
+            WaitForTable(window);
             Settle();
             samples.push_back(clock.nsecsElapsed());
             QCOMPARE(window.ListBox1->rowCount(), 101);
