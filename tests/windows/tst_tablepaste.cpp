@@ -250,6 +250,7 @@ private slots:
     void actionsWhileReading();
     void cancelledRead_data();
     void cancelledRead();
+    void questionWaitsForAnOpenMenu();
 };
 
 void TestTablePaste::init()
@@ -830,6 +831,28 @@ void TestTablePaste::cancelledRead()
     c.dialogs.tableAnswers << false;
     Paste(c.fields()[0], window == "combining" ? "10\t1\t4\n" : "10\t1\t4\t5\t0.5\t4\n");
     QCOMPARE(c.dialogs.tableQuestions.size(), 1);
+}
+
+// A table read to its end while a menu is open: its question would open over the menu, so it waits until
+// the menu is closed.
+void TestTablePaste::questionWaitsForAnOpenMenu()
+{
+    Calculator c("combining");
+    StartPaste(c.fields()[0], "10\t1\t4\n");
+    const std::unique_ptr<QMenu> menu(c.fields()[0]->createContextMenu());
+    menu->popup(c.window->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+    const auto *read = c.window->findChild<QThread *>();
+    QVERIFY(read);
+    QVERIFY(QTest::qWaitFor([read] { return read->isFinished(); }));
+    QTest::qWait(300); // time for the question to come, were it not held back
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QVERIFY(c.window->readingTable());
+
+    c.dialogs.tableAnswers << false;
+    menu->close();
+    QVERIFY(WaitForTable(*c.window));
+    QCOMPARE(c.dialogs.tableQuestions, QStringList{"Enter 1 row as an entry of data set 1?"});
 }
 
 QTEST_MAIN(TestTablePaste)
