@@ -783,14 +783,17 @@ private slots:
         QCOMPARE(int(trips.size()), posted);
         QCOMPARE(typed->text(), QString(posted, QLatin1Char('1')));
 
+        // The outcome's first sentence: the refusal's line, or the question.
+        QString outcome = dialogs.outcome.section(QLatin1Char('\n'), 0, 0);
+        if (const qsizetype stop = outcome.indexOf(QLatin1String(". ")); stop >= 0)
+            outcome.truncate(stop);
         std::sort(trips.begin(), trips.end());
         const double worst = trips.back();
         const double median = trips[trips.size() / 2];
         qInfo(
             "keysWhileReading: %s: key round trip worst %.1f ms, median %.2f ms, over %d key presses during "
             "%.0f ms from the paste to its outcome (%s): %s (< 100 ms)",
-            QTest::currentDataTag(), worst, median, posted, readMs,
-            qPrintable(dialogs.outcome.left(80).replace(QLatin1Char('\n'), QLatin1Char(' '))),
+            QTest::currentDataTag(), worst, median, posted, readMs, qPrintable(outcome),
             worst < 100 ? "target met" : "target missed");
         QTest::setBenchmarkResult(worst, QTest::WalltimeMilliseconds);
     }
