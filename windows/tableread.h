@@ -33,8 +33,7 @@ public:
     // Cancels the read and waits for the thread.
     ~TableRead() override;
 
-    // Stops the reading at the next line or row the reader comes to and waits for the thread; the plan is
-    // then empty.
+    // Stops the reading at the next line or row the reader comes to, and waits for the thread.
     void cancel();
 
     // What the table would do, once the thread has finished.

@@ -679,9 +679,9 @@ void TestTablePaste::answersWhileReading()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(table), table.size());
     }
-    // Before the window, which may still call the slot below as it goes.
+    // Before the window, whose field may still call the lambda below as it goes.
     qsizetype messagesWhenTyped = -1;
-    bool readingWhenTyped = false;
+    bool threadRunningWhenTyped = false;
     Calculator c(window);
     const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
     NumbersOnlyEditField *typed = c.fields()[1];
@@ -689,7 +689,7 @@ void TestTablePaste::answersWhileReading()
     connect(typed, &QLineEdit::textChanged, this, [&] {
         messagesWhenTyped = c.dialogs.messages.size();
         const auto *read = c.window->findChild<QThread *>();
-        readingWhenTyped = read && read->isRunning();
+        threadRunningWhenTyped = read && read->isRunning();
     });
     // Posted first, so it waits for the event loop, and for whatever holds the loop.
     QCoreApplication::postEvent(typed, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
@@ -704,7 +704,7 @@ void TestTablePaste::answersWhileReading()
     QVERIFY(WaitForTable(*c.window));
     QCOMPARE(typed->text(), "5");
     QCOMPARE(messagesWhenTyped, 0);
-    QVERIFY(readingWhenTyped);
+    QVERIFY(threadRunningWhenTyped);
     QCOMPARE(c.dialogs.messages, QStringList{message});
     QVERIFY(ButtonsOn(*c.window));
     QCOMPARE(OverrideCursor(), -1);
