@@ -120,6 +120,9 @@ void App::createMenuItems()
                 m_reportItems.append(action->objectName());
         }
         m_items.insert(action->objectName(), action);
+        if (row.command.handler == &App::OptionsCombineMeansSEM ||
+            row.command.handler == &App::OptionsRatioProductStatistics)
+            m_calculatorItems.append(action->objectName());
         const QString name = action->objectName();
         if (row.command.edit)
             connect(action, &QAction::triggered, this, [this, name] { runEditCommand(name); });
@@ -139,9 +142,16 @@ bool App::runCommand(const QString &name)
     const MenuRow *row = FindRow(name);
     const bool consumed = row && row->command.handler && (this->*row->command.handler)();
     refreshCommandStates();
-    // The quit item's own action: end the program unless the handler consumed the command.
-    if (item->menuRole() == QAction::QuitRole && !consumed)
+    // The quit item's own action: end the program unless the handler consumed the command. A table still
+    // being read is dropped first: none of its rows were entered, so nothing is lost.
+    if (item->menuRole() == QAction::QuitRole && !consumed) {
+        for (CalculatorWindow *window : {static_cast<CalculatorWindow *>(m_combMeansWindow.data()),
+                                         static_cast<CalculatorWindow *>(m_ratioStatsWindow.data())}) {
+            if (window)
+                window->cancelTableRead();
+        }
         m_quit();
+    }
     return consumed;
 }
 
@@ -178,7 +188,19 @@ void App::refreshCommandStatesFor(QWidget *window)
             item->setEnabled(false);
     }
     EnableMenuItems();
+    // A switch would hide the window whose table is being read.
+    const bool reading = readingTable();
+    for (const QString &name : m_calculatorItems) {
+        if (QAction *item = menuItem(name))
+            item->setEnabled(!reading);
+    }
     refreshEditItems(window);
+}
+
+bool App::readingTable() const
+{
+    return (m_combMeansWindow && m_combMeansWindow->readingTable()) ||
+           (m_ratioStatsWindow && m_ratioStatsWindow->readingTable());
 }
 
 void App::noteFocus(QWidget *now)
@@ -259,6 +281,7 @@ template <typename W> W *App::obtainWindow(QPointer<W> &slot)
         slot->setMenuBar(new MenuBar1(*this)); // menus live in each calculator window here
 #endif
         connect(slot, &CalculatorWindow::dataChanged, this, &App::refreshCommandStates);
+        connect(slot, &CalculatorWindow::tableReadingChanged, this, &App::refreshCommandStates);
         constexpr std::size_t calculator = std::is_same_v<W, CombMeansWindow> ? 0 : 1;
         connect(slot, &CalculatorWindow::dataEntered, this, [this] { m_unsaved[calculator] = true; });
         connect(slot, &CalculatorWindow::closeRequested, this, [this] { runCommand(QuitItem()); });

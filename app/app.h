@@ -8,6 +8,9 @@
 // Commands: every menu action's triggered() and shortcut go to runCommand(name), which calls the handler
 // registered under the item's object name, then re-runs the enabling pass. A handler returns true when the
 // command is consumed; only Quit uses that (true = the user cancelled).
+//
+// While a calculator reads a pasted or dropped table, the items that switch calculators are off, so that
+// the table's question comes in the window it was given to; a Quit that goes ahead drops the table first.
 
 #include "ui/userdialogs.h"
 
@@ -49,8 +52,9 @@ public:
 
     // The enabling rule: Save as text, Page SetUp and Print are on exactly while data has been entered.
     void EnableMenuItems();
-    // The whole enabling pass: report commands off, then EnableMenuItems, then the Edit items, which follow
-    // the focused field of window (the active window when null).
+    // The whole enabling pass: report commands off, then EnableMenuItems, the calculator items (off while a
+    // table is read), then the Edit items, which follow the focused field of window (the active window when
+    // null).
     void refreshCommandStates();
     void refreshCommandStatesFor(QWidget *window);
     // The enabling pass before a menu of window's menu bar is shown (null: a bar shared by all windows).
@@ -111,11 +115,15 @@ private:
     // Saves the report of each calculator with unsaved data, in turn (the active one when none has); false
     // as soon as one is not written.
     bool saveBeforeQuit();
+    // Whether a calculator window is reading a pasted or dropped table.
+    bool readingTable() const;
 
     std::unique_ptr<UserDialogs> m_dialogs;
     QHash<QString, QAction *> m_items;
     // Save as text, Page SetUp and Print: the menu table's items that are not enabled by themselves.
     QStringList m_reportItems;
+    // The items that switch calculators.
+    QStringList m_calculatorItems;
     // Per window, the widget that last had the focus other than a menu or menu bar.
     QHash<const QWidget *, QPointer<QWidget>> m_lastFocus;
     // The window whose menu bar last showed a menu.

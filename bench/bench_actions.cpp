@@ -36,13 +36,16 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -114,6 +117,20 @@ protected:
 void Settle()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+}
+
+// Runs the event loop until the window's pasted table has been read and entered (or refused): the
+// entering happens in the same turn of the loop as the end of the reading.
+void WaitForTable(CalculatorWindow &window)
+{
+    if (!window.readingTable())
+        return;
+    QEventLoop loop;
+    QObject::connect(&window, &CalculatorWindow::tableReadingChanged, &loop, [&loop](bool reading) {
+        if (!reading)
+            loop.quit();
+    });
+    loop.exec();
 }
 
 App &TheApp()
@@ -607,7 +624,8 @@ private slots:
     }
 
     // A table of 100 rows pasted into a combining window's mean field and answered Enter: reading and
-    // checking it, then the 100 entries through the window's Enter, with the lists repainted; one fresh
+    // checking it (on its own thread, waited for), then the 100 entries through the window's Enter, with
+    // the lists repainted; one fresh
     // window per sample, its own store, so nothing else is in the way. The result is the median paste.
     void pasteTable()
     {
@@ -639,6 +657,7 @@ private slots:
             QElapsedTimer clock;
             clock.start();
             window.NumberEditField[0]->pasteText();
+            WaitForTable(window);
             Settle();
             samples.push_back(clock.nsecsElapsed());
             QCOMPARE(window.ListBox1->rowCount(), 101);
@@ -650,6 +669,133 @@ private slots:
         qInfo("pasteTable: 100 rows entered with repaint, median %.2f ms, slowest %.2f ms (of %zu)", medianMs,
               double(samples.back()) / 1e6, samples.size());
         QTest::setBenchmarkResult(medianMs, QTest::WalltimeMilliseconds);
+    }
+
+    // Typing while a large table is read. A key press ("1") is posted to the window's second entry field
+    // just before the paste and again a few milliseconds after each one took effect, until the table's
+    // outcome (its refusal, or the question, answered Cancel) has reached the window; each is timed from
+    // the post to the field's text changing. No input may wait 100 ms while a table is read: the result is
+    // the slowest round trip, and the median is printed beside it.
+    void keysWhileReading_data()
+    {
+        QTest::addColumn<bool>("combining");
+        QTest::addColumn<QByteArray>("table");
+        constexpr qsizetype kSixteenMiB = 16 * 1024 * 1024;
+        // Labels that alternate keep every data set open to the end of the table: nothing can be checked,
+        // let alone refused, before all of it is read.
+        QByteArray alternating = "group\tmean\tsem\tn\n";
+        const QByteArray pair = "A\t10\t1\t4\nB\t12\t2\t5\n";
+        alternating.append(pair.repeated((kSixteenMiB - alternating.size()) / pair.size()));
+        // 13 bytes a row: 1 290 555 rows, each a calculation of its own.
+        const QByteArray row = "10\t1\t4\t5\t2\t4\n";
+        const QByteArray rows = row.repeated(kSixteenMiB / row.size());
+        QTest::newRow("16 MiB, labels A, B, A, B ... (combining)") << true << alternating;
+        QTest::newRow("1.29 million rows (two-variable)") << false << rows;
+    }
+    void keysWhileReading()
+    {
+        QFETCH(bool, combining);
+        QFETCH(QByteArray, table);
+        struct OutcomeDialogs final : UserDialogs
+        {
+            QString outcome;
+            std::function<void()> reached;
+            void showMessage(const QString &text) override
+            {
+                outcome = text;
+                reached();
+            }
+            bool confirmTable(const QString &question, const QString &) override
+            {
+                outcome = question;
+                reached();
+                return false;
+            }
+            SaveChoice askToSaveBeforeQuit() override { return SaveChoice::Cancel; }
+            std::optional<QString> chooseReportFile(const QString &) override { return std::nullopt; }
+            bool runPageSetupDialog(QPrinter &) override { return false; }
+            bool runPrintDialog(QPrinter &) override { return false; }
+        } dialogs;
+        auto store = std::make_unique<core::DataStore>();
+        std::unique_ptr<QWidget> window;
+        NumbersOnlyEditField *pasted = nullptr;
+        NumbersOnlyEditField *typed = nullptr;
+        if (combining) {
+            auto *w = new CombMeansWindow(dialogs, *store);
+            window.reset(w);
+            w->Open();
+            pasted = w->NumberEditField[0];
+            typed = w->NumberEditField[1];
+        } else {
+            auto *w = new RatioStatsWindow(dialogs, *store);
+            window.reset(w);
+            w->Open();
+            pasted = w->NumberEditField[0];
+            typed = w->NumberEditField[1];
+        }
+        window->show();
+        typed->clear();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(table));
+        Settle();
+
+        QEventLoop loop;
+        bool reached = false;
+        dialogs.reached = [&] {
+            reached = true;
+            loop.quit();
+        };
+        QElapsedTimer clock;
+        clock.start();
+        qint64 postedAt = 0;
+        int posted = 0;
+        std::vector<double> trips;
+        const auto post = [&] {
+            postedAt = clock.nsecsElapsed();
+            ++posted;
+            QCoreApplication::postEvent(
+                typed, new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+        };
+        QTimer next;
+        next.setSingleShot(true);
+        next.setInterval(5);
+        connect(&next, &QTimer::timeout, &loop, post);
+        connect(typed, &QLineEdit::textChanged, &loop, [&] {
+            trips.push_back(double(clock.nsecsElapsed() - postedAt) / 1e6);
+            if (!reached)
+                next.start();
+        });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, &loop, &QEventLoop::quit);
+        watchdog.start(600'000);
+
+        post();
+        const qint64 started = clock.nsecsElapsed();
+        pasted->pasteText();
+        if (!reached)
+            loop.exec();
+        const double readMs = double(clock.nsecsElapsed() - started) / 1e6;
+        next.stop();
+        // The key posted last counts too, however long it takes.
+        while (int(trips.size()) < posted && watchdog.isActive())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+        QVERIFY2(reached, "no outcome within 10 minutes");
+        QCOMPARE(int(trips.size()), posted);
+        QCOMPARE(typed->text(), QString(posted, QLatin1Char('1')));
+
+        // The outcome's first sentence: the refusal's line, or the question.
+        QString outcome = dialogs.outcome.section(QLatin1Char('\n'), 0, 0);
+        if (const qsizetype stop = outcome.indexOf(QLatin1String(". ")); stop >= 0)
+            outcome.truncate(stop);
+        std::sort(trips.begin(), trips.end());
+        const double worst = trips.back();
+        const double median = trips[trips.size() / 2];
+        qInfo(
+            "keysWhileReading: %s: key round trip worst %.1f ms, median %.2f ms, over %d key presses during "
+            "%.0f ms from the paste to its outcome (%s): %s (< 100 ms)",
+            QTest::currentDataTag(), worst, median, posted, readMs, qPrintable(outcome),
+            worst < 100 ? "target met" : "target missed");
+        QTest::setBenchmarkResult(worst, QTest::WalltimeMilliseconds);
     }
 };
 

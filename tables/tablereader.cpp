@@ -64,6 +64,7 @@ public:
         }
         std::string_view text;
         while (m_lines.next(text)) {
+            checkCancel();
             m_line = m_lines.lineNumber();
             line(text);
         }
@@ -75,6 +76,12 @@ public:
 
 private:
     enum class Stage { First, Header, Held, Rows };
+
+    void checkCancel() const
+    {
+        if (m_options.cancel != nullptr && m_options.cancel->load(std::memory_order_relaxed))
+            throw ReadCancelled{};
+    }
 
     void line(std::string_view text)
     {
@@ -456,6 +463,7 @@ private:
         const std::int64_t line = m_line;
         m_heldRows.forEach(
             [&](std::int64_t heldLine, const std::vector<std::string_view> &texts, std::uint64_t) {
+                checkCancel();
                 m_line = heldLine;
                 if (texts.empty()) {
                     flushGroups();
@@ -581,6 +589,7 @@ private:
             places.reserve(static_cast<std::size_t>(stretch.rows) * m_map.sets().size());
             m_groupRows.forEach(
                 [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
+                    checkCancel();
                     for (std::size_t s = 0; s < m_map.sets().size(); ++s)
                         places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
                                           static_cast<std::uint32_t>(s), where});
@@ -657,6 +666,7 @@ private:
         if (!m_map.labels().empty() || m_map.sets().size() > 1)
             row.label = label;
         ++m_rowsInDataset;
+        checkCancel();
         m_sink.row(row);
     }
 
@@ -925,11 +935,39 @@ std::string TextProblemText(const TextLines &lines)
     return {};
 }
 
+namespace {
+
+// A saved report's rows, with the cancellation looked at before each: nearly every line of a report is
+// a row.
+class CancellableSink : public RowSink
+{
+public:
+    CancellableSink(const std::atomic<bool> &cancel, RowSink &sink) : m_cancel(cancel), m_sink(sink) {}
+    void row(const TableRow &row) override
+    {
+        if (m_cancel.load(std::memory_order_relaxed))
+            throw ReadCancelled{};
+        m_sink.row(row);
+    }
+    void datasetEnd(DatasetEnd why) override { m_sink.datasetEnd(why); }
+
+private:
+    const std::atomic<bool> &m_cancel;
+    RowSink &m_sink;
+};
+
+} // namespace
+
 TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink)
 {
     PeekedLines peeked(lines); // a report Tarvane saved is read back as one, anything else as a table
-    if (ReadSavedReport(peeked, options.layout, sink))
+    if (options.cancel != nullptr) {
+        CancellableSink checked(*options.cancel, sink);
+        if (ReadSavedReport(peeked, options.layout, checked))
+            return {};
+    } else if (ReadSavedReport(peeked, options.layout, sink)) {
         return {};
+    }
     return Reader(lines, peeked.ahead(), options, sink).run();
 }
 

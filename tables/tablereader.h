@@ -17,6 +17,7 @@
 #include "tables/numberfield.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,14 @@ struct ReadOptions
     std::vector<std::string> ignoredColumns; // --ignore: header names or positions
     double ciLevel = 0.95;     // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
     bool ciLevelGiven = false; // a level the header's names state must then agree with it
+    // Set from another thread to stop the reading: looked at between lines and between rows, so that a
+    // window can drop a long table it no longer wants. ReadTable then throws ReadCancelled.
+    const std::atomic<bool> *cancel = nullptr;
+};
+
+// Thrown by ReadTable once ReadOptions::cancel is set. Not a ReadError: nothing is wrong with the text.
+struct ReadCancelled
+{
 };
 
 // "group,day" into names; nullopt and `error` set when one is empty.
@@ -171,7 +180,7 @@ struct TableFacts
     std::string reading;
 };
 
-// Reads every line of `lines` and hands its rows to `sink`. Throws ReadError.
+// Reads every line of `lines` and hands its rows to `sink`. Throws ReadError, or ReadCancelled.
 TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink);
 
 // The message for a TextLines problem, or "" when there is none.

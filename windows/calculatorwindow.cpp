@@ -7,25 +7,20 @@
 #include "ui/windowplacement.h"
 #include "windows/calculatorcontrols.h"
 #include "windows/numbersonlyeditfield.h"
+#include "windows/tableread.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <system_error>
-#include <unistd.h>
+#include <QTimer>
 
 namespace {
 
@@ -50,46 +45,8 @@ QString DroppedTable(const QMimeData *mime)
     return url.toLocalFile();
 }
 
-// The bytes of the dropped file at `path`, named `name` in messages, or why it is refused. Only a regular
-// file is opened, and only kLargestTable bytes of it are read: a FIFO would hold the window until something
-// wrote to it, and a device may never end.
-QString ReadDroppedFile(const QString &path, const QString &name, TableTarget target, QByteArray &bytes)
-{
-    const auto cannotRead = [&name](const QString &why) {
-        return QStringLiteral("\u201C%1\u201D cannot be read: %2.").arg(name, why);
-    };
-    const auto systemError = [] { return QString::fromStdString(std::generic_category().message(errno)); };
-    const QString notAFile = cannotRead(QStringLiteral("it is not a regular file"));
-    const QByteArray encoded = QFile::encodeName(path);
-    struct stat facts = {};
-    if (::stat(encoded.constData(), &facts) != 0)
-        return cannotRead(systemError());
-    if (!S_ISREG(facts.st_mode))
-        return notAFile;
-    // Should a FIFO have taken the file's place since, opening does not wait for a writer, and fstat()
-    // tells.
-    const int descriptor = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
-        return cannotRead(systemError());
-    QFile file;
-    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(descriptor);
-        return cannotRead(file.errorString());
-    }
-    if (::fstat(descriptor, &facts) != 0)
-        return cannotRead(systemError());
-    if (!S_ISREG(facts.st_mode))
-        return notAFile;
-    if (facts.st_size > kLargestTable)
-        return TableTooLargeText(target, name);
-    // One byte more than the limit tells a file that grew meanwhile.
-    bytes = file.read(kLargestTable + 1);
-    if (file.error() != QFileDevice::NoError)
-        return cannotRead(file.errorString());
-    if (bytes.size() > kLargestTable)
-        return TableTooLargeText(target, name);
-    return {};
-}
+// How long a table's outcome waits, at a time, for a dialog or menu that is open to close.
+constexpr int kOutcomeRetryMs = 100;
 
 Qt::WindowFlags FrameFlags(CalculatorWindow::Frame frame)
 {
@@ -122,21 +79,85 @@ CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, core::DataStore &store,
     setCentralWidget(area);
 }
 
+CalculatorWindow::~CalculatorWindow()
+{
+    // Nothing need hear of a read that ends with its window.
+    blockSignals(true);
+    cancelTableRead();
+}
+
 void CalculatorWindow::acceptTables()
 {
     setAcceptDrops(true);
-    for (NumbersOnlyEditField *field : findChildren<NumbersOnlyEditField *>()) {
-        connect(field, &NumbersOnlyEditField::tablePasted, this,
-                [this](const QString &text) { enterTable(text.toUtf8()); });
-    }
+    for (NumbersOnlyEditField *field : findChildren<NumbersOnlyEditField *>())
+        connect(field, &NumbersOnlyEditField::tablePasted, this, &CalculatorWindow::enterTable);
     // A field would take a dropped file's name as text; the window takes the file instead.
     for (QLineEdit *field : findChildren<QLineEdit *>())
         field->installEventFilter(this);
 }
 
-void CalculatorWindow::enterTable(const QByteArray &bytes, const QString &source)
+void CalculatorWindow::enterTable(const QString &text)
 {
-    const TablePlan plan = PlanTable(bytes, tableTarget(), m_store, source);
+    if (!refuseWhileReading())
+        startTableRead(new TableRead(TableRead::From::Paste, text, tableTarget(), m_store, this));
+}
+
+bool CalculatorWindow::readingTable() const
+{
+    return !m_read.isNull();
+}
+
+void CalculatorWindow::cancelTableRead()
+{
+    if (!m_read)
+        return;
+    delete m_read.data(); // stops the reader at its next line or row, and waits for it
+    setTableReading(false);
+}
+
+bool CalculatorWindow::refuseWhileReading()
+{
+    if (!m_read)
+        return false;
+    m_dialogs.showMessage(kStillReadingText);
+    return true;
+}
+
+void CalculatorWindow::startTableRead(TableRead *read)
+{
+    m_read = read;
+    // Queued: finished() comes from the reading thread. With the read as the context, a read that is
+    // cancelled (deleted) never reports.
+    connect(read, &QThread::finished, read, [this, read] { tableReadEnded(read); });
+    setTableReading(true);
+    read->start();
+}
+
+void CalculatorWindow::setTableReading(bool reading)
+{
+    // Enter, Store and Calculate would change the data store the table is being checked against.
+    for (QPushButton *button : content()->findChildren<QPushButton *>())
+        button->setEnabled(!reading);
+    if (reading)
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QGuiApplication::restoreOverrideCursor();
+    emit tableReadingChanged(reading);
+}
+
+void CalculatorWindow::tableReadEnded(TableRead *read)
+{
+    // A message or question now would open over a dialog or menu that is open (the Quit question, the
+    // save-file dialog, a context menu): the outcome waits until it is closed.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QTimer::singleShot(kOutcomeRetryMs, read, [this, read] { tableReadEnded(read); });
+        return;
+    }
+    const TablePlan plan = read->takePlan();
+    m_read = nullptr;
+    read->deleteLater();
+    setTableReading(false);
+
     if (!plan.refusal.isEmpty()) {
         m_dialogs.showMessage(plan.refusal);
         return;
@@ -179,13 +200,8 @@ void CalculatorWindow::dropEvent(QDropEvent *event)
     if (path.isEmpty())
         return;
     event->acceptProposedAction();
-    const QString name = QFileInfo(path).fileName();
-    QByteArray bytes;
-    if (const QString refusal = ReadDroppedFile(path, name, tableTarget(), bytes); !refusal.isEmpty()) {
-        m_dialogs.showMessage(refusal);
-        return;
-    }
-    enterTable(bytes, name);
+    if (!refuseWhileReading())
+        startTableRead(new TableRead(TableRead::From::Drop, path, tableTarget(), m_store, this));
 }
 
 QWidget *CalculatorWindow::content() const

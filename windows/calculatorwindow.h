@@ -8,6 +8,7 @@
 #include "windows/tablepaste.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSize>
 
 #include <span>
@@ -15,6 +16,7 @@
 class NumbersOnlyEditField;
 class QComboBox;
 class QPushButton;
+class TableRead;
 class UserDialogs;
 
 namespace core {
@@ -31,9 +33,17 @@ public:
         FixedSize,
     };
 
-    // A table pasted into one of the window's entry fields, or read from a dropped file: refused whole with
-    // one message, or entered row by row through the window's own actions once the user agrees.
-    void enterTable(const QByteArray &bytes, const QString &source = {});
+    ~CalculatorWindow() override;
+
+    // A table pasted into one of the window's entry fields (or a file dropped on the window): read on a
+    // thread of its own while the window goes on answering, then refused whole with one message, or
+    // entered row by row through the window's own actions once the user agrees. One table at a time: while
+    // one is read, the window's action buttons are off, the cursor shows the program busy, and another
+    // pasted or dropped table is refused with kStillReadingText.
+    void enterTable(const QString &text);
+    bool readingTable() const;
+    // Drops the table being read, if any, before anything of it is entered: nothing is asked or changed.
+    void cancelTableRead();
 
 signals:
     // After every action that changed the data store, so the menu enabling can follow.
@@ -43,6 +53,8 @@ signals:
     void dataEntered();
     // The window system asked to close the window; the window itself stays open (the application quits).
     void closeRequested();
+    // A table began or ended being read (read, cancelled, refused or asked about).
+    void tableReadingChanged(bool reading);
 
 protected:
     // The window reads and writes `store`, the application's data store.
@@ -89,6 +101,12 @@ protected:
 
 private:
     int menuBarHeight() const;
+    // Shows kStillReadingText and returns true while a table is read.
+    bool refuseWhileReading();
+    void startTableRead(TableRead *read);
+    // The read has finished: its refusal, or its question and rows.
+    void tableReadEnded(TableRead *read);
+    void setTableReading(bool reading);
 
     UserDialogs &m_dialogs;
     core::DataStore &m_store;
@@ -96,4 +114,5 @@ private:
     const Frame m_frame;
     QPushButton *m_defaultButton = nullptr;
     QComboBox *m_decimalPlacesPopup = nullptr;
+    QPointer<TableRead> m_read; // the table being read; a child of the window
 };

@@ -98,6 +98,12 @@ public:
     void row(const tables::TableRow &row) override
     {
         ++m_rows;
+        if (!m_combining && m_rows > kMostTwoVariableRows)
+            refuse(row.line, 0, {},
+                   QStringLiteral("would be calculation %1. A table for this calculator holds at most %2 "
+                                  "rows; tarvane two-variable reads longer ones on the command line")
+                       .arg(m_rows)
+                       .arg(kMostTwoVariableRows));
         if (m_storedLast) {
             ++m_datasets;
             m_storedLast = false;
@@ -184,13 +190,14 @@ private:
 
 bool IsTableText(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.contains(QLatin1Char('\n')) || trimmed.contains(QLatin1Char('\r')))
+    // A view, not a copy: the text may be a table of 16 MiB, and the window waits for this.
+    const QStringView trimmed = QStringView(text).trimmed();
+    if (trimmed.contains(u'\n') || trimmed.contains(u'\r'))
         return true;
     // One line: cells copied side by side are separated by tabs (semicolons in some exports); a row typed
     // or exported with commas or spaces holds at least the three values of an entry. "45,25", "10 5" and
     // "1,234,567" are single numbers, pasted into the field as before (and refused there if need be).
-    const std::string line = trimmed.toStdString();
+    const std::string line = trimmed.toString().toStdString();
     const char separator = tables::FieldSplitter::FindSeparator(line);
     if (separator == '\t' || separator == ';')
         return true;
@@ -240,7 +247,7 @@ QString TableTooLargeText(TableTarget target, const QString &source)
 }
 
 TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::DataStore &store,
-                    const QString &source)
+                    const QString &source, const std::atomic<bool> *cancel)
 {
     TablePlan plan;
     if (bytes.size() > kLargestTable) {
@@ -252,6 +259,7 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     const std::int64_t firstDataset = store.gcDataSetNumber;
     tables::ReadOptions options;
     options.layout = combining ? tables::Layout::Combine : tables::Layout::TwoVariable;
+    options.cancel = cancel;
     Planner planner(target, store, source, plan);
     QString reading; // how the table was read, when anything was inferred
     try {
@@ -267,6 +275,8 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     } catch (const Refused &) {
         plan.steps.clear();
         return plan;
+    } catch (const tables::ReadCancelled &) {
+        return {};
     }
 
     const int rows = planner.rows();

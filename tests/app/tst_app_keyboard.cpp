@@ -2,6 +2,7 @@
 // and the Decimal places pop-ups showing the one shared setting in whichever calculator is shown.
 #include "apptest.h"
 
+#include "common/calculators.h"
 #include "common/widgettext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/ratiostatswindow.h"
@@ -227,6 +228,7 @@ void TestAppKeyboard::editPasteTakesATable()
     QGuiApplication::clipboard()->setText(QStringLiteral("mean\tsem\tn\n10\t1\t10\n12\t2\t10\n"));
     gDialogs->tableAnswers << false;
     Item("EditPaste")->trigger();
+    QVERIFY(WaitForTable(*combWindow()));
     QCOMPARE(gDialogs->tableQuestions, QStringList{"Enter 2 rows as entries of data set 1?"});
     QCOMPARE(field->text(), QStringLiteral("12.5"));
 }

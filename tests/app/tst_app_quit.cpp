@@ -1,10 +1,13 @@
-// Quit and its question whether to save first.
+// Quit and its question whether to save first; Quit while a pasted table is being read.
 #include "apptest.h"
+#include "common/calculators.h"
+#include "common/storediff.h"
 #include "common/widgettext.h"
 
 #include "windows/combmeanswindow.h"
 #include "windows/recordlist.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,6 +32,8 @@ private slots:
     void quit();
     void cancelKeepsEverythingAndAsksAgain();
     void closeRequestAsksTheSameQuestion();
+    void quitWhileReading_data();
+    void quitWhileReading();
 
 private:
     QTemporaryDir m_dir;
@@ -61,6 +66,8 @@ void TestAppQuit::init()
 
 void TestAppQuit::cleanup()
 {
+    // A table a failed check left being read comes to nothing.
+    App::instance()->existingCombMeansWindow()->cancelTableRead();
     gDialogs->clear();
     core::Module1.gDataHasBeenEntered = true;
 }
@@ -155,6 +162,58 @@ void TestAppQuit::closeRequestAsksTheSameQuestion()
     QVERIFY(w->isVisible());
     QVERIFY(!w->close());
     QCOMPARE(gQuitRequests, 1);
+}
+
+// While a table is read, the calculator items are off (a switch would hide the window that asks about it)
+// and Quit is on. A Quit that goes ahead drops the table first, none of whose rows were entered: nothing
+// comes of it and the entries made before stay for the save question. A cancelled Quit lets the read go on
+// to its own outcome.
+void TestAppQuit::quitWhileReading_data()
+{
+    QTest::addColumn<SaveChoice>("answer");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<QStringList>("messages"); // what the table comes to
+
+    QTest::newRow("Don't Save: the table dropped, then quits")
+        << SaveChoice::DontSave << true << QStringList();
+    QTest::newRow("Cancel: the table read to its end")
+        << SaveChoice::Cancel << false
+        << QStringList{
+               "The pasted table cannot be entered: line 200 would be entry 101 of data set 2. This data set "
+               "already holds 100 entries. Press Store before entering more."};
+}
+
+void TestAppQuit::quitWhileReading()
+{
+    QFETCH(SaveChoice, answer);
+    QFETCH(bool, quits);
+    QFETCH(QStringList, messages);
+
+    CombMeansWindow *w = App::instance()->existingCombMeansWindow();
+    const auto storeBefore = std::make_unique<core::DataStore>(core::Module1);
+    const QStringList shownBefore = Shown(w);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(AlternatingLabels()));
+    w->NumberEditField[0]->setFocus();
+    QTest::keyClick(w->NumberEditField[0], Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(w->readingTable());
+    QVERIFY(!Item("OptionsCombineMeans\u00B1SEM")->isEnabled());
+    QVERIFY(!Item("OptionsRatioProductStatistics")->isEnabled());
+    QVERIFY(Item("FileQuit")->isEnabled());
+
+    gDialogs->saveChoices = {answer};
+    QCOMPARE(App::instance()->runCommand(QStringLiteral("FileQuit")), !quits);
+    QCOMPARE(gDialogs->saveQuestions, 1);
+    QCOMPARE(gQuitRequests, quits ? 1 : 0);
+    QCOMPARE(w->readingTable(), !quits);
+    QVERIFY(WaitForTable(*w));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(gDialogs->messages, messages);
+    QCOMPARE(gDialogs->tableQuestions, QStringList());
+    QCOMPARE(FirstStoreDifference(core::Module1, *storeBefore), QString());
+    QCOMPARE(Shown(w), shownBefore);
+    QVERIFY(Item("OptionsCombineMeans\u00B1SEM")->isEnabled());
+    QVERIFY(Item("OptionsRatioProductStatistics")->isEnabled());
 }
 
 TARVANE_APP_TEST_MAIN(TestAppQuit)

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,8 @@ private slots:
     void longUndecidedStretch();
     void longLabelledStretch_data();
     void longLabelledStretch();
+    void cancelled_data();
+    void cancelled();
     void startsWindows_data();
     void startsWindows();
     void missingDisplay_data();
@@ -1078,6 +1081,85 @@ void TestTableReader::longLabelledStretch()
         QCOMPARE(outcome.events[first + kRows - 1], "[" + labels[k] + "] 10.5 1.25 4");
         QCOMPARE(outcome.events[first + kRows], "/");
     }
+}
+
+// A read told to stop (from a window's thread) stops at the next line or row it comes to, wherever it is:
+// handing rows on, bringing back rows held for their decimal mark or their label, or gathering a stretch
+// whose labels keep it open, when nothing is handed on.
+void TestTableReader::cancelled_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    // The sink sets the flag in this row; 0: the source sets it once its first block is taken.
+    QTest::addColumn<int>("stopAtRow");
+
+    QTest::newRow("rows handed on as read") << QByteArray("10,1,4\n").repeated(1000) << 1;
+    QTest::newRow("rows held for their decimal mark, brought back")
+        << QByteArray("1.234;1;4\n").repeated(1000) + "10,5;1;4\n"
+        << 1;
+    const QByteArray alternating = "group,mean,sem,n\n" + QByteArray("A,10,1,4\nB,12,2,5\n").repeated(100000);
+    QTest::newRow("labels alternating, brought back in their data sets") << alternating << 2;
+    QTest::newRow("labels alternating, while gathered") << alternating << 0;
+    QTest::newRow("a saved report") << Fixture("combined-means-report.txt") << 1;
+}
+
+void TestTableReader::cancelled()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, stopAtRow);
+
+    std::atomic<bool> cancel{false};
+    // The text, handed on as TextLines asks for it; sets the flag once the first block is taken.
+    class Source : public tables::ByteSource
+    {
+    public:
+        Source(const QByteArray &bytes, std::atomic<bool> *cancel)
+            : m_rest(std::string_view(bytes.constData(), std::size_t(bytes.size()))), m_cancel(cancel)
+        {
+        }
+        std::ptrdiff_t read(char *buffer, std::size_t size) override
+        {
+            const std::ptrdiff_t got = m_rest.read(buffer, size);
+            given += got > 0 ? got : 0;
+            if (m_cancel)
+                m_cancel->store(true);
+            return got;
+        }
+        qsizetype given = 0;
+
+    private:
+        tables::MemorySource m_rest;
+        std::atomic<bool> *m_cancel;
+    } source(input, stopAtRow == 0 ? &cancel : nullptr);
+    class Stopper : public Recorder
+    {
+    public:
+        Stopper(int at, std::atomic<bool> &cancel) : m_at(at), m_cancel(cancel) {}
+        void row(const tables::TableRow &row) override
+        {
+            Recorder::row(row);
+            if (++rows == m_at)
+                m_cancel.store(true);
+        }
+        int rows = 0;
+
+    private:
+        const int m_at;
+        std::atomic<bool> &m_cancel;
+    } sink(stopAtRow, cancel);
+
+    tables::TextLines lines(source);
+    tables::ReadOptions options;
+    options.cancel = &cancel;
+    bool cancelled = false;
+    try {
+        tables::ReadTable(lines, options, sink);
+    } catch (const tables::ReadCancelled &) {
+        cancelled = true;
+    }
+    QVERIFY(cancelled);
+    QCOMPARE(sink.rows, stopAtRow);
+    if (stopAtRow == 0)
+        QVERIFY2(source.given < input.size(), qPrintable(QStringLiteral("read %1 bytes").arg(source.given)));
 }
 
 void TestTableReader::startsWindows_data()

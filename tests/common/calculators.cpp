@@ -4,6 +4,7 @@
 #include "windows/ratiostatswindow.h"
 
 #include <QMenuBar>
+#include <QTest>
 
 std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialogs &dialogs,
                                                  core::DataStore &store, bool withMenuBar)
@@ -20,6 +21,18 @@ std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialo
         window->setMenuBar(bar);
     }
     return window;
+}
+
+QByteArray AlternatingLabels()
+{
+    const QByteArray header = "group\tmean\tsem\tn\n";
+    const QByteArray pair = "A\t10\t1\t4\nB\t12\t2\t5\n";
+    return header + pair.repeated((16 * 1024 * 1024 - header.size()) / pair.size());
+}
+
+bool WaitForTable(const CalculatorWindow &window)
+{
+    return QTest::qWaitFor([&window] { return !window.readingTable(); }, 5 * 60 * 1000);
 }
 
 void OpenCalculator(CalculatorWindow &window)

@@ -5,6 +5,7 @@
 #include "core/store.h"
 #include "windows/calculatorwindow.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -18,3 +19,12 @@ std::unique_ptr<CalculatorWindow> MakeCalculator(const QString &which, UserDialo
 
 // The window's own Open, as the application calls it when switching calculators.
 void OpenCalculator(CalculatorWindow &window);
+
+// 16 MiB of combining entries whose labels alternate, A, B, A, B … after a header line: both data sets stay
+// open to the end, so the table is read whole before its first row can be checked; A's 101st entry is on
+// line 202.
+QByteArray AlternatingLabels();
+
+// Runs the event loop until the window is no longer reading a pasted or dropped table, as a user waits
+// for its question or message; false when that takes more than five minutes.
+bool WaitForTable(const CalculatorWindow &window);

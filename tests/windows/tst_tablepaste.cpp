@@ -1,7 +1,9 @@
 // Tables pasted into the calculator windows, as spreadsheets put them on the clipboard, and files dropped
 // on them: one question, then the rows end up exactly as if they had been typed one by one (stores, lists,
 // fields and report text compared with a second window that was typed into); or one message and nothing
-// changed.
+// changed. The window reads a table on a thread of its own and goes on answering meanwhile, with another
+// table refused and Return, Store and Calculate off until the read ends; a read cancelled, or cut short as
+// its window goes, leaves no trace.
 #include "common/calculators.h"
 #include "common/scripteddialogs.h"
 #include "common/storediff.h"
@@ -19,12 +21,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -92,11 +96,31 @@ struct Calculator
     }
 };
 
-void Paste(NumbersOnlyEditField *field, const QString &text)
+// Ctrl+V in `field`; returns at once, the table being read.
+void StartPaste(NumbersOnlyEditField *field, const QString &text)
 {
     QGuiApplication::clipboard()->setText(text);
     field->setFocus();
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+}
+
+// Ctrl+V in `field`, and the table read, asked about and entered or refused.
+void Paste(NumbersOnlyEditField *field, const QString &text)
+{
+    StartPaste(field, text);
+    if (!WaitForTable(*qobject_cast<CalculatorWindow *>(field->window())))
+        qWarning("unexpected: the pasted table is still being read");
+}
+
+// The file at `path` dropped on the window's background; returns at once, the table being read.
+void StartDrop(CalculatorWindow &window, const QString &path)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
 }
 
 // The process's peak resident memory so far, in KiB, or -1 when /proc does not tell.
@@ -113,8 +137,8 @@ qint64 PeakKiB()
 }
 
 // Opens a FIFO for writing after five seconds unless stopped first, so that a drop blocked in opening it
-// for reading returns and the test fails instead of hanging. A thread, since the blocked drop holds the
-// event loop: a QTimer would never fire.
+// for reading returns and the test fails instead of hanging. A thread of its own, whichever thread the drop
+// would block.
 class FifoWatchdog
 {
 public:
@@ -168,6 +192,42 @@ QByteArray ManyRows(qint64 size, char separator)
     return bytes;
 }
 
+// AlternatingLabels() refused, in a window with no entries yet.
+const QString kAlternatingRefused =
+    "line 202 would be entry 101 of data set 1. This data set already holds 100 "
+    "entries. Press Store before entering more.";
+
+// 16 MiB of two-variable rows whose numbers leave the decimal mark open to the end, so that all of them are
+// held and read before the table is refused.
+QByteArray UndecidedMark()
+{
+    return QByteArray("1.234;1;4;5;2;4\n").repeated(kSixteenMiB / 16);
+}
+const QString kUndecidedRefused =
+    "The pasted table cannot be entered: line 1, field 1 (\u201C1.234\u201D) could be "
+    "1.234 or 1234; copy the numbers without thousands separators.";
+
+// `rows` two-variable rows, 13 bytes each: 1 290 555 fill 16 MiB.
+QByteArray TwoVariableRows(qint64 rows)
+{
+    return QByteArray("10\t1\t4\t5\t2\t4\n").repeated(rows);
+}
+
+// Whether the action buttons (Enter, Store; Calculate) are all on.
+bool ButtonsOn(const CalculatorWindow &window)
+{
+    const QList<QPushButton *> buttons = window.findChildren<QPushButton *>();
+    return !buttons.isEmpty() && std::all_of(buttons.begin(), buttons.end(),
+                                             [](const QPushButton *button) { return button->isEnabled(); });
+}
+
+// The override cursor's shape, or -1 for none.
+int OverrideCursor()
+{
+    const QCursor *cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+
 } // namespace
 
 class TestTablePaste : public QObject
@@ -184,6 +244,13 @@ private slots:
     void droppedFiles();
     void largePastes_data();
     void largePastes();
+    void answersWhileReading_data();
+    void answersWhileReading();
+    void actionsWhileReading_data();
+    void actionsWhileReading();
+    void cancelledRead_data();
+    void cancelledRead();
+    void questionWaitsForAnOpenMenu();
 };
 
 void TestTablePaste::init()
@@ -326,6 +393,14 @@ void TestTablePaste::paste_data()
         << "Calculate 1 row?\n\nRead as: mean of X \"mean_x\", SEM of X \"sem_x\", n of X \"n_x\", mean of Y "
            "\"mean_y\", SEM of Y \"sem_y\", n of Y \"n_y\"."
         << none << Rows_{calculations[1]};
+    QTest::newRow("two-variable: 10000 rows, as many as one table enters")
+        << "two-variable" << nothing << QString::fromLatin1(TwoVariableRows(10000)) << false
+        << "Calculate 10000 rows?" << none << nothing;
+    QTest::newRow("two-variable: 10001 rows, refused at the last")
+        << "two-variable" << nothing << QString::fromLatin1(TwoVariableRows(10001)) << false << none
+        << "The pasted table cannot be entered: line 10001 would be calculation 10001. A table for this "
+           "calculator holds at most 10000 rows; tarvane two-variable reads longer ones on the command line."
+        << nothing;
     QTest::newRow("two-variable: a zero, refused whole")
         << "two-variable" << nothing << "10\t1\t4\t5\t0.5\t4\n12.5\t1.2\t6\t0\t0.3\t8\n"
         << false << none
@@ -400,6 +475,7 @@ void TestTablePaste::contextMenuPasteTakesTables()
     QGuiApplication::clipboard()->setText(QStringLiteral("10\t1\t10\n12\t2\t10\n"));
     c.dialogs.tableAnswers << false;
     paste->trigger();
+    QVERIFY(WaitForTable(*c.window));
     QCOMPARE(c.dialogs.tableQuestions, QStringList{"Enter 2 rows as entries of data set 1?"});
     QCOMPARE(c.fields()[0]->text(), QStringLiteral("Mean")); // the table did not go into the field
 }
@@ -503,6 +579,7 @@ void TestTablePaste::droppedFiles()
         const FifoWatchdog watchdog(path);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(onField ? target : c.window.get(), &drop);
+        QVERIFY(WaitForTable(*c.window));
     }
     // A drop holds the file's bytes at most, plus a little: never the rows of a table it refuses.
     const qint64 grown = PeakKiB() - peakBefore;
@@ -518,20 +595,25 @@ void TestTablePaste::droppedFiles()
 void TestTablePaste::largePastes_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("message");
 
-    // The rows would be refused at line 101; a paste over the limit is refused before it is read at all.
+    // The rows would be refused at line 101, or at line 10001 in the two-variable calculator; a paste over
+    // the limit is refused before it is read at all.
     const QString line101 =
         "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This "
         "data set already holds 100 entries. Press Store before entering more.";
-    QTest::newRow("16 MiB: read") << "combining" << kSixteenMiB << line101;
+    QTest::newRow("16 MiB: read") << "combining" << ManyRows(kSixteenMiB, '\t') << line101;
     QTest::newRow("16 MiB and a byte: refused unread")
-        << "combining" << kSixteenMiB + 1
+        << "combining" << ManyRows(kSixteenMiB + 1, '\t')
         << "The pasted table is too large for a calculator window; tarvane combine reads it on the command "
            "line.";
+    QTest::newRow("two-variable: 1.29 million rows, read to the first past 10000")
+        << "two-variable" << TwoVariableRows(kSixteenMiB / 13)
+        << "The pasted table cannot be entered: line 10001 would be calculation 10001. A table for this "
+           "calculator holds at most 10000 rows; tarvane two-variable reads longer ones on the command line.";
     QTest::newRow("two-variable: refused unread")
-        << "two-variable" << kSixteenMiB + 1
+        << "two-variable" << ManyRows(kSixteenMiB + 1, '\t')
         << "The pasted table is too large for a calculator window; tarvane two-variable reads it on the "
            "command line.";
 }
@@ -539,18 +621,238 @@ void TestTablePaste::largePastes_data()
 void TestTablePaste::largePastes()
 {
     QFETCH(QString, window);
-    QFETCH(qint64, size);
+    QFETCH(QByteArray, table);
     QFETCH(QString, message);
 
     Calculator c(window);
     const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
     const QStringList shownBefore = c.shown();
-    Paste(c.fields()[0], QString::fromLatin1(ManyRows(size, '\t')));
+    const QString text = QString::fromLatin1(table);
+    table.clear();
+    const qint64 peakBefore = PeakKiB();
+    QVERIFY(peakBefore > 0);
+    Paste(c.fields()[0], text);
+    // A paste holds the text once more as UTF-8, plus a little: never the rows of a table it refuses (1.29
+    // million calculations would take hundreds of MiB).
+    const qint64 grown = PeakKiB() - peakBefore;
+    QVERIFY2(grown <= 64 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grown)));
 
     QCOMPARE(c.dialogs.tableQuestions, QStringList());
     QCOMPARE(c.dialogs.messages, QStringList{message});
     QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
     QCOMPARE(c.shown(), shownBefore);
+}
+
+// The window reads a long table on a thread of its own: a key pressed as the paste or drop starts reaches
+// its field while the reading thread is still at work, and before the table's message; meanwhile the
+// buttons are off and the cursor shows the program busy. Read on the window's own thread, or waited for
+// there, the key would wait behind the whole table.
+void TestTablePaste::answersWhileReading_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("16 MiB, labels alternating, pasted")
+        << "combining" << AlternatingLabels() << false
+        << "The pasted table cannot be entered: " + kAlternatingRefused;
+    QTest::newRow("16 MiB, labels alternating, dropped")
+        << "combining" << AlternatingLabels() << true
+        << "\u201Cbig.csv\u201D cannot be entered: " + kAlternatingRefused;
+    QTest::newRow("two-variable, 16 MiB held for the decimal mark, pasted")
+        << "two-variable" << UndecidedMark() << false << kUndecidedRefused;
+}
+
+void TestTablePaste::answersWhileReading()
+{
+    QFETCH(QString, window);
+    QFETCH(QByteArray, table);
+    QFETCH(bool, dropped);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("big.csv");
+    if (dropped) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(table), table.size());
+    }
+    // Before the window, whose field may still call the lambda below as it goes.
+    qsizetype messagesWhenTyped = -1;
+    bool threadRunningWhenTyped = false;
+    Calculator c(window);
+    const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
+    NumbersOnlyEditField *typed = c.fields()[1];
+    typed->clear();
+    connect(typed, &QLineEdit::textChanged, this, [&] {
+        messagesWhenTyped = c.dialogs.messages.size();
+        const auto *read = c.window->findChild<QThread *>();
+        threadRunningWhenTyped = read && read->isRunning();
+    });
+    // Posted first, so it waits for the event loop, and for whatever holds the loop.
+    QCoreApplication::postEvent(typed, new QKeyEvent(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, "5"));
+    if (dropped)
+        StartDrop(*c.window, path);
+    else
+        StartPaste(c.fields()[0], QString::fromLatin1(table));
+    QVERIFY(c.window->readingTable());
+    QVERIFY(!ButtonsOn(*c.window));
+    QCOMPARE(OverrideCursor(), int(Qt::BusyCursor));
+
+    QVERIFY(WaitForTable(*c.window));
+    QCOMPARE(typed->text(), "5");
+    QCOMPARE(messagesWhenTyped, 0);
+    QVERIFY(threadRunningWhenTyped);
+    QCOMPARE(c.dialogs.messages, QStringList{message});
+    QVERIFY(ButtonsOn(*c.window));
+    QCOMPARE(OverrideCursor(), -1);
+    QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
+}
+
+// While a table is read nothing else may change the data store it is checked against, nor ask a second
+// question: another table, pasted or dropped, is refused with a message; Return, Store and Calculate do
+// nothing (their buttons are off). The read goes on to its own outcome, and the window takes tables again.
+void TestTablePaste::actionsWhileReading_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QString>("action"); // "paste", "drop", "Return" or a button's object name
+    QTest::addColumn<QString>("message");
+
+    // One entry is typed first: A's 100th row would be the 101st entry.
+    const QString alternating =
+        "The pasted table cannot be entered: line 200 would be entry 101 of data set 1. "
+        "This data set already holds 100 entries. Press Store before entering more.";
+    QTest::newRow("a second paste") << "combining" << AlternatingLabels() << "paste" << alternating;
+    QTest::newRow("a drop") << "combining" << AlternatingLabels() << "drop" << alternating;
+    QTest::newRow("Return (Enter)") << "combining" << AlternatingLabels() << "Return" << alternating;
+    QTest::newRow("Store") << "combining" << AlternatingLabels() << "BevelButton2" << alternating;
+    QTest::newRow("Calculate") << "two-variable" << UndecidedMark() << "PushButton1" << kUndecidedRefused;
+}
+
+void TestTablePaste::actionsWhileReading()
+{
+    QFETCH(QString, window);
+    QFETCH(QByteArray, table);
+    QFETCH(QString, action);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("small.csv");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("10,1,4\n") > 0);
+    }
+    Calculator c(window);
+    const bool combining = window == "combining";
+    // Entered beforehand, so that Store has something to store.
+    c.type({combining ? QStringList{"5", "1", "4"} : QStringList{"10", "1", "4", "5", "0.5", "4"}});
+    const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
+    StartPaste(c.fields()[0], QString::fromLatin1(table));
+    QVERIFY(c.window->readingTable());
+
+    const QStringList entry =
+        combining ? QStringList{"12", "2", "5"} : QStringList{"12", "1", "6", "3", "0.5", "8"};
+    if (action == "paste") {
+        StartPaste(c.fields()[0], "10\t1\t4\n");
+    } else if (action == "drop") {
+        StartDrop(*c.window, path);
+    } else {
+        for (qsizetype k = 0; k < entry.size(); ++k)
+            c.fields()[std::size_t(k)]->setText(entry[k]);
+        if (action == "Return")
+            QTest::keyClick(c.fields()[0], Qt::Key_Return);
+        else
+            c.window->findChild<QPushButton *>(action)->click();
+    }
+    const QStringList second =
+        action == "paste" || action == "drop" ? QStringList{kStillReadingText} : QStringList();
+    QCOMPARE(c.dialogs.messages, second);
+    QVERIFY(c.window->readingTable());
+
+    QVERIFY(WaitForTable(*c.window));
+    QCOMPARE(c.dialogs.messages, second + QStringList{message});
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
+
+    // The window takes tables again.
+    c.dialogs.tableAnswers << false;
+    Paste(c.fields()[0], combining ? "10\t1\t4\n" : "10\t1\t4\t5\t0.5\t4\n");
+    QCOMPARE(c.dialogs.tableQuestions,
+             QStringList{combining ? "Enter 1 row as an entry of data set 1?" : "Calculate 1 row?"});
+}
+
+// A read cancelled, or cut short because its window goes (the program quits), ends at once and leaves no
+// trace: no message or question comes later, nothing is entered, the buttons are on and the cursor is
+// back; a window that stays takes the next table as usual.
+void TestTablePaste::cancelledRead_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("windowGoes");
+
+    QTest::newRow("combining, labels alternating, cancelled") << "combining" << AlternatingLabels() << false;
+    QTest::newRow("combining, labels alternating, the window goes")
+        << "combining" << AlternatingLabels() << true;
+    QTest::newRow("two-variable, cancelled") << "two-variable" << TwoVariableRows(kSixteenMiB / 13) << false;
+}
+
+void TestTablePaste::cancelledRead()
+{
+    QFETCH(QString, window);
+    QFETCH(QByteArray, table);
+    QFETCH(bool, windowGoes);
+
+    Calculator c(window);
+    const auto storeBefore = std::make_unique<core::DataStore>(*c.store);
+    StartPaste(c.fields()[0], QString::fromLatin1(table));
+    QVERIFY(c.window->readingTable());
+    if (windowGoes)
+        c.window.reset();
+    else
+        c.window->cancelTableRead();
+    // Whatever the read might still have sent is delivered now.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(c.dialogs.messages, QStringList());
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QCOMPARE(FirstStoreDifference(*c.store, *storeBefore), QString());
+    QCOMPARE(OverrideCursor(), -1);
+    if (windowGoes)
+        return;
+    QVERIFY(!c.window->readingTable());
+    QVERIFY(ButtonsOn(*c.window));
+    c.dialogs.tableAnswers << false;
+    Paste(c.fields()[0], window == "combining" ? "10\t1\t4\n" : "10\t1\t4\t5\t0.5\t4\n");
+    QCOMPARE(c.dialogs.tableQuestions.size(), 1);
+}
+
+// A table read to its end while a menu is open: its question would open over the menu, so it waits until
+// the menu is closed.
+void TestTablePaste::questionWaitsForAnOpenMenu()
+{
+    Calculator c("combining");
+    StartPaste(c.fields()[0], "10\t1\t4\n");
+    const std::unique_ptr<QMenu> menu(c.fields()[0]->createContextMenu());
+    menu->popup(c.window->mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(menu.get()));
+    const auto *read = c.window->findChild<QThread *>();
+    QVERIFY(read);
+    QVERIFY(QTest::qWaitFor([read] { return read->isFinished(); }));
+    QTest::qWait(300); // time for the question to come, were it not held back
+    QCOMPARE(c.dialogs.tableQuestions, QStringList());
+    QVERIFY(c.window->readingTable());
+
+    c.dialogs.tableAnswers << false;
+    menu->close();
+    QVERIFY(WaitForTable(*c.window));
+    QCOMPARE(c.dialogs.tableQuestions, QStringList{"Enter 1 row as an entry of data set 1?"});
 }
 
 QTEST_MAIN(TestTablePaste)
