@@ -122,6 +122,7 @@ void TestClipboardText::htmlOnlyClipboardPastesATable()
     QGuiApplication::clipboard()->setMimeData(data);
     combining->NumberEditField[0]->setFocus();
     QTest::keyClick(combining->NumberEditField[0], Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(WaitForTable(*window));
 
     QCOMPARE(dialogs.tableQuestions, QStringList{"Enter 2 rows as entries of data set 1?"});
     QCOMPARE(dialogs.messages, QStringList());
