@@ -59,8 +59,9 @@ QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &tex
 RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                      int pixelSize);
 
-// The Decimal places pop-up: rows "0" to "4", row "3" shown.
-QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);
+// The Decimal places pop-up: rows "0" to "4", row "3" shown. The label beside it names it, for Alt keys
+// (its buddy) and for screen readers (its accessible name).
+QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry, QLabel *label);
 
 // The decimal places a pop-up row stands for: its text read as a number, truncated toward zero.
 std::int64_t DecimalPlacesOf(const QComboBox *popup);
