@@ -2,7 +2,9 @@
 
 // What the two calculator windows have in common: the frame, the yellow background with black-on-white
 // fields and lists whatever the desktop theme, a content area of fixed size below the menu bar, placement,
-// a default button that Return presses, and a close button that never closes. The calculators keep no
+// a default button that Return presses, and a close button that never closes. On a screen too small for
+// the window (1024 x 600 at twice the scale), the content area scrolls below the menu bar: Tab brings each
+// control into view, and the scroll bars and wheel reach the rest. The calculators keep no
 // data of their own; they tell the application through dataChanged() whenever the data store changed.
 
 #include "windows/tablepaste.h"
@@ -15,6 +17,7 @@
 class NumbersOnlyEditField;
 class QComboBox;
 class QPushButton;
+class QScrollArea;
 class UserDialogs;
 
 namespace core {
@@ -88,12 +91,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    int menuBarHeight() const;
+    int menuBarHeight(int width) const;
+    // Puts the content area in a scroll area, once, and sizes the window to show as much of it as `room`
+    // allows.
+    void fitToRoom(QSize room);
 
     UserDialogs &m_dialogs;
     core::DataStore &m_store;
     const QSize m_contentSize;
     const Frame m_frame;
+    QWidget *m_area = nullptr;
+    QScrollArea *m_scroller = nullptr; // only on a screen too small for the window
     QPushButton *m_defaultButton = nullptr;
     QComboBox *m_decimalPlacesPopup = nullptr;
 };
