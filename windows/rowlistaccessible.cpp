@@ -4,7 +4,6 @@
 #include "windows/recordlist.h"
 
 #include <QAbstractItemView>
-#include <QItemSelectionModel>
 #include <QListView>
 #include <QPointer>
 #include <QWindow>
@@ -28,11 +27,17 @@ int RowCount(const QAbstractItemView *view)
     return view->model() ? view->model()->rowCount(view->rootIndex()) : 0;
 }
 
+// The combo box whose pop-up list the view is, or null.
+QComboBox *PopupOf(const QAbstractItemView *view)
+{
+    return view->parent() ? qobject_cast<DecimalPlacesPopup *>(view->parent()->parent()) : nullptr;
+}
+
 // One row: read-only text, with nothing to press or toggle.
 class RowAccessible : public QAccessibleInterface
 {
 public:
-    RowAccessible(QAbstractItemView *view, int row) : m_view(view), m_row(row) {}
+    RowAccessible(QAbstractItemView *view, int row) : m_view(view), m_popup(PopupOf(view)), m_row(row) {}
 
     int row() const { return m_row; }
     const QAbstractItemView *view() const { return m_view; }
@@ -79,10 +84,10 @@ public:
         // The arrow keys move through the rows of a focused list.
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
-        // A pop-up's list marks its current row; a record list selects nothing.
-        if (m_view->selectionMode() != QAbstractItemView::NoSelection && m_view->selectionModel()) {
+        // A pop-up's row that is chosen is its selected item, open or closed; a record list selects nothing.
+        if (m_popup) {
             state.selectable = true;
-            state.selected = m_view->selectionModel()->isSelected(index);
+            state.selected = m_popup->currentIndex() == m_row;
         }
         state.invisible = !m_view->isVisible();
         state.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(index));
@@ -91,6 +96,7 @@ public:
 
 private:
     QPointer<QAbstractItemView> m_view;
+    QPointer<QComboBox> m_popup;
     int m_row;
 };
 
@@ -113,9 +119,7 @@ QAccessibleInterface *RowListAccessible::Create(const QString &className, QObjec
     // A combo box's list lies in the frame that pops up, which is a child of the combo box. Found by its
     // parents: asking the pop-up for its view could make the view a second time while this one is made.
     auto *view = qobject_cast<QAbstractItemView *>(object);
-    if (!view || !view->parent() || !qobject_cast<DecimalPlacesPopup *>(view->parent()->parent()))
-        return nullptr;
-    return new RowListAccessible(view);
+    return view && PopupOf(view) ? new RowListAccessible(view) : nullptr;
 }
 
 QAbstractItemView *RowListAccessible::view() const

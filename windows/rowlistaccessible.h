@@ -5,7 +5,8 @@
 // present a record list, a one-column table, as a table, with a header cell "1" for its hidden headers,
 // and gives every row of a list or table a "Toggle" action. Toggling a record list's row does nothing, and
 // toggling a pop-up row selects it in the open list without choosing it, so the rows here have no actions:
-// the keys choose a pop-up's row (arrows, Return), as they do for everyone.
+// the keys choose a pop-up's row (arrows, Return), as they do for everyone. The pop-up's chosen row is its
+// list's selected item.
 //
 // An item's interface is made when a screen reader first asks for the row and kept until the list goes.
 // Rows are only ever added at the end of a record list, and the pop-up's rows never change, so a row keeps
