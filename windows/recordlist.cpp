@@ -132,6 +132,10 @@ void RecordList::updateGeometries()
 
 void RecordList::fitRowHeights(int first)
 {
+    // The first row is added before the constructor has measured a line; it is fitted once the list has
+    // its size.
+    if (m_lineHeight == 0)
+        return;
     m_fittedToWidth = viewport()->width();
     QStyleOptionViewItem option;
     initViewItemOption(&option);
