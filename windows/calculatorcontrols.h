@@ -54,8 +54,8 @@ void SetFieldAdvice(QLineEdit *field, const QString &advice);
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
 
 // A one-column record list holding firstRow, in the calculators' type at pixelSize, with a vertical scroll
-// bar always and never a horizontal one. A row wider than the list ends in "…". Rows cannot be selected or
-// edited: the lists only record.
+// bar always and never a horizontal one. A row wider than the list goes on over more lines, broken between
+// its numbers (RecordList). Rows cannot be selected or edited: the lists only record.
 RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                      int pixelSize);
 

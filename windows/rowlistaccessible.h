@@ -1,7 +1,7 @@
 #pragma once
 
 // What a screen reader learns of a record list and of the Decimal places pop-up's list: a list whose items
-// are its rows, each named by its whole text (also where a record list shows it cut with "…"). Qt would
+// are its rows, each named by its whole text (also where a record list shows it on more lines). Qt would
 // present a record list, a one-column table, as a table, with a header cell "1" for its hidden headers,
 // and gives every row of a list or table a "Toggle" action. Toggling a record list's row does nothing, and
 // toggling a pop-up row selects it in the open list without choosing it, so the rows here have no actions:

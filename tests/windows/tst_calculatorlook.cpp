@@ -1,9 +1,10 @@
 // What a user sees of both calculators, measured rather than read from the controls' texts: every number
 // set in a field shows its start (whole, or cut after a whole character and marked "…"), ordinary numbers
-// and realistic list rows are shown whole, the text keeps its contrast on a light and on a dark desktop, and
-// the windows, their pop-ups and menus keep one style whatever the desktop's, while dialogs follow the
-// desktop. scripts/realdisplay-look also runs this program on a real X display under several desktops'
-// styles and colour schemes.
+// and realistic list rows are shown whole, the largest n, N and results (3000000000, 1e15 at 4 decimals)
+// keep every digit before the point in fields and in list rows, which go on over more lines, the text keeps
+// its contrast on a light and on a dark desktop, and the windows, their pop-ups and menus keep one style
+// whatever the desktop's, while dialogs follow the desktop. scripts/realdisplay-look also runs this program
+// on a real X display under several desktops' styles and colour schemes.
 #include "common/calculators.h"
 #include "common/contrast.h"
 #include "common/drawntext.h"
