@@ -1,6 +1,9 @@
 #include "app/qtdialogs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -9,6 +12,35 @@
 #include <QPrintDialog>
 #include <QPushButton>
 #include <QStandardPaths>
+
+namespace {
+
+// A message box makes its default button the focus proxy of its row of buttons, and QWidget::hasFocus()
+// follows a focus proxy: Qt's interface for the row then reports it focused along with the button, and a
+// screen reader is told of two focused objects. The row itself never takes the focus; its interface here
+// reports the focus only where the row is the focus widget. The same holds for the rows of Qt's other
+// dialogs.
+class ButtonRowAccessible : public QAccessibleWidget
+{
+public:
+    explicit ButtonRowAccessible(QWidget *row) : QAccessibleWidget(row, QAccessible::Grouping) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focused = QApplication::focusWidget() == widget();
+        return state;
+    }
+};
+
+QAccessibleInterface *CreateButtonRowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String(QDialogButtonBox::staticMetaObject.className()) || !object->isWidgetType())
+        return nullptr;
+    return new ButtonRowAccessible(static_cast<QWidget *>(object));
+}
+
+} // namespace
 
 namespace {
 
@@ -32,6 +64,14 @@ private:
 };
 
 } // namespace
+
+QtDialogs::QtDialogs()
+{
+    // Factories are asked latest first, and Qt's own for widgets is installed with the application object:
+    // this one, installed after it and before any dialog exists, answers for the rows of buttons.
+    static const bool installed = (QAccessible::installFactory(&CreateButtonRowAccessible), true);
+    Q_UNUSED(installed);
+}
 
 void QtDialogs::showMessage(const QString &text)
 {

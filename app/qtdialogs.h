@@ -6,6 +6,9 @@
 class QtDialogs final : public UserDialogs
 {
 public:
+    // Call it once the application object exists: it tells screen readers what each dialog shows.
+    QtDialogs();
+
     void showMessage(const QString &text) override;
     SaveChoice askToSaveBeforeQuit(const QString &unstored) override;
     std::optional<QString> chooseReportFile(const QString &defaultName) override;

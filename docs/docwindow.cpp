@@ -13,6 +13,8 @@
 #include <QPixmap>
 #include <QRect>
 #include <QResizeEvent>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace {
 
@@ -77,7 +79,47 @@ DocWindow::DocWindow(const Setup &setup)
 void DocWindow::Open()
 {
     const QSize centredBy = m_placement.value_or(size());
-    PlaceWindow(this, centredBy.width(), centredBy.height());
+    PlaceWindow(this, centredBy.width(), centredBy.height(), [this](QSize room) { fitToRoom(room); });
+}
+
+void DocWindow::fitToRoom(QSize room)
+{
+    // The About window is one picture painted on the window, and small enough for any screen.
+    if (m_anchors.empty())
+        return;
+    if (!m_scroller) {
+        // The page keeps the window's size and everything on it its place; in a resizable window it grows
+        // with the window beyond that size, and the controls keep their edges on it.
+        auto *page = new QWidget;
+        page->setMinimumSize(size());
+        page->resize(size());
+        for (const Anchor &anchor : m_anchors)
+            anchor.control->setParent(page);
+        for (const Anchor &anchor : m_anchors)
+            anchor.control->show();
+        page->installEventFilter(this);
+        m_scroller = new QScrollArea(this);
+        m_scroller->setFrameShape(QFrame::NoFrame);
+        m_scroller->setWidgetResizable(true);
+        m_scroller->setWidget(page);
+        m_scroller->setGeometry(rect());
+        m_scroller->show();
+        // Nothing on the page takes the keyboard: the scroll area does, for the arrows and Page Up, Down.
+        m_scroller->setFocus();
+    }
+    // All of the page where it fits, with room for the scroll bar that the other direction needs.
+    const QSize page = m_scroller->widget()->minimumSize();
+    const int bar = m_scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+    QSize wanted = page;
+    if (page.height() > room.height())
+        wanted.rwidth() += bar;
+    if (page.width() > room.width())
+        wanted.rheight() += bar;
+    const QSize fitted = wanted.boundedTo(room);
+    if (minimumSize() == maximumSize())
+        setFixedSize(fitted);
+    else
+        resize(fitted);
 }
 
 QLabel *DocWindow::addStaticText(const QRect &geometry, const QString &text)
@@ -127,10 +169,24 @@ void DocWindow::anchor(QWidget *control)
 void DocWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const QSize s = event->size();
+    if (m_scroller)
+        m_scroller->setGeometry(rect()); // the page follows through eventFilter()
+    else
+        placeControls(event->size());
+}
+
+bool DocWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_scroller && watched == m_scroller->widget() && event->type() == QEvent::Resize)
+        placeControls(static_cast<QResizeEvent *>(event)->size());
+    return QWidget::eventFilter(watched, event);
+}
+
+void DocWindow::placeControls(QSize page)
+{
     for (const auto &[control, edges] : m_anchors) {
-        const int w = qMax(0, s.width() - edges.left() - edges.right());
-        const int h = qMax(0, s.height() - edges.top() - edges.bottom());
+        const int w = qMax(0, page.width() - edges.left() - edges.right());
+        const int h = qMax(0, page.height() - edges.top() - edges.bottom());
         control->setGeometry(edges.left(), edges.top(), w, h);
     }
 }

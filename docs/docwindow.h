@@ -4,6 +4,9 @@
 // Each has a close button and no zoom or full-screen button; help windows can also be minimised. Every
 // control keeps its distances to all four window edges when the window is resized (only the user guide
 // can be), and the window deletes itself when closed, so the next request builds and places a fresh one.
+// A help window larger than the screen (1024 x 600 at twice the scale) shows its page in a scroll area
+// that fills the window and takes the keyboard: the arrows and Page Up and Down scroll it, as do the
+// scroll bars and the wheel.
 
 #include <QMargins>
 #include <QSize>
@@ -17,6 +20,7 @@ class QLabel;
 class QPixmap;
 class QRect;
 class QResizeEvent;
+class QScrollArea;
 
 class DocWindow : public QWidget
 {
@@ -51,6 +55,7 @@ protected:
                          const QString &description);
 
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Anchor
@@ -60,7 +65,13 @@ private:
     };
 
     void anchor(QWidget *control);
+    // Gives every control its place in a page (the window, or the page in the scroll area) of this size.
+    void placeControls(QSize page);
+    // Moves the controls onto a page of the window's size in a scroll area, once, and sizes the window to
+    // show as much of it as `room` allows.
+    void fitToRoom(QSize room);
 
     std::optional<QSize> m_placement;
     std::vector<Anchor> m_anchors;
+    QScrollArea *m_scroller = nullptr; // only on a screen too small for the window
 };

@@ -15,8 +15,9 @@ program_packages=(
     libboost-math-dev libboost-dev
     # The command line's forest plot as SVG (combine --plot).
     qt6-svg-dev
-    # The calculators' type, DejaVu Sans Condensed; the program falls back to a narrow or plain sans.
-    fonts-dejavu-core fonts-dejavu-extra
+    # The calculators' type, DejaVu Sans Condensed, and the narrow sans their fields take for the largest
+    # numbers, Nimbus Sans Narrow; the program falls back to a plain sans.
+    fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35
 )
 
 # Debian packages the build and the test suite need: the program's, and the tools of the tests.

@@ -5,8 +5,10 @@
 #
 # Checks: the record lists are lists whose items are their rows, by text, with no header cells and no
 # actions, and announce each row that is added and each row the arrow keys reach; no field has a hidden
-# part of its own; the formula pictures carry their formulas as description; Esc and Ctrl+W close the help
-# and About windows.
+# part of its own; the Decimal places pop-up is named by its label, holds its rows "0" to "4" as items with
+# no actions and its chosen row as the one selected; a message box has one focused object, its default
+# button; the formula pictures carry their formulas as description; Esc and Ctrl+W close the help and About
+# windows.
 import subprocess
 import sys
 import time
@@ -162,6 +164,44 @@ def check_calculator(title, list_rows):
     return lists
 
 
+def check_decimal_places(title, places):
+    """The Decimal places pop-up: its label's text as name, its rows as items to choose by key only."""
+    window = wait_for(lambda: frame(title), "window " + title)
+    popups = [n for n in walk(window) if n.getRole() == pyatspi.ROLE_COMBO_BOX]
+    if not check(len(popups) == 1, "%s: %d combo boxes" % (title, len(popups))):
+        return
+    popup = popups[0]
+    check(popup.name == "Decimal places", "%s: the Decimal places pop-up is named %r" % (title, popup.name))
+    labels = [target.name for relation in popup.getRelationSet()
+              if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for target in (relation.getTarget(k) for k in range(relation.getNTargets()))]
+    check(labels == ["Decimal places"], "%s: the pop-up is labelled by %r" % (title, labels))
+    lists = items(popup)
+    if not check(len(lists) == 1 and lists[0].getRole() == pyatspi.ROLE_LIST,
+                 "%s: the pop-up holds %r" % (title, [n.getRoleName() for n in lists])):
+        return
+    rows = items(lists[0])
+    check([row.name for row in rows] == ["0", "1", "2", "3", "4"],
+          "%s: the pop-up's rows read %r" % (title, [row.name for row in rows]))
+    for row in rows:
+        check(row.getRole() == pyatspi.ROLE_LIST_ITEM and not actions(row),
+              "%s: pop-up row %r is a %s with actions %s" % (title, row.name, row.getRoleName(), actions(row)))
+    chosen = [row.name for row in rows if row.getState().contains(pyatspi.STATE_SELECTED)]
+    check(chosen == [places], "%s: the pop-up's selected rows are %r, not %r" % (title, chosen, [places]))
+    print("%s: pop-up %r, rows %s, no actions, %r chosen" % (title, popup.name, [row.name for row in rows], chosen))
+
+
+def check_message_box(text, button):
+    """The message box on screen: one focused object, its default button."""
+    app = application()
+    boxes = [w for w in items(app) if w.getRole() == pyatspi.ROLE_ALERT and w.name == text]
+    if not check(len(boxes) == 1, "no message box %r: %r" % (text, [(w.getRoleName(), w.name) for w in items(app)])):
+        return
+    focused = [(n.getRoleName(), n.name) for n in walk(boxes[0]) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+    check(focused == [("push button", button)], "message box %r reports the focused objects %r" % (text, focused))
+    print("message box %r: focused %r" % (text, focused))
+
+
 def check_added(list_name, rows):
     added = [e[2] for e in events if e[0].startswith("object:children-changed:add") and e[3] == list_name]
     check(added == rows, "%r announced the new rows %r, not %r" % (list_name, added, rows))
@@ -198,6 +238,18 @@ def main():
     # The combining calculator as it opens, then with two entries stored as one dataset.
     check_calculator(COMB_TITLE, {"Entered data": ["Entered data"],
                                   "Summary of combined values": ["Summary of combined values"]})
+    check_decimal_places(COMB_TITLE, "3")
+    # Enter with nothing typed: the message box, then its OK from the keyboard.
+    focus_window(COMB_TITLE)
+    key("Return")
+    wait_for(lambda: next((w for w in items(application()) if w.getRole() == pyatspi.ROLE_ALERT), None),
+             "message box")
+    pump(0.5)
+    check_message_box("Data not all entered!", "OK")
+    key("Return")
+    end = time.monotonic() + 5
+    while any(w.getRole() == pyatspi.ROLE_ALERT for w in items(application())) and time.monotonic() < end:
+        pump(0.1)
     focus_window(COMB_TITLE)
     type_text("10"); key("Tab"); type_text("1"); key("Tab"); type_text("10"); key("Return")
     key("Return")
@@ -234,6 +286,7 @@ def main():
     key("Return")
     pump(1)
     lists = check_calculator(RATIO_TITLE, {"Entered data": ["Entered data", "1 X1= 10±1 (4) : X2= 5±0.5 (4)"]})
+    check_decimal_places(RATIO_TITLE, "3")
     summary = [n for n in walk(frame(RATIO_TITLE)) if n.getRole() == pyatspi.ROLE_LIST and n.name == "Summary of statistics"]
     if check(summary, "no list 'Summary of statistics'"):
         rows = [item.name for item in items(summary[0])]

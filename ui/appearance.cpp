@@ -13,8 +13,19 @@
 QFont CalculatorFont(int pixelSize)
 {
     QFont font;
-    // fonts-dejavu-extra on Debian; Liberation Sans Narrow (fonts-liberation) is as narrow.
+    // fonts-dejavu-extra on Debian; where it is missing, a narrow sans is at least as narrow.
     font.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                      QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("Arial Narrow")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QFont NarrowCalculatorFont(int pixelSize)
+{
+    QFont font;
+    // Liberation's and URW's narrow sans have the same widths (Arial Narrow's and Helvetica Narrow's).
+    font.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Nimbus Sans Narrow"),
                       QStringLiteral("Arial Narrow")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);

@@ -25,6 +25,12 @@ inline constexpr int kSmallestFieldPixelSize = 9;
 // FieldFitter and the lists' tooltips).
 QFont CalculatorFont(int pixelSize = kCalculatorPixelSize);
 
+// A narrow sans at the given pixel size, for a field whose number does not fit in the calculators' type
+// (see FieldFitter): its digits are a fifth narrower than DejaVu Sans Condensed's. Liberation Sans Narrow
+// (fonts-liberation) or Nimbus Sans Narrow (fonts-urw-base35, which a Debian desktop has for printing);
+// without either, the desktop's sans, which the fitter measures like any other.
+QFont NarrowCalculatorFont(int pixelSize);
+
 // A complete light palette (every role, every colour group) on the given window colour: black text on
 // white fields and lists, light buttons, a light menu bar and menus. The calculators' fixed colours and the
 // help windows' black text stay readable whatever palette the desktop gives the application.

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 // The window manager's frame around the window: its own once it is shown, otherwise that of another
@@ -23,6 +25,17 @@ QMargins FrameMargins(const QWidget *window)
             return other->frameMargins();
     }
     return {};
+}
+
+// Fits a window larger than the room its frame leaves on the screen's available area.
+void FitToScreen(QWidget *window, const FitToRoom &fit)
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!fit || !screen)
+        return;
+    const QSize room = screen->availableGeometry().size().shrunkBy(FrameMargins(window));
+    if (room.isValid() && (window->width() > room.width() || window->height() > room.height()))
+        fit(room);
 }
 
 void KeepOnScreen(QWidget *window)
@@ -45,7 +58,8 @@ void KeepOnScreen(QWidget *window)
 class FirstExposeCheck : public QObject
 {
 public:
-    explicit FirstExposeCheck(QWidget *window) : QObject(window), m_window(window)
+    FirstExposeCheck(QWidget *window, FitToRoom fit)
+        : QObject(window), m_window(window), m_fit(std::move(fit))
     {
         window->installEventFilter(this);
     }
@@ -59,6 +73,7 @@ protected:
                 handle->installEventFilter(this);
         } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
                    m_window->windowHandle()->isExposed()) {
+            FitToScreen(m_window, m_fit);
             KeepOnScreen(m_window);
             m_window->removeEventFilter(this);
             watched->removeEventFilter(this);
@@ -69,12 +84,14 @@ protected:
 
 private:
     QWidget *m_window;
+    FitToRoom m_fit;
 };
 
 } // namespace
 
-void PlaceWindow(QWidget *window, int w, int h)
+void PlaceWindow(QWidget *window, int w, int h, FitToRoom fit)
 {
+    FitToScreen(window, fit);
     // The screen is read afresh for each coordinate.
     const auto screenSize = [] {
         const QScreen *screen = QGuiApplication::primaryScreen();
@@ -84,5 +101,5 @@ void PlaceWindow(QWidget *window, int w, int h)
     const auto top = core::CentredOffset(screenSize().height(), h);
     window->move(static_cast<int>(left), static_cast<int>(top));
     KeepOnScreen(window);
-    new FirstExposeCheck(window);
+    new FirstExposeCheck(window, std::move(fit));
 }

@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/store.h"
 #include "ui/appearance.h"
+#include "windows/decimalplacespopup.h"
 #include "windows/fieldfitter.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/recordlist.h"
@@ -107,12 +108,13 @@ RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstR
     return list;
 }
 
-QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry)
+QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry, QLabel *label)
 {
-    auto *popup = new QComboBox(parent);
+    auto *popup = new DecimalPlacesPopup(parent);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
     popup->setGeometry(geometry);
-    popup->setAccessibleName(QStringLiteral("Decimal places"));
+    label->setBuddy(popup);
+    popup->setAccessibleName(label->text());
     popup->setFont(CalculatorFont(kPopupPixelSize));
     popup->addItems({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                      QStringLiteral("4")});

@@ -54,13 +54,14 @@ void SetFieldAdvice(QLineEdit *field, const QString &advice);
 QPushButton *MakeButton(QWidget *parent, const QString &name, const QString &text, const QRect &geometry);
 
 // A one-column record list holding firstRow, in the calculators' type at pixelSize, with a vertical scroll
-// bar always and never a horizontal one. A row wider than the list ends in "…". Rows cannot be selected or
-// edited: the lists only record.
+// bar always and never a horizontal one. A row wider than the list goes on over more lines, broken between
+// its numbers (RecordList). Rows cannot be selected or edited: the lists only record.
 RecordList *MakeList(QWidget *parent, const QString &name, const QString &firstRow, const QRect &geometry,
                      int pixelSize);
 
-// The Decimal places pop-up: rows "0" to "4", row "3" shown.
-QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry);
+// The Decimal places pop-up: rows "0" to "4", row "3" shown. The label beside it names it, for Alt keys
+// (its buddy) and for screen readers (its accessible name).
+QComboBox *MakeDecimalPlacesPopup(QWidget *parent, const QRect &geometry, QLabel *label);
 
 // The decimal places a pop-up row stands for: its text read as a number, truncated toward zero.
 std::int64_t DecimalPlacesOf(const QComboBox *popup);

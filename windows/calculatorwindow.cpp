@@ -20,7 +20,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,11 +76,11 @@ CalculatorWindow::CalculatorWindow(UserDialogs &dialogs, core::DataStore &store,
     UseOwnLook(this, kBackground);
     setAutoFillBackground(true);
 
-    auto *area = new QWidget(this);
-    area->setAutoFillBackground(true);
+    m_area = new QWidget(this);
+    m_area->setAutoFillBackground(true);
     // Every control is placed on the area, so they all take its type; the menu bar keeps the desktop's.
-    area->setFont(CalculatorFont());
-    setCentralWidget(area);
+    m_area->setFont(CalculatorFont());
+    setCentralWidget(m_area);
 }
 
 CalculatorWindow::~CalculatorWindow()
@@ -206,7 +210,7 @@ void CalculatorWindow::dropEvent(QDropEvent *event)
 
 QWidget *CalculatorWindow::content() const
 {
-    return centralWidget();
+    return m_area;
 }
 
 UserDialogs &CalculatorWindow::dialogs() const
@@ -227,12 +231,49 @@ void CalculatorWindow::setDefaultButton(QPushButton *button)
 
 void CalculatorWindow::sizeAndPlace()
 {
-    const QSize size(m_contentSize.width(), m_contentSize.height() + menuBarHeight());
+    const QSize size(m_contentSize.width(), m_contentSize.height() + menuBarHeight(m_contentSize.width()));
     if (m_frame == Frame::FixedSize)
         setFixedSize(size);
     else
         resize(size);
-    PlaceWindow(this, kPlacementWidth, kPlacementHeight);
+    PlaceWindow(this, kPlacementWidth, kPlacementHeight, [this](QSize room) { fitToRoom(room); });
+}
+
+void CalculatorWindow::fitToRoom(QSize room)
+{
+    if (!m_scroller) {
+        // Frameless, so that the content looks as it does without it, and out of the tab order: Tab goes
+        // on through the controls, and the scroll area brings the one it reaches into view.
+        m_scroller = new QScrollArea;
+        m_scroller->setFrameShape(QFrame::NoFrame);
+        m_scroller->setFocusPolicy(Qt::NoFocus);
+        m_scroller->setWidgetResizable(true); // the area fills a window larger than the content
+        m_area->setMinimumSize(m_contentSize);
+        takeCentralWidget();
+        m_scroller->setWidget(m_area);
+        setCentralWidget(m_scroller);
+        // The scroll area itself shows a control that Tab reaches only as far as its cursor or current row;
+        // a control that gets the focus, by Tab, a click or the window, comes wholly into view.
+        connect(qApp, &QApplication::focusChanged, m_scroller, [this](QWidget *, QWidget *now) {
+            if (!now || !m_area->isAncestorOf(now))
+                return;
+            const QPoint centre = now->mapTo(m_area, now->rect().center());
+            m_scroller->ensureVisible(centre.x(), centre.y(), now->width() / 2 + 1, now->height() / 2 + 1);
+        });
+    }
+    // All of the content where it fits, with room for the scroll bar that the other direction needs.
+    const int bar = m_scroller->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroller);
+    const int width = std::min(m_contentSize.width(), room.width());
+    QSize wanted(m_contentSize.width(), m_contentSize.height() + menuBarHeight(width));
+    if (wanted.height() > room.height())
+        wanted.rwidth() += bar;
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    const QSize size = wanted.boundedTo(room);
+    if (m_frame == Frame::FixedSize)
+        setFixedSize(size);
+    else
+        resize(size);
 }
 
 void CalculatorWindow::takeDecimalPlaces(const QComboBox *popup)
@@ -294,15 +335,15 @@ void CalculatorWindow::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-int CalculatorWindow::menuBarHeight() const
+int CalculatorWindow::menuBarHeight(int width) const
 {
     // A native (macOS) menu bar takes no room in the window. Otherwise measured as QMainWindow's layout
-    // measures it, at the content's width, where a long bar may wrap onto a second line.
+    // measures it, at the window's width, where a long bar may wrap onto a second line.
     const QWidget *bar = menuWidget();
     if (!bar || bar->isHidden())
         return 0;
     if (const auto *menuBar = qobject_cast<const QMenuBar *>(bar); menuBar && menuBar->isNativeMenuBar())
         return 0;
-    const int height = bar->heightForWidth(m_contentSize.width());
+    const int height = bar->heightForWidth(width);
     return height >= 0 ? height : bar->sizeHint().height();
 }

@@ -2,7 +2,9 @@
 
 // What the two calculator windows have in common: the frame, the yellow background with black-on-white
 // fields and lists whatever the desktop theme, a content area of fixed size below the menu bar, placement,
-// a default button that Return presses, and a close button that never closes. The calculators keep no
+// a default button that Return presses, and a close button that never closes. On a screen too small for
+// the window (1024 x 600 at twice the scale), the content area scrolls below the menu bar: Tab brings each
+// control into view, and the scroll bars and wheel reach the rest. The calculators keep no
 // data of their own; they tell the application through dataChanged() whenever the data store changed.
 
 #include "windows/tablepaste.h"
@@ -17,6 +19,7 @@ class NumbersOnlyEditField;
 class QComboBox;
 class QPushButton;
 class TableRead;
+class QScrollArea;
 class UserDialogs;
 
 namespace core {
@@ -100,7 +103,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    int menuBarHeight() const;
+    int menuBarHeight(int width) const;
+    // Puts the content area in a scroll area, once, and sizes the window to show as much of it as `room`
+    // allows.
+    void fitToRoom(QSize room);
     // Shows kStillReadingText and returns true while a table is read.
     bool refuseWhileReading();
     void startTableRead(TableRead *read);
@@ -112,6 +118,8 @@ private:
     core::DataStore &m_store;
     const QSize m_contentSize;
     const Frame m_frame;
+    QWidget *m_area = nullptr;
+    QScrollArea *m_scroller = nullptr; // only on a screen too small for the window
     QPushButton *m_defaultButton = nullptr;
     QComboBox *m_decimalPlacesPopup = nullptr;
     QPointer<TableRead> m_read; // the table being read; a child of the window

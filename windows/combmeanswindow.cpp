@@ -43,8 +43,8 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     StaticText1 =
         MakeLabel(area, "StaticText1", QStringLiteral("Mean"), {85, 2, 40, 20}, LabelStyle::Heading);
     StaticText2 =
-        MakeLabel(area, "StaticText2", QStringLiteral("SEM"), {167, 2, 40, 20}, LabelStyle::Heading);
-    StaticText3 = MakeLabel(area, "StaticText3", QStringLiteral("n"), {252, 3, 7, 18}, LabelStyle::Heading);
+        MakeLabel(area, "StaticText2", QStringLiteral("SEM"), {174, 2, 40, 20}, LabelStyle::Heading);
+    StaticText3 = MakeLabel(area, "StaticText3", QStringLiteral("n"), {284, 3, 7, 18}, LabelStyle::Heading);
     StaticText4 =
         MakeLabel(area, "StaticText4", QStringLiteral("Input"), {11, 33, 40, 20}, LabelStyle::Caption);
     StaticText5 = MakeLabel(area, "StaticText5", QStringLiteral("Data summary"), {11, 69, 59, 36},
@@ -55,8 +55,10 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
                             LabelStyle::TwoLineCaption);
 
     const std::array<QString, 3> placeholders = {kMeanPlaceholder, kSemPlaceholder, kNPlaceholder};
-    const std::array<QRect, 3> inputGeometry = {QRect(85, 30, 70, 23), QRect(164, 31, 70, 23),
-                                                QRect(241, 32, 30, 21)};
+    // Each column as wide as the largest value it shows needs, whole up to its decimals in the narrow type
+    // at the smallest size: a mean or SEM to 1e15 ("1000000000000000.…"), an n or N to 3 000 000 000.
+    const std::array<QRect, 3> inputGeometry = {QRect(85, 30, 84, 23), QRect(174, 31, 84, 23),
+                                                QRect(263, 32, 50, 21)};
     const std::array<QString, 3> inputNames = {QStringLiteral("Mean input"), QStringLiteral("SEM input"),
                                                QStringLiteral("n input")};
     for (std::size_t k = 0; k < NumberEditField.size(); ++k) {
@@ -66,8 +68,8 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     }
     SetFieldAdvice(NumberEditField[0], kNegativeNumberAdvice);
 
-    const std::array<QRect, 3> resultGeometry = {QRect(85, 191, 70, 23), QRect(167, 191, 70, 23),
-                                                 QRect(241, 191, 30, 23)};
+    const std::array<QRect, 3> resultGeometry = {QRect(85, 191, 84, 23), QRect(174, 191, 84, 23),
+                                                 QRect(263, 191, 50, 23)};
     const std::array<QString, 3> resultNames = {QStringLiteral("Combined mean"),
                                                 QStringLiteral("Combined SEM"), QStringLiteral("Combined n")};
     for (std::size_t k = 0; k < CombEditField.size(); ++k) {
@@ -79,25 +81,24 @@ CombMeansWindow::CombMeansWindow(UserDialogs &dialogs, core::DataStore &store, Q
     CombEditField[1]->setReadOnly(true);
 
     // Takes no focus, so Store leaves the cursor in the fields; Alt+S presses it from the keyboard.
-    BevelButton2 = MakeButton(area, "BevelButton2", QStringLiteral("&Store"), {293, 150, 60, 22});
+    BevelButton2 = MakeButton(area, "BevelButton2", QStringLiteral("&Store"), {320, 150, 60, 22});
     BevelButton2->setFocusPolicy(Qt::NoFocus);
     BevelButton2->setToolTip(QStringLiteral("Stores this data set and starts the next one (Alt+S)"));
 
-    StaticText8 = MakeLabel(area, "StaticText8", QStringLiteral("Decimal places"), {293, 192, 63, 31},
+    StaticText8 = MakeLabel(area, "StaticText8", QStringLiteral("Decimal places"), {320, 192, 63, 31},
                             LabelStyle::TwoLinePlain);
-    PopupMenu1 = MakeDecimalPlacesPopup(area, {293, 220, 40, 20});
-    StaticText8->setBuddy(PopupMenu1);
+    PopupMenu1 = MakeDecimalPlacesPopup(area, {320, 220, 40, 20}, StaticText8);
     setDecimalPlacesPopup(PopupMenu1);
     // The report formats the stored combined values when it is made, at the decimals then in force.
     PopupMenu1->setToolTip(
         QStringLiteral("Decimals of the combined values from the next Enter on, and in the report"));
 
-    PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {284, 32, 80, 20});
+    PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Enter"), {320, 32, 74, 20});
     PushButton1->setToolTip(QStringLiteral("Adds this entry to the data set (Return)"));
     setDefaultButton(PushButton1);
 
-    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {85, 69, 186, 103}, kListPixelSize);
-    ListBox2 = MakeList(area, "ListBox2", QStringLiteral("Summary of combined values"), {85, 232, 186, 128},
+    ListBox1 = MakeList(area, "ListBox1", QStringLiteral("Entered data"), {85, 69, 228, 103}, kListPixelSize);
+    ListBox2 = MakeList(area, "ListBox2", QStringLiteral("Summary of combined values"), {85, 232, 228, 128},
                         kListPixelSize);
 
     connect(PushButton1, &QPushButton::clicked, this, &CombMeansWindow::PushButton1_Action);

@@ -59,10 +59,12 @@ int FieldFitter::TextWidth(const QLineEdit *field)
 }
 
 FieldFitter::FieldFitter(QLineEdit *field)
-    : QObject(field), m_field(field), m_advice(field->toolTip()), m_pixelSize(field->font().pixelSize())
+    : QObject(field), m_field(field), m_advice(field->toolTip()), m_font(field->font()),
+      m_pixelSize(field->font().pixelSize())
 {
     if (m_pixelSize <= 0)
         m_pixelSize = QFontInfo(field->font()).pixelSize();
+    m_font.setPixelSize(m_pixelSize);
 
     // QLineEdit emits textEdited, for the user's changes only, just before textChanged.
     connect(field, &QLineEdit::textEdited, this, [this] { m_userEdit = true; });
@@ -115,17 +117,24 @@ void FieldFitter::fitText()
 {
     const QString text = m_field->text();
     const int width = TextWidth(m_field);
-    QFont font = m_field->font();
-    int size = m_pixelSize;
-    font.setPixelSize(size);
-    while (size > kSmallestFieldPixelSize && !Fits(text, font, width))
-        font.setPixelSize(--size);
+    // The largest type that shows the whole text; at one size, the field's own before the narrow one. Where
+    // none does, the narrow type at the smallest size shows the most of it.
+    QFont font = m_font;
     m_overflows = !Fits(text, font, width);
+    for (int size = m_pixelSize; m_overflows && size >= kSmallestFieldPixelSize; --size) {
+        for (QFont candidate : {m_font, NarrowCalculatorFont(size)}) {
+            candidate.setPixelSize(size);
+            font = candidate;
+            m_overflows = !Fits(text, font, width);
+            if (!m_overflows)
+                break;
+        }
+    }
     if (font != m_field->font())
         m_field->setFont(font);
 
-    // Whoever sees less than the whole text at the field's normal size can read it here, above the advice.
-    const bool shortened = size < m_pixelSize || m_overflows;
+    // Whoever sees less than the whole text in the field's own type can read it here, above the advice.
+    const bool shortened = font != m_font || m_overflows;
     QString tip = m_advice;
     if (shortened)
         tip = m_advice.isEmpty() ? text : text + QLatin1Char('\n') + m_advice;

@@ -33,7 +33,7 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     // Created in tab order; positions are absolute, in points.
     StaticText1 = MakeLabel(area, "StaticText1", QStringLiteral("Mean"), {101, 15, 40, 20}, Heading);
     StaticText2 = MakeLabel(area, "StaticText2", QStringLiteral("SEM"), {176, 14, 40, 20}, Heading);
-    StaticText3 = MakeLabel(area, "StaticText3", QStringLiteral("n"), {250, 15, 17, 20}, Heading);
+    StaticText3 = MakeLabel(area, "StaticText3", QStringLiteral("n"), {260, 15, 17, 20}, Heading);
     StaticText4 = MakeLabel(area, "StaticText4", QStringLiteral("X"), {20, 38, 30, 20}, Caption);
     StaticText5 = MakeLabel(area, "StaticText5", QStringLiteral("Y"), {20, 61, 30, 20}, Caption);
     StaticText6 =
@@ -50,13 +50,14 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
         const char *accessibleName;
         const char *refusalName; // how a refused malformed number names the field
     };
+    // An n field holds 3 000 000 000 whole in the narrow type at the smallest size.
     const std::array<EntryLayout, 6> entries = {{
         {"Mean1", {90, 34, 60, 23}, "Mean of X input", "mean of X"},
         {"SEM1", {169, 34, 60, 23}, "SEM of X input", "SEM of X"},
-        {"n1", {239, 36, 40, 23}, "n of X input", "n of X"},
+        {"n1", {239, 36, 50, 23}, "n of X input", "n of X"},
         {"Mean2", {90, 61, 60, 23}, "Mean of Y input", "mean of Y"},
         {"SEM2", {169, 61, 60, 23}, "SEM of Y input", "SEM of Y"},
-        {"n2", {239, 61, 40, 23}, "n of Y input", "n of Y"},
+        {"n2", {239, 61, 50, 23}, "n of Y input", "n of Y"},
     }};
     for (std::size_t k = 0; k < entries.size(); ++k) {
         // The initial texts are real contents, not hints: they read as 0, i.e. not entered.
@@ -71,21 +72,22 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     StaticText10 =
         MakeLabel(area, "StaticText10", QStringLiteral("Decimal places"), {294, 14, 63, 31}, TwoLinePlain);
     // Shows the shared decimal places once the window is shown; creating it changes nothing in the store.
-    PopupMenu1 = MakeDecimalPlacesPopup(area, {294, 49, 40, 20});
-    StaticText10->setBuddy(PopupMenu1);
+    PopupMenu1 = MakeDecimalPlacesPopup(area, {294, 49, 40, 20}, StaticText10);
     setDecimalPlacesPopup(PopupMenu1);
     // Results already calculated keep their decimals, in the fields, the lists and the report.
     PopupMenu1->setToolTip(QStringLiteral("Decimals of the results from the next Calculate on"));
 
     // Result fields stay editable: the user may copy or overwrite a value; the next calculation rewrites it.
-    EditField9 = MakeTextField(area, "EditField9", QStringLiteral("Ratio"), {90, 190, 55, 23}, "X/Y");
-    EditField10 = MakeTextField(area, "EditField10", QStringLiteral("SD"), {157, 190, 55, 23}, "SD of X/Y");
-    EditField11 = MakeTextField(area, "EditField11", QStringLiteral("SEM"), {224, 190, 55, 23}, "SEM of X/Y");
-    EditField12 = MakeTextField(area, "EditField12", QStringLiteral("Product"), {90, 216, 55, 23}, "X*Y");
-    EditField13 = MakeTextField(area, "EditField13", QStringLiteral("SD"), {157, 216, 55, 23}, "SD of X*Y");
-    EditField14 = MakeTextField(area, "EditField14", QStringLiteral("SEM"), {224, 216, 55, 23}, "SEM of X*Y");
+    // Each holds a result to 1e15 whole up to its decimals ("1000000000000000.…") in the narrow type at the
+    // smallest size, which leaves the Calculate button room only to the right of the three columns.
+    EditField9 = MakeTextField(area, "EditField9", QStringLiteral("Ratio"), {52, 190, 84, 23}, "X/Y");
+    EditField10 = MakeTextField(area, "EditField10", QStringLiteral("SD"), {141, 190, 84, 23}, "SD of X/Y");
+    EditField11 = MakeTextField(area, "EditField11", QStringLiteral("SEM"), {230, 190, 84, 23}, "SEM of X/Y");
+    EditField12 = MakeTextField(area, "EditField12", QStringLiteral("Product"), {52, 216, 84, 23}, "X*Y");
+    EditField13 = MakeTextField(area, "EditField13", QStringLiteral("SD"), {141, 216, 84, 23}, "SD of X*Y");
+    EditField14 = MakeTextField(area, "EditField14", QStringLiteral("SEM"), {230, 216, 84, 23}, "SEM of X*Y");
 
-    PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Calculate"), {294, 202, 80, 20});
+    PushButton1 = MakeButton(area, "PushButton1", QStringLiteral("Calculate"), {320, 202, 74, 20});
     PushButton1->setToolTip(QStringLiteral("Calculates X/Y, X*Y, X+Y and X-Y (Return)"));
     setDefaultButton(PushButton1);
 
@@ -93,17 +95,17 @@ RatioStatsWindow::RatioStatsWindow(UserDialogs &dialogs, core::DataStore &store,
     ListBox2 = MakeList(area, "ListBox2", QStringLiteral("Summary of statistics"), {90, 306, 243, 79},
                         kListPixelSize);
 
-    StaticText11 = MakeLabel(area, "StaticText11", QStringLiteral("Result"), {98, 169, 40, 20}, Heading);
-    StaticText12 = MakeLabel(area, "StaticText12", QStringLiteral("SEM"), {235, 169, 40, 20}, Heading);
-    StaticText13 = MakeLabel(area, "StaticText13", QStringLiteral("SD"), {172, 169, 40, 20}, Heading);
+    StaticText11 = MakeLabel(area, "StaticText11", QStringLiteral("Result"), {76, 169, 40, 20}, Heading);
+    StaticText12 = MakeLabel(area, "StaticText12", QStringLiteral("SEM"), {261, 169, 40, 20}, Heading);
+    StaticText13 = MakeLabel(area, "StaticText13", QStringLiteral("SD"), {176, 169, 40, 20}, Heading);
     StaticText14 = MakeLabel(area, "StaticText14", QStringLiteral("X+Y"), {20, 242, 30, 20}, Caption);
-    EditField15 = MakeTextField(area, "EditField15", QStringLiteral("Sum"), {90, 244, 55, 23}, "X+Y");
-    EditField16 = MakeTextField(area, "EditField16", QStringLiteral("SD"), {157, 244, 55, 23}, "SD of X+Y");
-    EditField17 = MakeTextField(area, "EditField17", QStringLiteral("SEM"), {224, 244, 55, 23}, "SEM of X+Y");
+    EditField15 = MakeTextField(area, "EditField15", QStringLiteral("Sum"), {52, 244, 84, 23}, "X+Y");
+    EditField16 = MakeTextField(area, "EditField16", QStringLiteral("SD"), {141, 244, 84, 23}, "SD of X+Y");
+    EditField17 = MakeTextField(area, "EditField17", QStringLiteral("SEM"), {230, 244, 84, 23}, "SEM of X+Y");
     StaticText15 = MakeLabel(area, "StaticText15", QStringLiteral("X-Y"), {20, 269, 30, 20}, Caption);
-    EditField18 = MakeTextField(area, "EditField18", QStringLiteral("Difference"), {89, 271, 55, 23}, "X-Y");
-    EditField19 = MakeTextField(area, "EditField19", QStringLiteral("SD"), {156, 271, 55, 23}, "SD of X-Y");
-    EditField20 = MakeTextField(area, "EditField20", QStringLiteral("SEM"), {223, 271, 55, 23}, "SEM of X-Y");
+    EditField18 = MakeTextField(area, "EditField18", QStringLiteral("Difference"), {51, 271, 84, 23}, "X-Y");
+    EditField19 = MakeTextField(area, "EditField19", QStringLiteral("SD"), {140, 271, 84, 23}, "SD of X-Y");
+    EditField20 = MakeTextField(area, "EditField20", QStringLiteral("SEM"), {229, 271, 84, 23}, "SEM of X-Y");
 
     connect(PushButton1, &QPushButton::clicked, this, &RatioStatsWindow::PushButton1_Action);
     // textActivated: only a choice by the user, never the selection made above.

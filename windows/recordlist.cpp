@@ -1,23 +1,46 @@
 #include "windows/recordlist.h"
 
-#include "windows/recordlistaccessible.h"
+#include "windows/rowlistaccessible.h"
 
 #include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
 // Installed before any window exists, so that no record list ever gets Qt's own table interface first.
-void InstallRecordListAccessible()
+void InstallRowListAccessible()
 {
-    QAccessible::installFactory(&RecordListAccessible::Create);
+    QAccessible::installFactory(&RowListAccessible::Create);
 }
+
+// Shows a row with the spaces that tie a number to what names it made unbreakable, so that a row that
+// takes more than one line breaks only between "12", "306.2855", "± 1.5926" and "n = 1350", or between
+// "X/Y= 2.000", "SD=0.894" and "SEM= 0.211". The row's text itself, which tooltips, screen readers and
+// tests read, keeps its plain spaces.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        QString text = QStyledItemDelegate::displayText(value, locale);
+        const QChar tie(0x00A0);
+        text.replace(QStringLiteral(" = "), QString(tie) + u'=' + tie);
+        text.replace(QStringLiteral("= "), QString(u'=') + tie);
+        text.replace(QStringLiteral("\u00B1 "), QString(QChar(0x00B1)) + tie);
+        return text;
+    }
+};
 
 } // namespace
 
-Q_COREAPP_STARTUP_FUNCTION(InstallRecordListAccessible)
+Q_COREAPP_STARTUP_FUNCTION(InstallRowListAccessible)
 
 RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *parent)
     : QTableWidget(0, 1, parent)
@@ -27,7 +50,8 @@ RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *pare
     horizontalHeader()->setStretchLastSection(true); // the one column is as wide as the list
     verticalHeader()->hide();
     setShowGrid(false);
-    setWordWrap(false); // one line per row, cut with "…" at the right
+    setItemDelegate(new RowDelegate(this));
+    setWordWrap(true); // a long row goes on over more lines; a number wider than the list ends in "…"
     setTextElideMode(Qt::ElideRight);
     setCornerButtonEnabled(false);
     setTabKeyNavigation(false); // Tab moves on to the next control, not from row to row
@@ -37,15 +61,15 @@ RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *pare
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     appendRows({firstRow});
 
-    // Every row as tall as the delegate makes a line of text in this font, the height a list view gives
-    // its rows; fixed, so adding a row measures nothing.
+    // A row of one line as tall as the delegate makes a line of text in this font, the height a list view
+    // gives its rows; the heights are set by fitRowHeights(), never measured by the header.
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const int height = itemDelegate()->sizeHint(option, model()->index(0, 0)).height();
+    m_lineHeight = itemDelegate()->sizeHint(option, model()->index(0, 0)).height();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(height);
-    setRowHeight(0, height);
+    verticalHeader()->setDefaultSectionSize(m_lineHeight);
+    setRowHeight(0, m_lineHeight);
 }
 
 void RecordList::appendRows(const QStringList &texts)
@@ -61,6 +85,7 @@ void RecordList::appendRows(const QStringList &texts)
         row->setToolTip(texts[k]);
         setItem(first + k, 0, row);
     }
+    fitRowHeights(first);
     // The scroll bar learns of the new rows only at the next layout; scrolling needs its new range now.
     updateGeometries();
     scrollToItem(row);
@@ -99,7 +124,36 @@ void RecordList::scrollContentsBy(int dx, int dy)
 void RecordList::updateGeometries()
 {
     QTableWidget::updateGeometries();
+    // The rows' lines depend on the width: measured again once the list has its size, or a new style.
+    if (viewport()->width() != m_fittedToWidth)
+        fitRowHeights(0);
     alignRowsToScrollBar();
+}
+
+void RecordList::fitRowHeights(int first)
+{
+    // The first row is added before the constructor has measured a line; it is fitted once the list has
+    // its size.
+    if (m_lineHeight == 0)
+        return;
+    m_fittedToWidth = viewport()->width();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(0, 0, m_fittedToWidth, m_lineHeight);
+    // The delegate keeps the focus frame's margin plus one pixel free on each side of the text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = m_fittedToWidth - 2 * margin;
+    const auto *delegate = static_cast<const RowDelegate *>(itemDelegate());
+    for (int row = first; row < rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        const QString shown = delegate->displayText(index.data(), locale());
+        // Most rows take one line; only a longer one is laid out as the style will draw it.
+        int height = m_lineHeight;
+        if (option.fontMetrics.horizontalAdvance(shown) > room)
+            height = std::max(m_lineHeight, delegate->sizeHint(option, index).height());
+        if (rowHeight(row) != height)
+            setRowHeight(row, height);
+    }
 }
 
 void RecordList::alignRowsToScrollBar()

@@ -165,16 +165,40 @@ void TestAccessibility::decimalPlacesPopupIsAnnouncedWithItsLabel()
 
     QAccessibleInterface *node = QAccessible::queryAccessibleInterface(popup);
     QVERIFY(node && node->isValid());
-    // Announced as "Decimal places" and "3", not "3" alone. The label beside it is tied to it, which is
-    // where screen readers on Linux take a combo box's label from: there, as in GTK, a combo box's name is
-    // its current row. Elsewhere the name is the accessible name.
+    // Announced as "Decimal places" with the value "3", not as "3" alone: named by the label beside it,
+    // which is also tied to it, and with the chosen row as its value and as its list's selected item.
+    QCOMPARE(node->role(), QAccessible::ComboBox);
+    QCOMPARE(node->text(QAccessible::Name), QStringLiteral("Decimal places"));
     QStringList labels;
     for (const auto &[label, relation] : node->relations(QAccessible::Label))
         labels << label->text(QAccessible::Name);
     QCOMPARE(labels, QStringList{"Decimal places"});
     QCOMPARE(node->text(QAccessible::Value), QString::number(places));
-    const QString name = node->text(QAccessible::Name);
-    QVERIFY2(name == QLatin1String("Decimal places") || name == QString::number(places), qPrintable(name));
+
+    // Its rows are items to choose by key, with no "Toggle" (or other) action to offer.
+    QCOMPARE(node->childCount(), 1);
+    QAccessibleInterface *list = node->child(0);
+    QVERIFY(list && list->isValid());
+    QCOMPARE(list->role(), QAccessible::List);
+    QStringList rows;
+    QStringList selected;
+    for (int k = 0; k < list->childCount(); ++k) {
+        QAccessibleInterface *row = list->child(k);
+        QVERIFY(row && row->isValid());
+        QCOMPARE(row->role(), QAccessible::ListItem);
+        rows << row->text(QAccessible::Name);
+        if (row->state().selected)
+            selected << row->text(QAccessible::Name);
+        const QStringList actions =
+            row->actionInterface() ? row->actionInterface()->actionNames() : QStringList();
+        QVERIFY2(actions.isEmpty(), qPrintable(actions.join(QStringLiteral(", "))));
+        QCOMPARE(list->indexOfChild(row), k);
+    }
+    QCOMPARE(rows, (QStringList{"0", "1", "2", "3", "4"}));
+    QCOMPARE(selected, QStringList{QString::number(places)});
+    // The actions that open the list stay the combo box's own.
+    QVERIFY(node->actionInterface());
+    QVERIFY(node->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 void TestAccessibility::calculatorsHaveNoTablesOrHiddenParts_data()

@@ -5,6 +5,7 @@
 #include "reports/reportfixture.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -27,7 +28,19 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;
     QString defaultButton;
+    QStringList focused; // what the box's accessible tree reports as focused: "role name" each
 };
+
+// Every node of the accessible tree below `node` that reports the focus.
+void CollectFocused(QAccessibleInterface *node, QStringList &focused)
+{
+    if (!node || !node->isValid())
+        return;
+    if (node->state().focused)
+        focused << QStringLiteral("%1 %2").arg(int(node->role())).arg(node->text(QAccessible::Name));
+    for (int k = 0; k < node->childCount(); ++k)
+        CollectFocused(node->child(k), focused);
+}
 
 QString Caption(const QAbstractButton *button)
 {
@@ -49,6 +62,7 @@ void AnswerNextBox(const QString &caption, SeenBox &seen)
         for (QAbstractButton *b : box->buttons())
             seen.buttons << Caption(b);
         seen.defaultButton = box->defaultButton() ? Caption(box->defaultButton()) : QString();
+        CollectFocused(QAccessible::queryAccessibleInterface(box), seen.focused);
         for (QAbstractButton *b : box->buttons()) {
             if (Caption(b) == caption) {
                 b->click();
@@ -90,6 +104,8 @@ class TestQtDialogs : public QObject
 
 private slots:
     void messageBox();
+    void oneFocusedObjectInEachBox_data();
+    void oneFocusedObjectInEachBox();
     void quitQuestion_data();
     void quitQuestion();
     void customPageSizeThroughQtDialogs_data();
@@ -104,6 +120,41 @@ void TestQtDialogs::messageBox()
     dialogs.showMessage(QStringLiteral("Data not all entered!"));
     QCOMPARE(seen.text, QStringLiteral("Data not all entered!"));
     QCOMPARE(seen.buttons.size(), 1);
+}
+
+void TestQtDialogs::oneFocusedObjectInEachBox_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("focused"); // the one button a screen reader is told has the focus
+    QTest::newRow("message") << "message"
+                             << "OK";
+    QTest::newRow("quit question") << "quit"
+                                   << "Save";
+    QTest::newRow("table question") << "table"
+                                    << "Enter";
+}
+
+// A screen reader follows the one object with the focus. Qt's message box makes its default button the
+// focus proxy of the row of buttons, and the row must not report the focus as well.
+void TestQtDialogs::oneFocusedObjectInEachBox()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, focused);
+    QWidget window; // the boxes open over the active window, as over a calculator
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QtDialogs dialogs;
+    SeenBox seen;
+    AnswerNextBox(focused, seen);
+    if (kind == QLatin1String("message"))
+        dialogs.showMessage(QStringLiteral("Data not all entered!"));
+    else if (kind == QLatin1String("quit"))
+        dialogs.askToSaveBeforeQuit(QString());
+    else
+        dialogs.confirmTable(QStringLiteral("Enter 2 rows?"), QStringLiteral("Enter"));
+    QCOMPARE(seen.focused, QStringList{QStringLiteral("%1 %2").arg(int(QAccessible::Button)).arg(focused)});
 }
 
 void TestQtDialogs::quitQuestion_data()

@@ -1,11 +1,13 @@
 // What a user sees of both calculators, measured rather than read from the controls' texts: every number
 // set in a field shows its start (whole, or cut after a whole character and marked "…"), ordinary numbers
-// and realistic list rows are shown whole, the text keeps its contrast on a light and on a dark desktop, and
-// the windows, their pop-ups and menus keep one style whatever the desktop's, while dialogs follow the
-// desktop. scripts/realdisplay-look also runs this program on a real X display under several desktops'
-// styles and colour schemes.
+// and realistic list rows are shown whole, the largest n, N and results (3000000000, 1e15 at 4 decimals)
+// keep every digit before the point in fields and in list rows, which go on over more lines, the text keeps
+// its contrast on a light and on a dark desktop, and the windows, their pop-ups and menus keep one style
+// whatever the desktop's, while dialogs follow the desktop. scripts/realdisplay-look also runs this program
+// on a real X display under several desktops' styles and colour schemes.
 #include "common/calculators.h"
 #include "common/contrast.h"
+#include "common/drawntext.h"
 #include "common/scripteddialogs.h"
 #include "common/widgettext.h"
 #include "core/store.h"
@@ -33,6 +35,7 @@
 #include <QStyleOptionComboBox>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -60,6 +63,26 @@ QImage PlainFieldPicture(const QLineEdit *field, const QString &text)
     plain.setReadOnly(field->isReadOnly());
     plain.setCursorPosition(0);
     return plain.grab().toImage();
+}
+
+// The width the text takes in the field's present type, rounded up to whole pixels as the field needs them.
+int TextWidthIn(const QLineEdit *field, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(field->font()).horizontalAdvance(text)));
+}
+
+// How much of the text the field shows, drawn as the user sees it once the field has been left: the whole
+// text (text.size()), its first `k` characters followed by "…" (k), or neither (-1).
+qsizetype ShownCharacters(QLineEdit *field, const QString &text)
+{
+    field->clearFocus();
+    const QImage shown = field->grab().toImage();
+    if (shown == PlainFieldPicture(field, text))
+        return text.size();
+    qsizetype whole = text.size() - 1;
+    while (whole >= 0 && shown != PlainFieldPicture(field, text.left(whole) + kMark))
+        --whole;
+    return whole;
 }
 
 // Where the field shows its cursor, after the last paint scrolled the text to it.
@@ -138,10 +161,14 @@ private slots:
     void repeatedResultsShowTheirStart();
     void ordinaryNumbersShowWhole_data();
     void ordinaryNumbersShowWhole();
+    void largestValuesShowTheirWholePart_data();
+    void largestValuesShowTheirWholePart();
     void decimalPlacesShowsItsValue_data();
     void decimalPlacesShowsItsValue();
     void realisticRowsFitTheirLists_data();
     void realisticRowsFitTheirLists();
+    void longRowsShowEveryNumberWhole_data();
+    void longRowsShowEveryNumberWhole();
     void listScrolledToItsEndStartsWithAWholeRow();
     void textKeepsItsContrast_data();
     void textKeepsItsContrast();
@@ -224,21 +251,18 @@ void TestCalculatorLook::fieldsShowTheirStart()
 
         const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
         const int room = field->contentsRect().width() - 2 * frame - 2 * 2 - 1;
-        const bool fits = field->fontMetrics().horizontalAdvance(text) <= room;
+        const bool fits = TextWidthIn(field, text) <= room;
 
         // Drawn without the cursor, as the field looks once the user has moved on.
-        field->clearFocus();
-        const QImage shown = field->grab().toImage();
+        const qsizetype whole = ShownCharacters(field, text);
         if (fits) {
-            QVERIFY2(shown == PlainFieldPicture(field, text), qPrintable(name + ": not shown whole"));
+            QVERIFY2(whole == text.size(), qPrintable(name + ": not shown whole"));
             continue;
         }
         // Cut after a whole character and followed by the mark, with no room for the next character.
-        qsizetype whole = text.size() - 1;
-        while (whole >= 0 && shown != PlainFieldPicture(field, text.left(whole) + kMark))
-            --whole;
-        QVERIFY2(whole >= 0, qPrintable(name + ": not shown as whole characters and \u2026"));
-        QVERIFY2(field->fontMetrics().horizontalAdvance(text.left(whole + 1) + kMark) > room,
+        QVERIFY2(whole >= 0 && whole < text.size(),
+                 qPrintable(name + ": not shown as whole characters and \u2026"));
+        QVERIFY2(TextWidthIn(field, text.left(whole + 1) + kMark) > room,
                  qPrintable(name + QStringLiteral(": \u2026 after %1 characters").arg(whole)));
         // The whole text can be read in the tooltip, above any advice of the field's own, and is the
         // field's description for screen readers.
@@ -332,6 +356,19 @@ void TestCalculatorLook::ordinaryNumbersShowWhole_data()
     QTest::newRow("SD of X*Y") << "two-variable"
                                << "EditField13"
                                << "1022.913";
+    // Values a user found cut short in the first, narrower fields.
+    QTest::newRow("typed n of 100000") << "combining"
+                                       << "NumberEditField2"
+                                       << "100000";
+    QTest::newRow("combined N of 100000") << "combining"
+                                          << "CombEditField2"
+                                          << "100000";
+    QTest::newRow("ratio of a million") << "two-variable"
+                                        << "EditField9"
+                                        << "1028806.500";
+    QTest::newRow("SD of tens of millions") << "two-variable"
+                                            << "EditField10"
+                                            << "42349182.285";
 }
 
 void TestCalculatorLook::ordinaryNumbersShowWhole()
@@ -358,6 +395,69 @@ void TestCalculatorLook::ordinaryNumbersShowWhole()
     QVERIFY2(width <= FieldFitter::TextWidth(shown),
              qPrintable(QStringLiteral("%1 px for %2 px").arg(width).arg(FieldFitter::TextWidth(shown))));
     QVERIFY(shown->font().pixelSize() >= 9);
+}
+
+void TestCalculatorLook::largestValuesShowTheirWholePart_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("desktopStyle"); // empty: as started
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("text");
+
+    const QString n = QStringLiteral("3000000000");                // the largest N a data set may pool
+    const QString large = QStringLiteral("1000000000000000.0000"); // 1e15 at 4 decimals
+    const QString negative = QStringLiteral("-999999999999999.9999");
+    const QStringList results = {"EditField9",  "EditField10", "EditField11", "EditField12",
+                                 "EditField13", "EditField14", "EditField15", "EditField16",
+                                 "EditField17", "EditField18", "EditField19", "EditField20"};
+    for (const char *style : {"", "Adwaita-Dark"}) {
+        const auto row = [style](const char *what, const char *window, const QStringList &fields,
+                                 const QString &text) {
+            QTest::addRow("%s, %s", what, *style ? style : "as started")
+                << QString::fromLatin1(window) << QString::fromLatin1(style) << fields << text;
+        };
+        row("typed n and combined N of 3e9", "combining", {"NumberEditField2", "CombEditField2"}, n);
+        row("combined mean and SEM of 1e15", "combining", {"CombEditField0", "CombEditField1"}, large);
+        row("negative combined mean", "combining", {"CombEditField0"}, negative);
+        row("n1 and n2 of 3e9", "two-variable", {"NumberEditField2", "NumberEditField5"}, n);
+        row("every result of 1e15", "two-variable", results, large);
+        row("negative results", "two-variable", results, negative);
+    }
+}
+
+void TestCalculatorLook::largestValuesShowTheirWholePart()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, desktopStyle);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, text);
+    if (!desktopStyle.isEmpty()) {
+        QVERIFY2(QStyleFactory::keys().contains(desktopStyle, Qt::CaseInsensitive),
+                 qPrintable(desktopStyle + QStringLiteral(" is not installed (Debian: adwaita-qt6)")));
+        QApplication::setStyle(desktopStyle);
+    }
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+
+    // Decimals may give way, from the right and marked "…"; no digit before the point may.
+    const qsizetype wholePart =
+        text.contains(QLatin1Char('.')) ? text.indexOf(QLatin1Char('.')) : text.size();
+    for (const QString &name : fields) {
+        QLineEdit *field = FieldNamed(w.get(), name);
+        QVERIFY2(field, qPrintable(name));
+        SetFieldText(field, text);
+        field->grab();
+        const qsizetype shown = ShownCharacters(field, text);
+        QVERIFY2(shown >= wholePart,
+                 qPrintable(QStringLiteral("%1 shows \"%2\" of \"%3\" (%4 px of room, %5 at %6 px)")
+                                .arg(name, shown < 0 ? QStringLiteral("?") : text.left(shown) + kMark, text)
+                                .arg(FieldFitter::TextWidth(field))
+                                .arg(QFontInfo(field->font()).family())
+                                .arg(field->font().pixelSize())));
+        QVERIFY(field->font().pixelSize() >= kSmallestFieldPixelSize);
+        if (shown < text.size())
+            QCOMPARE(field->toolTip().section(QLatin1Char('\n'), 0, 0), text);
+    }
 }
 
 void TestCalculatorLook::decimalPlacesShowsItsValue_data()
@@ -423,9 +523,9 @@ void TestCalculatorLook::realisticRowsFitTheirLists_data()
     QTest::newRow("two-variable data line") << "two-variable"
                                             << "ListBox1"
                                             << "12 X1= 10.5±1.25 (10) : X2= 5.75±0.5 (12)" << true;
-    QTest::newRow("too long: cut with a mark") << "combining"
-                                               << "ListBox1"
-                                               << "7   123456.789 ± 9876.54321     n = 123456" << false;
+    QTest::newRow("too long: on two lines") << "combining"
+                                            << "ListBox1"
+                                            << "7   1234567.789 ± 98765.54321     n = 1234567" << false;
 }
 
 void TestCalculatorLook::realisticRowsFitTheirLists()
@@ -449,11 +549,85 @@ void TestCalculatorLook::realisticRowsFitTheirLists()
     const int room = shown.width() - 2 * margin;
     const int needed = box->fontMetrics().horizontalAdvance(row);
     QVERIFY2((needed <= room) == whole, qPrintable(QStringLiteral("%1 px for %2 px").arg(needed).arg(room)));
-    if (!whole) {
-        // Cut visibly, and readable whole in the tooltip.
-        QCOMPARE(box->textElideMode(), Qt::ElideRight);
-        QCOMPARE(item->toolTip(), row);
+    // A row that fits takes one line, as tall as the heading row; a longer one takes more.
+    QCOMPARE(shown.height() == box->rowHeight(0), whole);
+    QCOMPARE(item->toolTip(), row);
+}
+
+void TestCalculatorLook::longRowsShowEveryNumberWhole_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("desktopStyle"); // empty: as started
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("row");
+
+    for (const char *style : {"", "Adwaita-Dark"}) {
+        const auto row = [style](const char *what, const char *window, const char *list, const char *text) {
+            QTest::addRow("%s, %s", what, *style ? style : "as started")
+                << QString::fromLatin1(window) << QString::fromLatin1(style) << QString::fromLatin1(list)
+                << QString::fromUtf8(text);
+        };
+        row("entered data", "combining", "ListBox1",
+            "100   1000000000000000.0000 ± 1000000000000000.0000     n = 3000000000");
+        row("combined values", "combining", "ListBox2",
+            "100   1000000000000000.0000 ± 1000000000000000.0000  n = 3000000000");
+        row("negative combined mean", "combining", "ListBox2",
+            "100   -999999999999999.9999 ± 999999999999999.9999  n = 3000000000");
+        row("two-variable result", "two-variable", "ListBox2",
+            "X*Y= 1000000000000000.0000 SD=1000000000000000.0000 SEM= 1000000000000000.0000");
+        row("two-variable difference", "two-variable", "ListBox2",
+            "X-Y= -999999999999999.9999 SD=999999999999999.9999 SEM= 999999999999999.9999");
+        row("two-variable data line", "two-variable", "ListBox1",
+            "100 X1= 123456789.123±98765.4321 (3000000000) : X2= 0.000123±0.0000456 (3000000000)");
     }
+}
+
+void TestCalculatorLook::longRowsShowEveryNumberWhole()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, desktopStyle);
+    QFETCH(QString, list);
+    QFETCH(QString, row);
+    if (!desktopStyle.isEmpty()) {
+        QVERIFY2(QStyleFactory::keys().contains(desktopStyle, Qt::CaseInsensitive),
+                 qPrintable(desktopStyle + QStringLiteral(" is not installed (Debian: adwaita-qt6)")));
+        QApplication::setStyle(desktopStyle);
+    }
+    const auto w = MakeWindow(window, m_dialogs, *m_store);
+    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    auto *box = w->findChild<RecordList *>(list);
+    QVERIFY(box);
+    box->appendRows({row});
+    QCoreApplication::processEvents();
+
+    // What the list draws of its new row, which is scrolled into view: the runs of text inside the row.
+    const QRect shown = box->visualItemRect(box->item(box->rowCount() - 1, 0))
+                            .translated(box->viewport()->geometry().topLeft());
+    QStringList words;
+    int lines = 0;
+    for (const DrawnText &run : DrawnTexts(box)) {
+        if (!shown.contains(run.rect.center().toPoint()))
+            continue;
+        ++lines;
+        const QString where = QStringLiteral("\"%1\" at %2..%3 in %4..%5")
+                                  .arg(run.text)
+                                  .arg(run.rect.left())
+                                  .arg(run.rect.right())
+                                  .arg(run.clip.left())
+                                  .arg(run.clip.right());
+        // Each line shown whole: inside the row, not cut by the list's edge, and with no mark of a cut.
+        QVERIFY2(!run.text.contains(kMark), qPrintable(where));
+        QVERIFY2(run.rect.right() <= run.clip.right() + 0.5, qPrintable(where));
+        QVERIFY2(run.rect.top() >= shown.top() - 0.5 && run.rect.bottom() <= shown.bottom() + 1.5,
+                 qPrintable(where));
+        words += QString(run.text)
+                     .replace(QChar(0x00A0), QLatin1Char(' '))
+                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    // Every number of the row, each on one line, and nothing else.
+    QCOMPARE(words, row.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+    QVERIFY2(lines > 1, qPrintable(QString::number(lines)));
+    QCOMPARE(box->item(box->rowCount() - 1, 0)->toolTip(), row);
 }
 
 void TestCalculatorLook::listScrolledToItsEndStartsWithAWholeRow()

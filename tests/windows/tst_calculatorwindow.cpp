@@ -205,8 +205,9 @@ void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips_data()
     QTest::addColumn<bool>("scrolled");        // the entered-data list holds more rows than it shows
 
     QTest::newRow("combining: more entries than the list shows, then Store")
-        << "combining" << QStringList{"123456.789", "9876.54321", "123456"} << 7 << true
-        << QStringList{"7   123456.789 ± 9876.54321     n = 123456", "1   123456.789 ± 3732.969  n = 864192"}
+        << "combining" << QStringList{"1234567.789", "98765.54321", "1234567"} << 7 << true
+        << QStringList{"7   1234567.789 ± 98765.54321     n = 1234567",
+                       "1   1234567.789 ± 37329.854  n = 8641969"}
         << true;
     QTest::newRow("two-variable: three calculations")
         << "two-variable" << QStringList{"123456.789", "9876.54321", "123456", "0.5", "0.25", "4"} << 3
@@ -242,7 +243,7 @@ void TestCalculatorWindow::longRowsKeepTheirFullTextInTooltips()
         longest = qMax(longest, lists[k]->fontMetrics().horizontalAdvance(longRows[k]));
     }
     for (RecordList *list : lists) {
-        // The lists keep their width and get no horizontal scroll bar, so these rows are cut short.
+        // The lists keep their width and get no horizontal scroll bar: these rows go on over more lines.
         QVERIFY2(longest > list->viewport()->width(), qPrintable(list->objectName()));
         QCOMPARE(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         // Every row, the first one included, can be read whole in its tooltip.
