@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -98,15 +99,30 @@ public:
     void row(const tables::TableRow &row) override
     {
         ++m_rows;
-        if (!m_combining && m_rows > kMostTwoVariableRows)
-            refuse(row.line, 0, {},
-                   QStringLiteral("would be calculation %1. A table for this calculator holds at most %2 "
-                                  "rows; tarvane two-variable reads longer ones on the command line")
-                       .arg(m_rows)
-                       .arg(kMostTwoVariableRows));
+        if (m_overfullEnded)
+            refuseOverfull(false);
         if (m_storedLast) {
             ++m_datasets;
+            m_datasetRows = 0;
             m_storedLast = false;
+        }
+        ++m_datasetRows;
+        // A data set of the table longer than a data set can hold: its rows are counted to its end, up to
+        // what both windows could ever hold, so that the message can say how long it is; nothing of it is
+        // planned.
+        if (m_overfull) {
+            if (m_datasetRows > kMostRowsCounted)
+                refuseOverfull(m_datasets == 1);
+            return;
+        }
+        if (!m_combining && m_rows > kMostTwoVariableRows) {
+            m_plan.refusal =
+                QStringLiteral("%1 has more than %2 rows; the two-variable calculator takes at most %2 rows "
+                               "from one table. Split it, or compute it with tarvane two-variable.")
+                    .arg(m_source.isEmpty() ? QStringLiteral("The table")
+                                            : QStringLiteral("\u201C%1\u201D").arg(m_source))
+                    .arg(kMostTwoVariableRows);
+            throw Refused{};
         }
         for (std::size_t k = 0; k < m_width; ++k) {
             if (row.values[k] == 0.0)
@@ -120,6 +136,16 @@ public:
         if (m_combining) {
             const std::int64_t n = core::TruncateToInteger(row.values[2]);
             const core::EntryCheck check = core::CheckEntry(*m_copy, n);
+            if (check == core::EntryCheck::DatasetFull) {
+                // Pressing Store first helps only when the table's own data set fits; which it is, the
+                // data set's end tells.
+                m_overfull = Refusal(m_source, Where(row.line, 0, {}),
+                                     QStringLiteral("would be entry %1 of data set %2. %3")
+                                         .arg(m_copy->gcDataCounter)
+                                         .arg(m_copy->gcDataSetNumber)
+                                         .arg(EntryRefusalText(check)));
+                return;
+            }
             if (check != core::EntryCheck::Accepted)
                 refuse(row.line, 0, {},
                        QStringLiteral("would be entry %1 of data set %2. %3")
@@ -139,6 +165,17 @@ public:
 
     void datasetEnd(tables::DatasetEnd why) override
     {
+        if (m_overfull) {
+            if (m_datasetRows <= core::kMaxIndex) {
+                m_plan.refusal = *m_overfull; // the entries typed before it fill the data set
+                throw Refused{};
+            }
+            if (why == tables::DatasetEnd::EndOfText)
+                refuseOverfull(m_datasets == 1);
+            // Whether this data set was the whole table, the next row tells.
+            m_overfullEnded = true;
+            return;
+        }
         // An empty line or a new label stores the dataset, as Store does; the end of the table leaves it
         // open, as typed entries are.
         if (why != tables::DatasetEnd::EndOfText && m_combining && m_copy->gcDataCounter > 1) {
@@ -152,6 +189,26 @@ public:
     int datasets() const { return m_datasets; }
 
 private:
+    static constexpr int kMostRowsCounted = int(core::kMaxIndex * core::kMaxIndex);
+
+    // A data set of the table has more rows than a data set holds; `whole`: it is all of the table.
+    [[noreturn]] void refuseOverfull(bool whole)
+    {
+        QString table = whole ? QStringLiteral("The table") : QStringLiteral("the table");
+        if (!m_source.isEmpty())
+            table = QStringLiteral("\u201C%1\u201D").arg(m_source);
+        const QString rows = m_datasetRows > kMostRowsCounted
+                                 ? QStringLiteral("more than %1 rows").arg(kMostRowsCounted)
+                                 : QStringLiteral("%1 rows").arg(m_datasetRows);
+        m_plan.refusal =
+            (whole ? QStringLiteral("%1 has %2").arg(table, rows)
+                   : QStringLiteral("Data set %1 of %2 has %3").arg(m_datasets).arg(table, rows)) +
+            QStringLiteral("; a data set holds at most %1 entries. Split it into data sets (an "
+                           "empty line or a group column), or combine it with tarvane combine.")
+                .arg(core::kMaxIndex);
+        throw Refused{};
+    }
+
     [[noreturn]] void refuse(std::int64_t line, std::size_t field, const QString &text, const QString &what)
     {
         m_plan.refusal = Refusal(m_source, Where(line, field, text), what);
@@ -183,7 +240,10 @@ private:
     TablePlan &m_plan;
     int m_rows = 0;
     int m_datasets = 1;
+    int m_datasetRows = 0; // rows of the table in the data set being entered
     bool m_storedLast = false;
+    std::optional<QString> m_overfull; // a data set is full; the refusal if the table's part of it fits
+    bool m_overfullEnded = false;      // ... and its rows, more than a data set holds, have ended
 };
 
 } // namespace

@@ -179,8 +179,8 @@ void TestAppQuit::quitWhileReading_data()
     QTest::newRow("Cancel: the table read to its end")
         << SaveChoice::Cancel << false
         << QStringList{
-               "The pasted table cannot be entered: line 200 would be entry 101 of data set 2. This data set "
-               "already holds 100 entries. Press Store before entering more."};
+               "The table has more than 10000 rows; a data set holds at most 100 entries. Split it into data "
+               "sets (an empty line or a group column), or combine it with tarvane combine."};
 }
 
 void TestAppQuit::quitWhileReading()

@@ -193,9 +193,11 @@ QByteArray ManyRows(qint64 size, char separator)
 }
 
 // AlternatingLabels() refused, in a window with no entries yet.
+// A's rows come first, more than a data set holds: counted up to what both windows could ever hold.
 const QString kAlternatingRefused =
-    "line 202 would be entry 101 of data set 1. This data set already holds 100 "
-    "entries. Press Store before entering more.";
+    "has more than 10000 rows; a data set holds at most 100 entries. Split it "
+    "into data sets (an empty line or a group column), or combine it with "
+    "tarvane combine.";
 
 // 16 MiB of two-variable rows whose numbers leave the decimal mark open to the end, so that all of them are
 // held and read before the table is refused.
@@ -353,11 +355,33 @@ void TestTablePaste::paste_data()
     QString hundredOne;
     for (int k = 0; k < 101; ++k)
         hundredOne += "10\t1\t4\n";
+    // A data set of the table longer than a data set holds: Store cannot help; the message says how long it
+    // is and what does.
     QTest::newRow("101 entries for one data set: refused whole")
         << "combining" << nothing << hundredOne << false << none
-        << "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This data set "
-           "already "
-           "holds 100 entries. Press Store before entering more."
+        << "The table has 101 rows; a data set holds at most 100 entries. Split it into data sets (an empty "
+           "line or a group column), or combine it with tarvane combine."
+        << nothing;
+    QTest::newRow("101 entries in the table's second data set")
+        << "combining" << nothing << "10\t1\t4\n\n" + hundredOne << false << none
+        << "Data set 2 of the table has 101 rows; a data set holds at most 100 entries. Split it into data "
+           "sets (an empty line or a group column), or combine it with tarvane combine."
+        << nothing;
+    QTest::newRow("101 entries, then another data set")
+        << "combining" << nothing << hundredOne + "\n10\t1\t4\n"
+        << false << none
+        << "Data set 1 of the table has 101 rows; a data set holds at most 100 entries. Split it into data "
+           "sets (an empty line or a group column), or combine it with tarvane combine."
+        << nothing;
+    // The table's rows fit a data set, but the entries typed before them fill it: Store first helps.
+    Rows_ sixty(60, QStringList{"10", "1", "4"});
+    QString fifty;
+    for (int k = 0; k < 50; ++k)
+        fifty += "10\t1\t4\n";
+    QTest::newRow("a data set filled by typed entries and the table")
+        << "combining" << sixty << fifty << false << none
+        << "The pasted table cannot be entered: line 41 would be entry 101 of data set 1. This data set "
+           "already holds 100 entries. Press Store before entering more."
         << nothing;
     QString hundredOneSets;
     for (int k = 0; k < 101; ++k)
@@ -398,8 +422,9 @@ void TestTablePaste::paste_data()
         << "Calculate 10000 rows?" << none << nothing;
     QTest::newRow("two-variable: 10001 rows, refused at the last")
         << "two-variable" << nothing << QString::fromLatin1(TwoVariableRows(10001)) << false << none
-        << "The pasted table cannot be entered: line 10001 would be calculation 10001. A table for this "
-           "calculator holds at most 10000 rows; tarvane two-variable reads longer ones on the command line."
+        << "The table has more than 10000 rows; the two-variable calculator takes at most 10000 rows from "
+           "one "
+           "table. Split it, or compute it with tarvane two-variable."
         << nothing;
     QTest::newRow("two-variable: a zero, refused whole")
         << "two-variable" << nothing << "10\t1\t4\t5\t0.5\t4\n12.5\t1.2\t6\t0\t0.3\t8\n"
@@ -520,13 +545,12 @@ void TestTablePaste::droppedFiles_data()
     QTest::newRow("a link to a device: refused unread")
         << "x.csv" << QByteArray() << "link to /dev/zero" << false << none << notAFile;
 
-    // Read whole at the limit, but only up to the first row the window refuses.
-    QTest::newRow("2.4 million rows in 16 MiB: refused at line 101")
+    // Read at the limit, but a data set too long for the window only until 10000 of its rows are counted.
+    QTest::newRow("2.4 million rows in 16 MiB: counted to 10000, then refused")
         << "big.csv" << ManyRows(kSixteenMiB, ',') << file << false << none
         << "\u201C"
-           "big.csv\u201D cannot be entered: line 101 would be entry 101 of data set 1. This data set "
-           "already "
-           "holds 100 entries. Press Store before entering more.";
+           "big.csv\u201D has more than 10000 rows; a data set holds at most 100 entries. Split it into data "
+           "sets (an empty line or a group column), or combine it with tarvane combine.";
     QTest::newRow("16 MiB and a byte: refused unread")
         << "big.csv" << ManyRows(kSixteenMiB + 1, ',') << file << false << none
         << "\u201C"
@@ -598,20 +622,22 @@ void TestTablePaste::largePastes_data()
     QTest::addColumn<QByteArray>("table");
     QTest::addColumn<QString>("message");
 
-    // The rows would be refused at line 101, or at line 10001 in the two-variable calculator; a paste over
-    // the limit is refused before it is read at all.
-    const QString line101 =
-        "The pasted table cannot be entered: line 101 would be entry 101 of data set 1. This "
-        "data set already holds 100 entries. Press Store before entering more.";
-    QTest::newRow("16 MiB: read") << "combining" << ManyRows(kSixteenMiB, '\t') << line101;
+    // The rows would be refused once 10000 are counted, or at line 10001 in the two-variable calculator; a
+    // paste over the limit is refused before it is read at all.
+    const QString tooLong =
+        "The table has more than 10000 rows; a data set holds at most 100 entries. Split it "
+        "into data sets (an empty line or a group column), or combine it with tarvane "
+        "combine.";
+    QTest::newRow("16 MiB: read") << "combining" << ManyRows(kSixteenMiB, '\t') << tooLong;
     QTest::newRow("16 MiB and a byte: refused unread")
         << "combining" << ManyRows(kSixteenMiB + 1, '\t')
         << "The pasted table is too large for a calculator window; tarvane combine reads it on the command "
            "line.";
     QTest::newRow("two-variable: 1.29 million rows, read to the first past 10000")
         << "two-variable" << TwoVariableRows(kSixteenMiB / 13)
-        << "The pasted table cannot be entered: line 10001 would be calculation 10001. A table for this "
-           "calculator holds at most 10000 rows; tarvane two-variable reads longer ones on the command line.";
+        << "The table has more than 10000 rows; the two-variable calculator takes at most 10000 rows from "
+           "one "
+           "table. Split it, or compute it with tarvane two-variable.";
     QTest::newRow("two-variable: refused unread")
         << "two-variable" << ManyRows(kSixteenMiB + 1, '\t')
         << "The pasted table is too large for a calculator window; tarvane two-variable reads it on the "
@@ -655,11 +681,9 @@ void TestTablePaste::answersWhileReading_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("16 MiB, labels alternating, pasted")
-        << "combining" << AlternatingLabels() << false
-        << "The pasted table cannot be entered: " + kAlternatingRefused;
+        << "combining" << AlternatingLabels() << false << "The table " + kAlternatingRefused;
     QTest::newRow("16 MiB, labels alternating, dropped")
-        << "combining" << AlternatingLabels() << true
-        << "\u201Cbig.csv\u201D cannot be entered: " + kAlternatingRefused;
+        << "combining" << AlternatingLabels() << true << "\u201Cbig.csv\u201D " + kAlternatingRefused;
     QTest::newRow("two-variable, 16 MiB held for the decimal mark, pasted")
         << "two-variable" << UndecidedMark() << false << kUndecidedRefused;
 }
@@ -721,10 +745,8 @@ void TestTablePaste::actionsWhileReading_data()
     QTest::addColumn<QString>("action"); // "paste", "drop", "Return" or a button's object name
     QTest::addColumn<QString>("message");
 
-    // One entry is typed first: A's 100th row would be the 101st entry.
-    const QString alternating =
-        "The pasted table cannot be entered: line 200 would be entry 101 of data set 1. "
-        "This data set already holds 100 entries. Press Store before entering more.";
+    // One entry is typed first; A's rows are more than a data set holds.
+    const QString alternating = "The table " + kAlternatingRefused;
     QTest::newRow("a second paste") << "combining" << AlternatingLabels() << "paste" << alternating;
     QTest::newRow("a drop") << "combining" << AlternatingLabels() << "drop" << alternating;
     QTest::newRow("Return (Enter)") << "combining" << AlternatingLabels() << "Return" << alternating;
