@@ -961,12 +961,14 @@ private:
 TableFacts ReadTable(TextLines &lines, const ReadOptions &options, RowSink &sink)
 {
     PeekedLines peeked(lines); // a report Tarvane saved is read back as one, anything else as a table
+    TableFacts report;
+    report.savedReport = true;
     if (options.cancel != nullptr) {
         CancellableSink checked(*options.cancel, sink);
         if (ReadSavedReport(peeked, options.layout, checked))
-            return {};
+            return report;
     } else if (ReadSavedReport(peeked, options.layout, sink)) {
-        return {};
+        return report;
     }
     return Reader(lines, peeked.ahead(), options, sink).run();
 }

@@ -178,6 +178,7 @@ struct TableFacts
     // decimal comma, skipped or ignored columns): "mean \"Mean (mM)\", SEM from SD \"SD\", n \"n\", 3 data
     // sets by \"dose\", decimal comma". Empty when the columns were plainly mean, SEM, n in order.
     std::string reading;
+    bool savedReport = false; // the text was a report Tarvane saved, read back as its entries or rows
 };
 
 // Reads every line of `lines` and hands its rows to `sink`. Throws ReadError, or ReadCancelled.

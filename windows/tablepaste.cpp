@@ -322,10 +322,13 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     options.cancel = cancel;
     Planner planner(target, store, source, plan);
     QString reading; // how the table was read, when anything was inferred
+    bool report = false;
     try {
         tables::MemorySource input(std::string_view(bytes.constData(), std::size_t(bytes.size())));
         tables::TextLines lines(input);
-        reading = QString::fromStdString(tables::ReadTable(lines, options, planner).reading);
+        const tables::TableFacts facts = tables::ReadTable(lines, options, planner);
+        reading = QString::fromStdString(facts.reading);
+        report = facts.savedReport;
     } catch (const tables::ReadError &error) {
         plan.steps.clear();
         plan.refusal =
@@ -342,6 +345,29 @@ TablePlan PlanTable(const QByteArray &bytes, TableTarget target, const core::Dat
     const int rows = planner.rows();
     if (rows == 0) {
         plan.refusal = Refusal(source, {}, QStringLiteral("it holds no rows of numbers"));
+        return plan;
+    }
+    if (report) {
+        // A saved report's data sets go back whole, each stored as it was: not into an open one.
+        if (combining && store.gcDataCounter > 1) {
+            plan.steps.clear();
+            plan.refusal =
+                QStringLiteral("The report's data sets would join data set %1, which holds entries "
+                               "that have not been stored. Press Store first, then paste or drop "
+                               "the report again.")
+                    .arg(store.gcDataSetNumber);
+            return plan;
+        }
+        const auto count = [](int k, const QString &one, const QString &many) {
+            return k == 1 ? QStringLiteral("1 ") + one : QStringLiteral("%1 ").arg(k) + many;
+        };
+        plan.question =
+            combining
+                ? QStringLiteral("Enter %1 (%2) from the report?")
+                      .arg(count(planner.datasets(), QStringLiteral("data set"), QStringLiteral("data sets")),
+                           count(rows, QStringLiteral("entry"), QStringLiteral("entries")))
+                : QStringLiteral("Calculate %1 from the report?")
+                      .arg(count(rows, QStringLiteral("row"), QStringLiteral("rows")));
         return plan;
     }
     if (!combining)

@@ -240,6 +240,8 @@ private slots:
     void init();
     void paste_data();
     void paste();
+    void savedReportComesBack_data();
+    void savedReportComesBack();
     void oneNumberPastesIntoTheField();
     void contextMenuPasteTakesTables();
     void droppedFiles_data();
@@ -467,6 +469,66 @@ void TestTablePaste::paste()
     QCOMPARE(reference.dialogs.messages, QStringList());
     QCOMPARE(FirstStoreDifference(*pasted.store, *reference.store), QString());
     QCOMPARE(pasted.shown(), reference.shown());
+}
+
+// A report saved from a calculator, pasted into a fresh one: one question, and the window then holds what
+// the saved one held, down to its report; into a data set that holds entries, refused.
+void TestTablePaste::savedReportComesBack_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<Rows_>("typed");  // into the window whose report is saved
+    QTest::addColumn<Rows_>("before"); // typed into the window the report is pasted into
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("message");
+
+    const Rows_ nothing;
+    const Rows_ threeSets = {
+        {"10", "1", "10"}, {"12", "2", "10"},     {"store"},         {"5.5", "0.25", "8"},
+        {"store"},         {"7.125", "0.5", "3"}, {"7", "1.5", "4"}, {"6.75", "0.75", "5"},
+        {"store"}};
+    QTest::newRow("three data sets") << "combining" << threeSets << nothing
+                                     << "Enter 3 data sets (6 entries) from the report?" << QString();
+    QTest::newRow("one data set of one entry")
+        << "combining" << Rows_{{"10", "1", "10"}, {"store"}} << nothing
+        << "Enter 1 data set (1 entry) from the report?" << QString();
+    QTest::newRow("into a data set that holds entries")
+        << "combining" << threeSets << Rows_{{"3", "1", "4"}} << QString()
+        << "The report's data sets would join data set 1, which holds entries that have not been stored. "
+           "Press Store first, then paste or drop the report again.";
+    QTest::newRow("two calculations")
+        << "two-variable" << Rows_{{"10", "1", "4", "5", "0.5", "4"}, {"12.5", "1.2", "6", "2.5", "0.3", "8"}}
+        << nothing << "Calculate 2 rows from the report?" << QString();
+}
+
+void TestTablePaste::savedReportComesBack()
+{
+    QFETCH(QString, window);
+    QFETCH(Rows_, typed);
+    QFETCH(Rows_, before);
+    QFETCH(QString, question);
+    QFETCH(QString, message);
+
+    Calculator saved(window);
+    saved.type(typed);
+    const reports::ReportText report = reports::TextReport(*saved.store);
+    const QString file = QString::fromStdString(reports::FileHead(report.title) + report.body);
+
+    Calculator pasted(window);
+    pasted.type(before);
+    const auto storeBefore = std::make_unique<core::DataStore>(*pasted.store);
+    if (!question.isEmpty())
+        pasted.dialogs.tableAnswers << true;
+    Paste(pasted.fields()[0], file);
+
+    QCOMPARE(pasted.dialogs.tableQuestions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(pasted.dialogs.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (!message.isEmpty()) {
+        QCOMPARE(FirstStoreDifference(*pasted.store, *storeBefore), QString());
+        return;
+    }
+    const reports::ReportText again = reports::TextReport(*pasted.store);
+    QCOMPARE(QString::fromStdString(again.body), QString::fromStdString(report.body));
+    QCOMPARE(pasted.store->gcDataSetNumber, saved.store->gcDataSetNumber);
 }
 
 // A single number is pasted into the field, under the field's own rules, as before.
