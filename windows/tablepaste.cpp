@@ -10,6 +10,7 @@
 #include "tables/textlines.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -73,7 +74,14 @@ QString Refusal(const QString &source, const QString &where, const QString &what
 {
     const QString subject =
         source.isEmpty() ? QStringLiteral("The pasted table") : QStringLiteral("\u201C%1\u201D").arg(source);
-    QString text = subject + QStringLiteral(" cannot be entered: ") + where + what;
+    // "line 4 would be …" reads on; "line 1: no SEM column …" needs its colon.
+    static const std::array kRunsOn = {QStringLiteral("would "), QStringLiteral("is "),
+                                       QStringLiteral("could "), QStringLiteral("has "),
+                                       QStringLiteral("holds ")};
+    const bool runsOn = std::any_of(kRunsOn.begin(), kRunsOn.end(),
+                                    [&what](const QString &verb) { return what.startsWith(verb); });
+    const QString lead = where.isEmpty() || runsOn ? where : where.trimmed() + QStringLiteral(": ");
+    QString text = subject + QStringLiteral(" cannot be entered: ") + lead + what;
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
     return text;

@@ -400,6 +400,14 @@ void TestTablePaste::paste_data()
            "this "
            "data set would be too large."
         << nothing;
+    // A message that is not a sentence about the line takes a colon after it.
+    QTest::newRow("no SEM column: the line, a colon, the reason")
+        << "combining" << nothing << "mean\tn\n10\t4\n"
+        << false << none
+        << "The pasted table cannot be entered: line 1: no SEM or SD column among the header's names: mean, "
+           "n; "
+           "name a column sem."
+        << nothing;
     QTest::newRow("header or data: advice for a window")
         << "combining" << nothing << "1\t2\t3\n10\t1\t10\n"
         << false << none
