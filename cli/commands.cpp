@@ -315,7 +315,7 @@ private:
         ++m_plot->entries;
         const PlottedSem from = row.x.semFrom == SemSource::Sd   ? PlottedSem::FromSd
                                 : row.x.semFrom == SemSource::Ci ? PlottedSem::FromLimits
-                                                   : PlottedSem::Read;
+                                                                 : PlottedSem::Read;
         m_plottedFromSd = m_plottedFromSd || from == PlottedSem::FromSd;
         m_plottedFromLimits = m_plottedFromLimits || from == PlottedSem::FromLimits;
         if (!m_plot->entriesKept)
@@ -327,8 +327,8 @@ private:
             std::vector<PlottedEntry>().swap(m_plotted);
             return;
         }
-        m_plotted.push_back(
-            {row.label ? std::string(*row.label) : std::string(), row.x.mean.value, row.x.sem.value, n, from});
+        m_plotted.push_back({row.label ? std::string(*row.label) : std::string(), row.x.mean.value,
+                             row.x.sem.value, n, from});
     }
 
     const Options &m_options;
