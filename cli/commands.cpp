@@ -125,8 +125,7 @@ std::string SmallFiguresNote()
            " significant digits; --significant writes all figures that way.";
 }
 
-// Where the SEMs of a data set came from.
-enum class SemSource { Sem, Sd, Ci };
+using tables::SemSource; // where the SEMs of a data set came from
 
 std::string NoData(const Options &options)
 {
@@ -153,17 +152,17 @@ public:
     {
         if (m_sums.empty())
             startDataset(row);
-        const auto whole = static_cast<std::int64_t>(row.values[2]);
+        const auto whole = static_cast<std::int64_t>(row.x.n.value);
         if (m_sums.pooledN() + whole > core::kMaxPooledN)
-            throw row.errorAt(2, "is out of range: the combined N of data set " +
-                                     core::IntegerText(m_dataset + 1) + " would be larger than " +
-                                     core::IntegerText(core::kMaxPooledN));
-        m_sums.add(row.values[0], row.values[1], whole);
-        m_spread.add(row.values[0], row.values[1]);
+            throw row.errorAt(row.x.n, "is out of range: the combined N of data set " +
+                                           core::IntegerText(m_dataset + 1) + " would be larger than " +
+                                           core::IntegerText(core::kMaxPooledN));
+        m_sums.add(row.x.mean.value, row.x.sem.value, whole);
+        m_spread.add(row.x.mean.value, row.x.sem.value);
         ++m_entries;
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
-            reports::AppendEntryLine(m_block, m_entries, row.values[0], row.values[1], whole, m_format);
+            reports::AppendEntryLine(m_block, m_entries, row.x.mean.value, row.x.sem.value, whole, m_format);
             m_sink.text(m_block);
         }
         if (row.label)
@@ -171,9 +170,9 @@ public:
         else
             m_label.clear();
         // An SD of a single observation is not used: its entry adds no spread, n (n - 1) SEM^2 = 0.
-        if (row.semFromSd[0] && whole > 1)
+        if (row.x.semFrom == SemSource::Sd && whole > 1)
             m_from = SemSource::Sd;
-        else if (row.semFromCi[0] && m_from != SemSource::Sd)
+        else if (row.x.semFrom == SemSource::Ci && m_from != SemSource::Sd)
             m_from = SemSource::Ci;
         if (m_plot != nullptr)
             keepForPlot(row, whole);
@@ -314,9 +313,9 @@ private:
     void keepForPlot(const tables::TableRow &row, std::int64_t n)
     {
         ++m_plot->entries;
-        const PlottedSem from = row.semFromSd[0]   ? PlottedSem::FromSd
-                                : row.semFromCi[0] ? PlottedSem::FromLimits
-                                                   : PlottedSem::Read;
+        const PlottedSem from = row.x.semFrom == SemSource::Sd   ? PlottedSem::FromSd
+                                : row.x.semFrom == SemSource::Ci ? PlottedSem::FromLimits
+                                                                 : PlottedSem::Read;
         m_plottedFromSd = m_plottedFromSd || from == PlottedSem::FromSd;
         m_plottedFromLimits = m_plottedFromLimits || from == PlottedSem::FromLimits;
         if (!m_plot->entriesKept)
@@ -328,8 +327,8 @@ private:
             std::vector<PlottedEntry>().swap(m_plotted);
             return;
         }
-        m_plotted.push_back(
-            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], n, from});
+        m_plotted.push_back({row.label ? std::string(*row.label) : std::string(), row.x.mean.value,
+                             row.x.sem.value, n, from});
     }
 
     const Options &m_options;
@@ -423,12 +422,14 @@ public:
 
     void row(const tables::TableRow &row) override
     {
-        for (std::size_t k = 0; k < 6; ++k) {
-            if (row.values[k] == 0.0)
-                throw row.errorAt(k, "is zero; no value of a two-variable row may be zero");
+        for (const tables::Measurement *measured : {&row.x, &row.y}) {
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                if (value->value == 0.0)
+                    throw row.errorAt(*value, "is zero; no value of a two-variable row may be zero");
+            }
         }
-        const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
-                                          row.values[3], row.values[4], row.values[5]};
+        const core::RatioStatsInput input{row.x.mean.value, row.x.sem.value, row.x.n.value,
+                                          row.y.mean.value, row.y.sem.value, row.y.n.value};
         ++m_calculation;
         const core::RatioStatsResult result = core::CalculateRatioStats(input);
         core::TwoVariableBlock block = core::MakeTwoVariableBlock(m_calculation, input, result, m_format);
