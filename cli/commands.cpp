@@ -104,8 +104,7 @@ core::FigureFormat FiguresOf(const Options &options)
     return {FormatOf(options), options.significant};
 }
 
-// Where the SEMs of a data set came from.
-enum class SemSource { Sem, Sd, Ci };
+using tables::SemSource; // where the SEMs of a data set came from
 
 std::string NoData(const Options &options)
 {
@@ -132,23 +131,23 @@ public:
     {
         if (m_sums.empty())
             startDataset(row);
-        const auto whole = static_cast<std::int64_t>(row.values[2]);
+        const auto whole = static_cast<std::int64_t>(row.x.n.value);
         if (m_sums.pooledN() + whole > core::kMaxPooledN)
-            throw row.errorAt(2, "is out of range: the combined N of data set " +
-                                     core::IntegerText(m_dataset + 1) + " would be larger than " +
-                                     core::IntegerText(core::kMaxPooledN));
-        m_sums.add(row.values[0], row.values[1], whole);
+            throw row.errorAt(row.x.n, "is out of range: the combined N of data set " +
+                                           core::IntegerText(m_dataset + 1) + " would be larger than " +
+                                           core::IntegerText(core::kMaxPooledN));
+        m_sums.add(row.x.mean.value, row.x.sem.value, whole);
         ++m_entries;
         if (m_options.format == OutputFormat::Report) {
             m_block.clear();
-            reports::AppendEntryLine(m_block, m_entries, row.values[0], row.values[1], whole, m_format);
+            reports::AppendEntryLine(m_block, m_entries, row.x.mean.value, row.x.sem.value, whole, m_format);
             m_sink.text(m_block);
         }
         if (row.label)
             m_label.assign(*row.label);
         else
             m_label.clear();
-        m_from = row.semFromSd[0] ? SemSource::Sd : row.semFromCi[0] ? SemSource::Ci : SemSource::Sem;
+        m_from = row.x.semFrom;
         if (m_plot != nullptr)
             keepForPlot(row, whole);
     }
@@ -240,7 +239,7 @@ private:
             return;
         }
         m_plotted.push_back(
-            {row.label ? std::string(*row.label) : std::string(), row.values[0], row.values[1], n});
+            {row.label ? std::string(*row.label) : std::string(), row.x.mean.value, row.x.sem.value, n});
     }
 
     const Options &m_options;
@@ -313,12 +312,14 @@ public:
 
     void row(const tables::TableRow &row) override
     {
-        for (std::size_t k = 0; k < 6; ++k) {
-            if (row.values[k] == 0.0)
-                throw row.errorAt(k, "is zero; no value of a two-variable row may be zero");
+        for (const tables::Measurement *measured : {&row.x, &row.y}) {
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                if (value->value == 0.0)
+                    throw row.errorAt(*value, "is zero; no value of a two-variable row may be zero");
+            }
         }
-        const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
-                                          row.values[3], row.values[4], row.values[5]};
+        const core::RatioStatsInput input{row.x.mean.value, row.x.sem.value, row.x.n.value,
+                                          row.y.mean.value, row.y.sem.value, row.y.n.value};
         ++m_calculation;
         const core::RatioStatsResult result = core::CalculateRatioStats(input);
         core::TwoVariableBlock block = core::MakeTwoVariableBlock(m_calculation, input, result, m_format);

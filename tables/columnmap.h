@@ -27,11 +27,15 @@ struct Take
     Part part = Part::Whole;
 };
 
+// The values a row's columns can give, as slots: mean, SEM (or SD), n; of X, then of Y. A row hands them on
+// as TableRow's x and y.
+inline constexpr std::size_t kSlots = 6;
+
 // The columns of one condition: most tables have one; a wide table one for each condition.
 struct ValueSet
 {
     std::string condition;
-    std::array<std::optional<std::size_t>, TableRow::kMaxValues> slots;
+    std::array<std::optional<std::size_t>, kSlots> slots;
     std::array<bool, 2> sd{};
     std::array<bool, 2> ci{};
     std::array<std::optional<std::size_t>, 4> limits; // LimitOf
@@ -44,7 +48,7 @@ struct ValueSet
 // How a column is used.
 enum class Role { Open, Value, Label, Ignored, Unused, RowNumbers };
 
-// The slot of a named value in TableRow::values: mean, SEM (or SD), n; of X, then of Y.
+// The slot of a named value: mean, SEM (or SD), n; of X, then of Y.
 std::optional<std::size_t> SlotOf(const ColumnName &name, Layout layout);
 // Confidence limits, read instead of an SEM: lower, upper; of X, then of Y.
 std::optional<std::size_t> LimitOf(const ColumnName &name, Layout layout);
@@ -56,7 +60,7 @@ std::size_t Width(Layout layout);
 std::string Joined(const std::vector<std::string> &names);
 // "lower", "upper_y" for a limit as LimitOf numbers it.
 std::string LimitName(std::size_t limit, Layout layout);
-// "mean", "sem", "sd", "n_x" … for a slot of TableRow::values.
+// "mean", "sem", "sd", "n_x" … for a slot.
 std::string SlotName(std::size_t slot, Layout layout, bool sd);
 
 class ColumnMap

@@ -240,30 +240,31 @@ private:
             return false;
         TableRow row;
         row.line = m_line;
-        setValue(row, 0, *mean);
-        setValue(row, 1, *sem);
-        setValue(row, 2, line);
-        const double n = row.values[2];
+        setValue(row, row.x.mean, 1, *mean);
+        setValue(row, row.x.sem, 2, *sem);
+        setValue(row, row.x.n, 3, line);
+        const double n = row.x.n.value;
         if (n != std::trunc(n))
-            throw row.errorAt(2, "is not a whole number, as n must be");
+            throw row.errorAt(row.x.n, "is not a whole number, as n must be");
         if (n < 1 || n > static_cast<double>(core::kMaxPooledN))
-            throw row.errorAt(2, "is out of range: n must be 1 to " + core::IntegerText(core::kMaxPooledN));
+            throw row.errorAt(row.x.n,
+                              "is out of range: n must be 1 to " + core::IntegerText(core::kMaxPooledN));
         m_pooled += static_cast<std::int64_t>(n);
         m_sink.row(row);
         return true;
     }
 
-    // Value k of `row` from its text, field k + 1 of the line.
-    void setValue(TableRow &row, std::size_t k, std::string_view text) const
+    // `value` of `row` from its text, field `field` of the line.
+    static void setValue(const TableRow &row, RowValue &value, std::size_t field, std::string_view text)
     {
-        row.texts[k] = text;
-        row.fields[k] = k + 1;
+        value.text = text;
+        value.field = field;
         if (!IsReportNumber(text))
-            throw row.errorAt(k, "is not a number");
+            throw row.errorAt(value, "is not a number");
         const NumberRead read = ReadWithMark(text, DecimalMark::Point);
         if (read.outOfRange)
-            throw row.errorAt(k, "is out of range");
-        row.values[k] = read.value;
+            throw row.errorAt(value, "is out of range");
+        value.value = read.value;
     }
 
     // A combined mean or SEM: not read, since it is worked out again from the entries, but it must be one
@@ -338,13 +339,18 @@ private:
 
         TableRow row;
         row.line = m_line;
-        for (std::size_t k = 0; k < texts.size(); ++k)
-            setValue(row, k, texts[k]);
-        for (const std::size_t n : {std::size_t{2}, std::size_t{5}}) {
-            if (row.values[n] != std::trunc(row.values[n]))
-                throw row.errorAt(n, "is not a whole number, as n must be");
-            if (row.values[n] < 1)
-                throw row.errorAt(n, "is out of range: n must be 1 or more");
+        std::size_t field = 0;
+        for (Measurement *measured : {&row.x, &row.y}) {
+            for (RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                setValue(row, *value, field + 1, texts[field]);
+                ++field;
+            }
+        }
+        for (const RowValue *n : {&row.x.n, &row.y.n}) {
+            if (n->value != std::trunc(n->value))
+                throw row.errorAt(*n, "is not a whole number, as n must be");
+            if (n->value < 1)
+                throw row.errorAt(*n, "is out of range: n must be 1 or more");
         }
         m_sink.row(row);
     }

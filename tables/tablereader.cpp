@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
 
-// The slot of a value in TableRow::values: mean, SEM (or SD), n; of X, then of Y.
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
 // written without decimals ("10", "8") is taken as exact: that is how R and pandas write whole numbers.
 double HalfUnit(std::string_view text, DecimalMark mark)
@@ -608,51 +607,56 @@ private:
         TableRow row;
         row.line = line;
         row.mark = mark;
-        for (std::size_t k = 0; k < m_width; ++k) {
-            const std::size_t at = set.first + k;
-            row.texts[k] = texts[at];
-            row.fields[k] = m_map.takes()[at].column + 1;
-            if (values != nullptr) {
-                row.values[k] = values[at];
-                continue;
+        // The set's takes hold mean, SEM (or SD, or lower limit) and n of each variable in this order.
+        std::size_t at = set.first;
+        for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
+            Measurement &measured = variable == 0 ? row.x : row.y;
+            for (RowValue *value : {&measured.mean, &measured.sem, &measured.n}) {
+                value->text = texts[at];
+                value->field = m_map.takes()[at].column + 1;
+                if (values != nullptr) {
+                    value->value = values[at];
+                } else {
+                    const NumberRead read = ReadWithMark(texts[at], mark);
+                    if (read.outOfRange)
+                        throw row.errorAt(*value, "is out of range");
+                    value->value = read.value;
+                }
+                ++at;
             }
-            const NumberRead read = ReadWithMark(texts[at], mark);
-            if (read.outOfRange)
-                throw row.errorAt(k, "is out of range");
-            row.values[k] = read.value;
         }
-        std::array<double, 2> upper{};
-        std::array<std::size_t, 2> upperAt{}; // index in texts and m_map.takes()
-        for (std::size_t variable = 0, k = set.first + m_width; variable < 2; ++variable) {
+        // The upper limits follow, for each variable whose SEM comes from limits.
+        std::array<RowValue, 2> upper{};
+        for (std::size_t variable = 0; variable < 2; ++variable) {
             if (!set.ci[variable])
                 continue;
-            upperAt[variable] = k;
+            upper[variable].text = texts[at];
+            upper[variable].field = m_map.takes()[at].column + 1;
             const NumberRead read =
-                values != nullptr ? NumberRead{values[k], false} : ReadWithMark(texts[k], mark);
+                values != nullptr ? NumberRead{values[at], false} : ReadWithMark(texts[at], mark);
             if (read.outOfRange)
-                throw ReadError(line, m_map.takes()[k].column + 1, texts[k], "is out of range");
-            upper[variable] = read.value;
-            ++k;
+                throw row.errorAt(upper[variable], "is out of range");
+            upper[variable].value = read.value;
+            ++at;
         }
         for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
-            const std::size_t n = 3 * variable + 2;
-            const double value = row.values[n];
-            if (value != std::trunc(value))
-                throw row.errorAt(n, "is not a whole number, as n must be");
+            Measurement &measured = variable == 0 ? row.x : row.y;
+            const double n = measured.n.value;
+            if (n != std::trunc(n))
+                throw row.errorAt(measured.n, "is not a whole number, as n must be");
             if (m_options.layout == Layout::Combine) {
-                if (value < 1 || value > static_cast<double>(core::kMaxPooledN))
-                    throw row.errorAt(n, "is out of range: n must be 1 to " +
-                                             core::IntegerText(core::kMaxPooledN));
-            } else if (value < 1) {
-                throw row.errorAt(n, "is out of range: n must be 1 or more");
+                if (n < 1 || n > static_cast<double>(core::kMaxPooledN))
+                    throw row.errorAt(measured.n, "is out of range: n must be 1 to " +
+                                                      core::IntegerText(core::kMaxPooledN));
+            } else if (n < 1) {
+                throw row.errorAt(measured.n, "is out of range: n must be 1 or more");
             }
             if (set.sd[variable]) {
-                row.values[3 * variable + 1] = core::SemFromSd(row.values[3 * variable + 1], value);
-                row.semFromSd[variable] = true;
+                measured.sem.value = core::SemFromSd(measured.sem.value, n);
+                measured.semFrom = SemSource::Sd;
             }
             if (set.ci[variable])
-                semFromLimits(row, variable, upper[variable], texts[upperAt[variable]],
-                              m_map.takes()[upperAt[variable]].column + 1, set);
+                semFromLimits(row, measured, upper[variable], set);
         }
         if (!m_map.labels().empty() || m_map.sets().size() > 1)
             row.label = label;
@@ -660,41 +664,40 @@ private:
         m_sink.row(row);
     }
 
-    void semFromLimits(TableRow &row, std::size_t variable, double upper, std::string_view upperText,
-                       std::size_t upperField, const ValueSet &set) const
+    // The SEM of `measured` from its lower limit, read into its SEM, and `upper`.
+    void semFromLimits(const TableRow &row, Measurement &measured, const RowValue &upper,
+                       const ValueSet &set) const
     {
-        const std::size_t spread = 3 * variable + 1;
-        const std::size_t n = 3 * variable + 2;
-        const double value = row.values[n];
-        const double mean = row.values[3 * variable];
-        const double lower = row.values[spread];
-        const std::string meanField = "field " + std::to_string(row.fields[3 * variable]);
-        if (value < 2)
-            throw row.errorAt(n,
+        const double n = measured.n.value;
+        const double mean = measured.mean.value;
+        const double lower = measured.sem.value;
+        const std::string meanField = "field " + std::to_string(measured.mean.field);
+        if (n < 2)
+            throw row.errorAt(measured.n,
                               "is out of range: n must be 2 or more to take the SEM from confidence limits");
         if (lower > mean)
-            throw row.errorAt(spread,
+            throw row.errorAt(measured.sem,
                               "is above the mean in " + meanField + ": a lower limit is at most the mean");
-        if (upper < mean)
-            throw ReadError(row.line, upperField, upperText,
-                            "is below the mean in " + meanField + ": an upper limit is at least the mean");
+        if (upper.value < mean)
+            throw row.errorAt(upper,
+                              "is below the mean in " + meanField + ": an upper limit is at least the mean");
         // The limits must lie around the mean as far as their written digits tell.
-        const double slack = HalfUnit(upperText, row.mark) + HalfUnit(row.texts[spread], row.mark) +
-                             2 * HalfUnit(row.texts[3 * variable], row.mark);
-        if (!core::LimitsAroundMean(mean, lower, upper, slack))
+        const double slack = HalfUnit(upper.text, row.mark) + HalfUnit(measured.sem.text, row.mark) +
+                             2 * HalfUnit(measured.mean.text, row.mark);
+        if (!core::LimitsAroundMean(mean, lower, upper.value, slack))
             throw ReadError(
                 row.line, 0, {},
-                "the limits " + std::string(row.texts[spread]) + " and " + std::string(upperText) +
-                    " do not lie evenly around the mean " + std::string(row.texts[3 * variable]) +
+                "the limits " + std::string(measured.sem.text) + " and " + std::string(upper.text) +
+                    " do not lie evenly around the mean " + std::string(measured.mean.text) +
                     ": an SEM cannot be taken from an interval that is not mean \u00B1 t\u00B7SEM");
         const double level =
             set.ciPercent && !m_options.ciLevelGiven ? *set.ciPercent / 100 : m_options.ciLevel;
-        const std::optional<double> sem = core::SemFromLimits(lower, upper, value, level);
+        const std::optional<double> sem = core::SemFromLimits(lower, upper.value, n, level);
         if (!sem)
-            throw ReadError(row.line, upperField, upperText,
-                            "is out of range: the SEM from these limits is beyond the largest number");
-        row.values[spread] = *sem;
-        row.semFromCi[variable] = true;
+            throw row.errorAt(upper,
+                              "is out of range: the SEM from these limits is beyond the largest number");
+        measured.sem.value = *sem;
+        measured.semFrom = SemSource::Ci;
     }
 
     void finish()
@@ -769,7 +772,7 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
                                                             std::string &error)
 {
     std::vector<ColumnChoice> choices;
-    std::array<bool, TableRow::kMaxValues + 4> taken{}; // the slots, then the limits
+    std::array<bool, kSlots + 4> taken{}; // the slots, then the limits
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
         const std::string_view item = text.substr(0, comma);
@@ -785,7 +788,7 @@ std::optional<std::vector<ColumnChoice>> ParseColumnChoices(std::string_view tex
             if (const std::optional<std::size_t> slot = SlotOf(meaning, layout))
                 place = *slot;
             else if (const std::optional<std::size_t> limit = LimitOf(meaning, layout))
-                place = TableRow::kMaxValues + *limit;
+                place = kSlots + *limit;
         }
         if (place == taken.size()) {
             error = "--columns: \"" + std::string(key) + "\" is not " +

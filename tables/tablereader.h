@@ -16,7 +16,6 @@
 
 #include "tables/numberfield.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -126,23 +125,43 @@ private:
     Advice m_advice;
 };
 
+// One number of a row: its value, and the column and text it was read from, for messages.
+struct RowValue
+{
+    double value = 0.0;
+    std::size_t field = 0; // the column, from 1
+    std::string_view text; // as in the line
+};
+
+// Where a row's SEM came from.
+enum class SemSource {
+    Sem, // an SEM column, or the spread of "mean ± SEM"
+    Sd,  // computed from an SD
+    Ci,  // computed from the lower and upper limits of a confidence interval
+};
+
+// Mean, SEM and n of one variable.
+struct Measurement
+{
+    RowValue mean;
+    // The SEM; when it was computed, `sem.text` and `sem.field` are those of the SD or the lower limit.
+    RowValue sem;
+    RowValue n; // a whole number, at least 1
+    SemSource semFrom = SemSource::Sem;
+};
+
 struct TableRow
 {
-    static constexpr std::size_t kMaxValues = 6;
-
-    std::array<double, kMaxValues> values{};      // mean, SEM, n (of X, then of Y); n is a whole number >= 1
-    std::array<std::size_t, kMaxValues> fields{}; // the column of each, from 1
-    std::array<std::string_view, kMaxValues> texts{}; // the text of each, as in the line
-    std::array<bool, 2> semFromSd{};                  // the SEM was computed from an SD
-    std::array<bool, 2> semFromCi{};                  // the SEM was computed from confidence limits
+    Measurement x; // the one variable of a combining row, or X of a two-variable row
+    Measurement y; // Y of a two-variable row; unused when combining
     std::optional<std::string_view> label;
     std::int64_t line = 0;
     DecimalMark mark = DecimalMark::Point; // how the texts were read
 
-    // The ReadError for value k of this row.
-    ReadError errorAt(std::size_t k, const std::string &what) const
+    // The ReadError for `value` of this row.
+    ReadError errorAt(const RowValue &value, const std::string &what) const
     {
-        return ReadError(line, fields[k], texts[k], what);
+        return ReadError(line, value.field, value.text, what);
     }
 };
 

@@ -10,7 +10,9 @@
 #include "tables/textlines.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace {
@@ -90,7 +92,7 @@ class Planner : public tables::RowSink
 {
 public:
     Planner(TableTarget target, const core::DataStore &store, const QString &source, TablePlan &plan)
-        : m_combining(target == TableTarget::Combining), m_width(m_combining ? 3 : 6),
+        : m_combining(target == TableTarget::Combining), m_variables(m_combining ? 1 : 2),
           m_copy(std::make_unique<core::DataStore>(store)), m_source(source), m_plan(plan)
     {
     }
@@ -102,17 +104,21 @@ public:
             ++m_datasets;
             m_storedLast = false;
         }
-        for (std::size_t k = 0; k < m_width; ++k) {
-            if (row.values[k] == 0.0)
-                refuse(row.line, row.fields[k],
-                       QString::fromUtf8(row.texts[k].data(), qsizetype(row.texts[k].size())),
-                       m_combining
-                           ? QStringLiteral("is zero, which the calculator takes as not entered (Data not "
-                                            "all entered!)")
-                           : QStringLiteral("is zero; no value of a two-variable row may be zero"));
+        const std::array<const tables::Measurement *, 2> variables = {&row.x, &row.y};
+        for (const tables::Measurement *measured : std::span(variables).first(m_variables)) {
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                if (value->value == 0.0)
+                    refuse(
+                        row.line, value->field,
+                        QString::fromUtf8(value->text.data(), qsizetype(value->text.size())),
+                        m_combining
+                            ? QStringLiteral("is zero, which the calculator takes as not entered (Data not "
+                                             "all entered!)")
+                            : QStringLiteral("is zero; no value of a two-variable row may be zero"));
+            }
         }
         if (m_combining) {
-            const std::int64_t n = core::TruncateToInteger(row.values[2]);
+            const std::int64_t n = core::TruncateToInteger(row.x.n.value);
             const core::EntryCheck check = core::CheckEntry(*m_copy, n);
             if (check != core::EntryCheck::Accepted)
                 refuse(row.line, 0, {},
@@ -120,11 +126,11 @@ public:
                            .arg(m_copy->gcDataCounter)
                            .arg(m_copy->gcDataSetNumber)
                            .arg(EntryRefusalText(check)));
-            core::AddEntry(*m_copy, row.values[0], row.values[1], n);
+            core::AddEntry(*m_copy, row.x.mean.value, row.x.sem.value, n);
             m_plan.steps.append({TableStep::Kind::Entry, texts(row)});
         } else {
-            const core::RatioStatsInput input{row.values[0], row.values[1], row.values[2],
-                                              row.values[3], row.values[4], row.values[5]};
+            const core::RatioStatsInput input{row.x.mean.value, row.x.sem.value, row.x.n.value,
+                                              row.y.mean.value, row.y.sem.value, row.y.n.value};
             if (!core::RatioStatsInputComplete(input))
                 refuse(row.line, 0, {}, QStringLiteral("is not complete (Data not all entered!)"));
             m_plan.steps.append({TableStep::Kind::Calculate, texts(row)});
@@ -156,22 +162,26 @@ private:
     QStringList texts(const tables::TableRow &row) const
     {
         QStringList out;
-        for (std::size_t k = 0; k < m_width; ++k) {
-            // A value computed from an SD or from confidence limits has no text of its own; the others keep
-            // theirs, with "." as the decimal mark and no grouping, since the fields take numbers as typed
-            // here.
-            const bool computed = k % 3 == 1 && (row.semFromSd[k / 3] || row.semFromCi[k / 3]);
-            QString text = computed ? QString::fromStdString(core::RealText(row.values[k]))
-                                    : QString::fromStdString(tables::PlainNumberText(row.texts[k], row.mark));
-            if (text.startsWith(QLatin1Char('+')))
-                text.remove(0, 1);
-            out << text;
+        const std::array<const tables::Measurement *, 2> variables = {&row.x, &row.y};
+        for (const tables::Measurement *measured : std::span(variables).first(m_variables)) {
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                // A value computed from an SD or from confidence limits has no text of its own; the others
+                // keep theirs, with "." as the decimal mark and no grouping, since the fields take numbers
+                // as typed here.
+                const bool computed = value == &measured->sem && measured->semFrom != tables::SemSource::Sem;
+                QString text = computed
+                                   ? QString::fromStdString(core::RealText(value->value))
+                                   : QString::fromStdString(tables::PlainNumberText(value->text, row.mark));
+                if (text.startsWith(QLatin1Char('+')))
+                    text.remove(0, 1);
+                out << text;
+            }
         }
         return out;
     }
 
     const bool m_combining;
-    const std::size_t m_width;
+    const std::size_t m_variables; // X alone when combining; X and Y for two variables
     const std::unique_ptr<core::DataStore> m_copy;
     const QString &m_source;
     TablePlan &m_plan;

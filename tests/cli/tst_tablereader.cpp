@@ -37,15 +37,20 @@ public:
         QString text;
         if (row.label)
             text += '[' + QString::fromStdString(std::string(*row.label)) + "] ";
-        if (row.semFromSd[0])
+        const tables::Measurement *const variables[] = {&row.x, &row.y};
+        if (row.x.semFrom == tables::SemSource::Sd)
             text += "sd:";
-        if (row.semFromCi[0] || row.semFromCi[1])
+        if (row.x.semFrom == tables::SemSource::Ci || row.y.semFrom == tables::SemSource::Ci)
             text += "ci:";
         QStringList values;
-        for (std::size_t k = 0; k < m_width; ++k) {
-            const bool fromCi = k % 3 == 1 && row.semFromCi[k / 3];
-            values << QString::fromStdString(fromCi ? core::FormatDecimal(row.values[k], "######.000000000")
-                                                    : core::RealText(row.values[k]));
+        for (std::size_t k = 0; k < m_variables; ++k) {
+            const tables::Measurement &measured = *variables[k];
+            for (const tables::RowValue *value : {&measured.mean, &measured.sem, &measured.n}) {
+                const bool fromCi = value == &measured.sem && measured.semFrom == tables::SemSource::Ci;
+                values << QString::fromStdString(fromCi
+                                                     ? core::FormatDecimal(value->value, "######.000000000")
+                                                     : core::RealText(value->value));
+            }
         }
         events << text + values.join(' ');
     }
@@ -55,7 +60,7 @@ public:
             events << "/";
     }
 
-    std::size_t m_width = 3;
+    std::size_t m_variables = 1; // 2 for two variables
     QStringList events;
 };
 
@@ -70,7 +75,7 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
     tables::MemorySource source(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     tables::TextLines lines(source);
     Recorder recorder;
-    recorder.m_width = options.layout == tables::Layout::Combine ? 3 : 6;
+    recorder.m_variables = options.layout == tables::Layout::Combine ? 1 : 2;
     Outcome outcome;
     try {
         tables::ReadTable(lines, options, recorder);

@@ -38,20 +38,20 @@ bool SameBits(double a, double b)
 class Collector : public tables::RowSink
 {
 public:
-    explicit Collector(std::size_t width) : m_width(width) {}
+    explicit Collector(std::size_t variables) : m_variables(variables) {}
     void row(const tables::TableRow &row) override
     {
-        for (std::size_t k = 0; k < m_width; ++k) {
-            if (!std::isfinite(row.values[k]))
-                Broken("an accepted value is not finite");
-            rows.push_back(row.values[k]);
-        }
-        for (std::size_t n = 2; n < m_width; n += 3) {
-            if (row.values[n] < 1 || row.values[n] != std::trunc(row.values[n]))
+        const tables::Measurement *const variables[] = {&row.x, &row.y};
+        for (std::size_t k = 0; k < m_variables; ++k) {
+            const tables::Measurement &measured = *variables[k];
+            for (const tables::RowValue *value : {&measured.mean, &measured.sem, &measured.n}) {
+                if (!std::isfinite(value->value))
+                    Broken("an accepted value is not finite");
+                rows.push_back(value->value);
+            }
+            if (measured.n.value < 1 || measured.n.value != std::trunc(measured.n.value))
                 Broken("an accepted n is not a whole number from 1");
-        }
-        for (std::size_t k = 0; k < m_width / 3; ++k) {
-            if (row.semFromSd[k])
+            if (measured.semFrom == tables::SemSource::Sd)
                 sd = true;
         }
         // Rows with one label form one data set within a stretch: a label never comes back after its
@@ -73,7 +73,7 @@ public:
         m_current.clear();
     }
 
-    std::size_t m_width;
+    std::size_t m_variables; // 1 when combining, 2 for two variables
     std::string m_current;
     std::vector<std::string> m_closed; // labels whose data sets ended in this stretch
     std::vector<double> rows;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     const tables::ReadOptions options = OptionsFrom(data[0]);
-    Collector collector(options.layout == tables::Layout::Combine ? 3 : 6);
+    Collector collector(options.layout == tables::Layout::Combine ? 1 : 2);
     bool read = false;
     try {
         tables::MemorySource source(text);
@@ -171,13 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::string written;
         for (std::size_t k = 0; k < collector.rows.size(); ++k) {
             written += core::RealText(collector.rows[k]);
-            written += (k + 1) % collector.m_width == 0 ? '\n' : '\t';
+            written += (k + 1) % (3 * collector.m_variables) == 0 ? '\n' : '\t';
         }
         tables::ReadOptions plain;
         plain.layout = options.layout;
         plain.header = tables::HeaderRule::Absent;
         plain.mark = tables::MarkRule::Point;
-        Collector again(collector.m_width);
+        Collector again(collector.m_variables);
         tables::MemorySource source(written);
         tables::TextLines lines(source);
         try {
