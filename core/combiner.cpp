@@ -15,18 +15,18 @@ namespace core {
 namespace {
 
 __extension__ typedef unsigned __int128 U128;
+__extension__ typedef __int128 I128;
 
 // A magnitude as 64-bit limbs, least significant first: wide enough for the product of a squared 53-bit
-// significand and a squared 64-bit sample size.
+// significand and a squared 64-bit sample size. Limbs above the magnitude are 0.
 struct Limbs
 {
     std::array<std::uint64_t, 4> limb{};
-    std::size_t size = 0;
 };
 
 Limbs FromWide(U128 v)
 {
-    return {{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64)}, 2};
+    return {{static_cast<std::uint64_t>(v), static_cast<std::uint64_t>(v >> 64)}};
 }
 
 // a * b for b below 2^128.
@@ -35,8 +35,7 @@ Limbs Times(std::uint64_t a, U128 b)
     const U128 low = U128{a} * static_cast<std::uint64_t>(b);
     const U128 high = U128{a} * static_cast<std::uint64_t>(b >> 64) + (low >> 64);
     return {{static_cast<std::uint64_t>(low), static_cast<std::uint64_t>(high),
-             static_cast<std::uint64_t>(high >> 64)},
-            3};
+             static_cast<std::uint64_t>(high >> 64)}};
 }
 
 // a * b for a and b below 2^128.
@@ -44,7 +43,7 @@ Limbs Times(U128 a, U128 b)
 {
     const Limbs low = Times(static_cast<std::uint64_t>(b), a);
     const Limbs high = Times(static_cast<std::uint64_t>(b >> 64), a);
-    Limbs out{{low.limb[0]}, 4};
+    Limbs out{{low.limb[0]}};
     U128 carry = 0;
     for (std::size_t j = 1; j < 4; ++j) {
         carry += U128{low.limb[j]} + high.limb[j - 1];
@@ -74,35 +73,32 @@ Parts Split(double v)
 }
 
 // An exact sum of signed terms magnitude * 2^e with e >= kLow, held in fixed point as signed 64-bit digits
-// of 32 bits each (value = sum of digit[i] * 2^(kLow + 32 i)). A term adds less than 2^33 to any digit, so
-// the digits are brought back into 32 bits only every 2^28 terms; the top digit keeps the sign and the
-// headroom for any number of rows.
-template <std::int64_t kLow, std::size_t kDigits> class FixedSum
+// of 32 bits each (value = sum of digit[i] * 2^(kLow + 32 i)); a magnitude has at most kLimbs limbs.
+//
+// Shifting each term to its place would cost more than the rest of the sum, and the terms of one data set
+// mostly share a few exponents (means of one size, SEMs of another). So a term is added unshifted, limb by
+// limb, into a bucket kept for its exponent (the positive and the negative terms apart, so that each limb
+// is one add with carry); a bucket goes into the digits, shifted once, when another exponent needs its
+// place and when the digits' carries are brought back. A bucket's limb sums stay below 2^90 (2^64 a
+// term), and a bucket adds less than 2^35 to any digit, so with carries every 2^26 terms no digit comes
+// near 2^63; the top digit keeps the sign and the headroom for any number of rows.
+template <std::int64_t kLow, std::size_t kDigits, std::size_t kLimbs> class FixedSum
 {
 public:
-    void add(const Limbs &magnitude, bool negative, std::int64_t e)
+    // Adds magnitude * 2^e, negated when `negative`; the magnitude has kUsed limbs at most.
+    template <std::size_t kUsed = kLimbs> void add(const Limbs &magnitude, bool negative, std::int64_t e)
     {
-        const auto offset = static_cast<std::uint64_t>(e - kLow);
-        const std::size_t first = offset / 32;
-        const unsigned shift = offset % 32;
-        for (std::size_t j = 0; j < magnitude.size; ++j) {
-            // One limb shifted spans three digits: 32 bits, 32 bits and below 2^31.
-            const U128 shifted = U128{magnitude.limb[j]} << shift;
-            const std::size_t at = first + 2 * j;
-            const auto d0 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted));
-            const auto d1 = static_cast<std::int64_t>(static_cast<std::uint32_t>(shifted >> 32));
-            const auto d2 = static_cast<std::int64_t>(shifted >> 64);
-            if (negative) {
-                m_digits[at] -= d0;
-                m_digits[at + 1] -= d1;
-                m_digits[at + 2] -= d2;
-            } else {
-                m_digits[at] += d0;
-                m_digits[at + 1] += d1;
-                m_digits[at + 2] += d2;
-            }
-        }
+        static_assert(kUsed <= kLimbs);
+        Bucket &bucket = bucketFor(e);
+        std::array<U128, kLimbs> &sums = negative ? bucket.minus : bucket.plus;
+        for (std::size_t j = 0; j < kUsed; ++j)
+            sums[j] += magnitude.limb[j];
         if (++m_terms == kTermsBetweenCarries) {
+            for (Bucket &each : m_buckets) {
+                AddBucket(m_digits, each);
+                each.plus = {};
+                each.minus = {};
+            }
             propagateCarries();
             m_terms = 0;
         }
@@ -110,21 +106,76 @@ public:
 
     Dyadic value() const
     {
+        std::array<std::int64_t, kDigits> digits = m_digits;
+        for (const Bucket &bucket : m_buckets)
+            AddBucket(digits, bucket);
         std::size_t top = kDigits;
-        while (top > 0 && m_digits[top - 1] == 0)
+        while (top > 0 && digits[top - 1] == 0)
             --top;
         std::size_t bottom = 0;
-        while (bottom < top && m_digits[bottom] == 0)
+        while (bottom < top && digits[bottom] == 0)
             ++bottom;
         BigInt sum = 0;
         for (std::size_t i = top; i > bottom; --i)
-            sum = sum * kRadix + m_digits[i - 1];
+            sum = sum * kRadix + digits[i - 1];
         return {sum, kLow + 32 * static_cast<std::int64_t>(bottom)};
     }
 
 private:
-    static constexpr int kTermsBetweenCarries = 1 << 28;
+    static constexpr int kTermsBetweenCarries = 1 << 26;
     static constexpr std::uint64_t kRadix = std::uint64_t{1} << 32;
+    static constexpr std::size_t kBuckets = 4;
+    static constexpr std::int64_t kNoExponent = std::numeric_limits<std::int64_t>::min();
+
+    struct Bucket
+    {
+        std::int64_t e = kNoExponent;
+        // Limb j of the positive and of the negative terms, each weighing 2^(e + 64 j).
+        std::array<U128, kLimbs> plus{};
+        std::array<U128, kLimbs> minus{};
+    };
+
+    // The bucket of terms with exponent e; the one whose turn it is makes room for it when none has e.
+    Bucket &bucketFor(std::int64_t e)
+    {
+        for (Bucket &bucket : m_buckets) {
+            if (bucket.e == e)
+                return bucket;
+        }
+        Bucket &bucket = m_buckets[m_nextBucket];
+        m_nextBucket = (m_nextBucket + 1) % kBuckets;
+        AddBucket(m_digits, bucket);
+        bucket.e = e;
+        bucket.plus = {};
+        bucket.minus = {};
+        return bucket;
+    }
+
+    // value * 2^(32 at + shift) for |value| below 2^64, shift below 32: three digits, 32 bits, 32 bits and
+    // the signed rest, below 2^31 in size.
+    static void AddShifted(std::array<std::int64_t, kDigits> &digits, std::size_t at, I128 value,
+                           unsigned shift)
+    {
+        const I128 shifted = value << shift;
+        digits[at] += static_cast<std::uint32_t>(shifted);
+        digits[at + 1] += static_cast<std::uint32_t>(shifted >> 32);
+        digits[at + 2] += static_cast<std::int64_t>(shifted >> 64);
+    }
+
+    static void AddBucket(std::array<std::int64_t, kDigits> &digits, const Bucket &bucket)
+    {
+        if (bucket.e == kNoExponent)
+            return;
+        const auto offset = static_cast<std::uint64_t>(bucket.e - kLow);
+        const std::size_t first = offset / 32;
+        const unsigned shift = offset % 32;
+        for (std::size_t j = 0; j < kLimbs; ++j) {
+            // The limb's sum, below 2^90 in size, as its low 64 bits and the signed rest.
+            const I128 limb = static_cast<I128>(bucket.plus[j]) - static_cast<I128>(bucket.minus[j]);
+            AddShifted(digits, first + 2 * j, static_cast<std::uint64_t>(limb), shift);
+            AddShifted(digits, first + 2 * j + 2, static_cast<std::int64_t>(limb >> 64), shift);
+        }
+    }
 
     void propagateCarries()
     {
@@ -136,13 +187,15 @@ private:
     }
 
     std::array<std::int64_t, kDigits> m_digits{};
+    std::array<Bucket, kBuckets> m_buckets{};
+    std::size_t m_nextBucket = 0;
     int m_terms = 0;
 };
 
-// Sum of n * mean: terms below 2^116 * 2^971, from 2^-1074 up.
-using WeightedSum = FixedSum<-1088, 72>;
-// Sum of n(n - 1) SEM^2 + n mean^2: terms below 2^234 * 2^1942, from 2^-2148 up.
-using SquareSum = FixedSum<-2176, 144>;
+// Sum of n * mean: terms below 2^116 * 2^971 (two limbs), from 2^-1074 up.
+using WeightedSum = FixedSum<-1088, 72, 2>;
+// Sum of n(n - 1) SEM^2 + n mean^2: terms below 2^234 * 2^1942 (four limbs), from 2^-2148 up.
+using SquareSum = FixedSum<-2176, 144, 4>;
 
 // The formulas in plain double arithmetic. Used where an entry is not finite, so that infinities and
 // not-a-number values come out as IEEE arithmetic makes them.
@@ -178,11 +231,16 @@ void AddTerms(WeightedSum &weighted, SquareSum &squares, double meanValue, doubl
 
     const Parts mean = Split(meanValue);
     weighted.add(FromWide(U128{absN} * mean.significand), negativeN != mean.negative, mean.e);
-    squares.add(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
+    squares.add<3>(Times(absN, U128{mean.significand} * mean.significand), negativeN, 2 * mean.e);
 
-    // n(n - 1) >= 0 for every integer n.
+    // n(n - 1) >= 0 for every integer n; below 2^64 for any n a data set can pool.
     const Parts sem = Split(semValue);
-    squares.add(Times(U128{absN} * absNLess1, U128{sem.significand} * sem.significand), false, 2 * sem.e);
+    const U128 pairs = U128{absN} * absNLess1;
+    const U128 semSquared = U128{sem.significand} * sem.significand;
+    if ((pairs >> 64) == 0)
+        squares.add<3>(Times(static_cast<std::uint64_t>(pairs), semSquared), false, 2 * sem.e);
+    else
+        squares.add(Times(pairs, semSquared), false, 2 * sem.e);
 }
 
 // The combined values from the exact sums of finite entries and their pooled N.
