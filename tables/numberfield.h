@@ -47,6 +47,12 @@ NumberRead ReadWithMark(std::string_view field, DecimalMark mark);
 // under `mark` (and ExamineNumber would say so).
 bool ReadPlainDecimal(std::string_view field, DecimalMark mark, double &value);
 
+// The same reading of a field that starts at `from` and ends where the reading stops, for a caller that
+// cuts a line into fields as it reads them: the value of the longest such start and where it ends, or
+// nullptr when no field of that shape starts there (or one does but holds more than 19 digits or marks).
+// The caller checks that the field ends there; then ReadPlainDecimal gives the same value for it.
+const char *ScanPlainDecimal(const char *from, const char *end, char mark, double &value);
+
 // The field's text with `mark` as the decimal mark and the grouping removed: "1.234,5" -> "1234.5".
 std::string PlainNumberText(std::string_view field, DecimalMark mark);
 

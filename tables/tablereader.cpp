@@ -77,6 +77,8 @@ private:
 
     void line(std::string_view text)
     {
+        if (!m_fastColumns.empty() && fastRow(text))
+            return;
         const std::string_view trimmed = TrimSpaces(text);
         if (!trimmed.empty() && trimmed.front() == '#')
             return;
@@ -397,17 +399,10 @@ private:
                 m_texts.push_back(pairParts(cell, take.column).second);
         }
         if (!m_map.labels().empty()) {
-            // A label left empty under another continues it: merged cells export so.
-            m_label.clear();
-            for (std::size_t k = 0; k < m_map.labels().size(); ++k) {
-                const std::string_view part = TrimSpaces(m_split[m_map.labels()[k]]);
-                if (!part.empty())
-                    m_lastLabels[k] = std::string(part);
-                if (k > 0)
-                    m_label += " / ";
-                m_label += m_lastLabels[k];
-            }
-            m_texts.push_back(m_label);
+            m_labelParts.resize(m_map.labels().size());
+            for (std::size_t k = 0; k < m_map.labels().size(); ++k)
+                m_labelParts[k] = TrimSpaces(m_split[m_map.labels()[k]]);
+            m_texts.push_back(labelText());
         }
 
         bool open = false;
@@ -445,9 +440,111 @@ private:
             take(m_line, m_texts, allRead ? m_values.data() : nullptr);
         } else if (open || !m_heldRows.empty()) {
             m_heldRows.add(m_line, m_texts);
+            return;
         } else {
             take(m_line, m_texts);
         }
+        if (!m_fastChecked)
+            prepareFastRows();
+    }
+
+    // The row's label from the cells of its label columns in m_labelParts. A cell left empty under another
+    // continues its label: merged cells export so.
+    std::string_view labelText()
+    {
+        for (std::size_t k = 0; k < m_labelParts.size(); ++k) {
+            if (!m_labelParts[k].empty())
+                m_lastLabels[k].assign(m_labelParts[k]);
+        }
+        if (m_lastLabels.size() == 1)
+            return m_lastLabels[0];
+        m_label.clear();
+        for (std::size_t k = 0; k < m_lastLabels.size(); ++k) {
+            if (k > 0)
+                m_label += " / ";
+            m_label += m_lastLabels[k];
+        }
+        return m_label;
+    }
+
+    // Once the columns are known, nearly every line of a long table is the same shape: unquoted fields
+    // without spaces at their ends, each number an optional "-" and up to 19 digits with at most one
+    // decimal mark, once that mark is known (before, whole numbers only, which leave it open). fastRow()
+    // cuts such a line and reads its numbers in one pass. Not for spaces as the separator (a run of them
+    // is one), row numbers or "mean ± SEM" cells.
+    void prepareFastRows()
+    {
+        m_fastChecked = true;
+        if (!m_options.fastRows || m_split.separator() == ' ' || m_map.rowNumbers())
+            return;
+        std::vector<FastColumn> columns(m_map.expected());
+        const auto place = [&](std::size_t column, FastColumn::Kind kind, std::size_t index) {
+            if (column >= columns.size() || columns[column].kind != FastColumn::Kind::Skip)
+                return false;
+            columns[column] = {kind, index};
+            return true;
+        };
+        for (std::size_t k = 0; k < m_map.takes().size(); ++k) {
+            const Take &take = m_map.takes()[k];
+            if (take.part != Part::Whole || !place(take.column, FastColumn::Kind::Number, k))
+                return;
+        }
+        for (std::size_t k = 0; k < m_map.labels().size(); ++k) {
+            if (!place(m_map.labels()[k], FastColumn::Kind::Label, k))
+                return;
+        }
+        m_fastColumns = std::move(columns);
+    }
+
+    // A line as prepareFastRows() describes it, read and taken as dataRow() would; false, with nothing
+    // taken, for any other line, which then goes the general way.
+    bool fastRow(std::string_view text)
+    {
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        // A comment, a blank line and spaces to trim all start so. Rows held for the decimal mark keep
+        // those after them waiting too.
+        if (p == end || *p == '#' || *p == ' ' || *p == '\t' || !m_heldRows.empty())
+            return false;
+        const char separator = m_split.separator();
+        // No line holds a NUL: without a decimal mark, only whole numbers are read.
+        const std::optional<DecimalMark> decided = m_decision.mark();
+        const char mark = !decided ? '\0' : *decided == DecimalMark::Point ? '.' : ',';
+        m_texts.resize(m_map.takes().size() + (m_map.labels().empty() ? 0 : 1));
+        m_values.resize(m_map.takes().size());
+        m_labelParts.resize(m_map.labels().size());
+        for (std::size_t c = 0; c < m_fastColumns.size(); ++c) {
+            if (c > 0) {
+                if (p == end)
+                    return false; // too few fields
+                ++p;              // the separator
+            }
+            const FastColumn column = m_fastColumns[c];
+            if (column.kind == FastColumn::Kind::Number) {
+                const char *const stop = ScanPlainDecimal(p, end, mark, m_values[column.index]);
+                if (stop == nullptr || (stop != end && *stop != separator))
+                    return false;
+                m_texts[column.index] = std::string_view(p, static_cast<std::size_t>(stop - p));
+                p = stop;
+                continue;
+            }
+            const char *const start = p;
+            for (; p != end && *p != separator; ++p) {
+                if (*p == '"')
+                    return false;
+            }
+            const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+            if (start != p && (isSpace(*start) || isSpace(p[-1])))
+                return false;
+            if (column.kind == FastColumn::Kind::Label)
+                m_labelParts[column.index] = std::string_view(start, static_cast<std::size_t>(p - start));
+        }
+        if (p != end)
+            return false; // more fields
+        if (!m_labelParts.empty())
+            m_texts.back() = labelText();
+        take(m_line, m_texts, m_values.data());
+        return true;
     }
 
     void releaseHeld()
@@ -740,9 +837,21 @@ private:
     bool m_grouped = false; // rows gather by label or condition before they are handed on
     std::int64_t m_nextRowNumber = 0;
     std::vector<std::string_view> m_texts;
-    std::vector<double> m_values;          // of m_texts' numbers, when all were plain decimals
-    std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
+    std::vector<double> m_values;               // of m_texts' numbers, when all were plain decimals
+    std::vector<std::string> m_lastLabels;      // of each label column, for the empty cells under it
+    std::vector<std::string_view> m_labelParts; // the row's cells in its label columns
     std::string m_label;
+
+    // Each field of a row as fastRow() reads it: not at all, as the number of take `index`, or as the cell
+    // of label column `index`.
+    struct FastColumn
+    {
+        enum class Kind { Skip, Number, Label };
+        Kind kind = Kind::Skip;
+        std::size_t index = 0;
+    };
+    bool m_fastChecked = false;
+    std::vector<FastColumn> m_fastColumns; // empty until rows can be read so
 
     MarkDecision m_decision{m_options.mark};
     HeldRows m_heldRows;  // rows whose decimal mark is still open

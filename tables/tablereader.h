@@ -57,6 +57,9 @@ struct ReadOptions
     std::vector<std::string> ignoredColumns; // --ignore: header names or positions
     double ciLevel = 0.95;     // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
     bool ciLevelGiven = false; // a level the header's names state must then agree with it
+    // Lines of the common shape are read in one pass once the columns and the decimal mark are known;
+    // false reads every line field by field, the same rows in the end: the tests compare the two.
+    bool fastRows = true;
 };
 
 // "group,day" into names; nullopt and `error` set when one is empty.
