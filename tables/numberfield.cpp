@@ -268,8 +268,9 @@ bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 // Grouping, "+", U+2212, an exponent or long digits: from_chars, on the field rewritten where it must be.
 [[gnu::noinline]] NumberRead ReadOther(std::string_view field, DecimalMark mark)
 {
+    // U+2212 may stand for the sign and for the exponent's sign.
     const bool plainAlready = mark == DecimalMark::Point && field.find(',') == std::string_view::npos &&
-                              (field.empty() || static_cast<unsigned char>(field[0]) < 0x80);
+                              field.find(kMinusSign) == std::string_view::npos;
     std::string plain;
     if (!plainAlready)
         plain = PlainNumberText(field, mark);

@@ -474,6 +474,9 @@ void TestTableReader::numbers_data()
     QTest::newRow("U+2212 minus sign") << QString::fromUtf8("\xE2\x88\x92"
                                                             "2.5")
                                        << true << false << false << -2.5 << none;
+    QTest::newRow("U+2212 minus sign in the exponent") << QString::fromUtf8("2.5e\xE2\x88\x92"
+                                                                            "3")
+                                                       << true << false << false << 0.0025 << none;
     QTest::newRow("point alone at the end") << "5." << true << false << false << 5.0 << none;
     QTest::newRow("bad group") << "1,23.5" << false << false << false << none << none;
     QTest::newRow("NaN") << "NaN" << false << false << false << none << none;
