@@ -482,6 +482,14 @@ void ColumnMap::mapColumns()
                 m_roles[*set.slots[k]] = Role::Value;
         }
         if (m_countingHeader) {
+            // Names that are positions, fewer than the values need: the rows have no fields for the rest.
+            std::size_t needed = 0;
+            for (std::size_t k = 0; k < m_width; ++k)
+                needed = std::max(needed, *set.slots[k] + 1);
+            if (needed > fields)
+                throw ReadError(m_line, 0, {},
+                                std::to_string(fields) + " fields, expected " + std::to_string(needed) +
+                                    " (" + (m_rowNumbers ? "row names, " : "") + defaultColumnsText() + ")");
             for (std::size_t column = 0; column < fields; ++column) {
                 if (m_roles[column] == Role::Open &&
                     std::find(candidates.begin(), candidates.end(), column) == candidates.end())

@@ -648,6 +648,12 @@ void TestTableReader::tables_data()
     QTest::newRow("pandas: index and column numbers")
         << QByteArray(",0,1,2\n0,10.5,1.25,4.0\n1,12,2,9\n") << combine << none
         << QStringList{"10.5 1.25 4", "12 2 9", "/"} << none;
+    QTest::newRow("pandas: column numbers, too few for the values")
+        << QByteArray("0,1\n10,1\n") << combine << none << nothing
+        << "2:0: 2 fields, expected 3 (mean, SEM, n)";
+    QTest::newRow("pandas: index and column numbers, too few for two variables")
+        << QByteArray(",0,1,2\n0,10,1,4\n") << two << none << nothing
+        << "2:0: 4 fields, expected 7 (row names, mean, SEM and n of X, then of Y)";
     QTest::newRow("0,1,2 then a longer row: data, refused by its count")
         << QByteArray("0,1,2\n10,1,4,5\n") << combine << none << QStringList{"0 1 2"}
         << "2:0: 4 fields, expected 3: mean, SEM, n";
