@@ -34,6 +34,31 @@ HeldRows::~HeldRows()
 // A record is its size, then the line, the number of texts and each text with its size before it.
 void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts)
 {
+    std::uint64_t size = 2 * sizeof(std::uint64_t);
+    for (const std::string_view text : texts)
+        size += sizeof(std::uint64_t) + text.size();
+    ++m_count;
+    if (m_file == nullptr && m_memory.size() + sizeof size + size <= kMemoryLimit) {
+        // Nearly every record: written straight into memory, one copy of each text.
+        std::size_t at = m_memory.size();
+        m_memory.resize(at + sizeof size + static_cast<std::size_t>(size));
+        char *const bytes = m_memory.data();
+        const auto put = [&](const void *from, std::size_t count) {
+            std::memcpy(bytes + at, from, count);
+            at += count;
+        };
+        const auto line64 = static_cast<std::uint64_t>(line);
+        const std::uint64_t count = texts.size();
+        put(&size, sizeof size);
+        put(&line64, sizeof line64);
+        put(&count, sizeof count);
+        for (const std::string_view text : texts) {
+            const std::uint64_t textSize = text.size();
+            put(&textSize, sizeof textSize);
+            put(text.data(), text.size());
+        }
+        return;
+    }
     m_record.assign(sizeof(std::uint64_t), '\0');
     appendNumber(static_cast<std::uint64_t>(line));
     appendNumber(texts.size());
@@ -41,19 +66,16 @@ void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts
         appendNumber(text.size());
         m_record += text;
     }
-    const std::uint64_t size = m_record.size() - sizeof size;
     std::memcpy(m_record.data(), &size, sizeof size);
-    ++m_count;
-    if (m_file == nullptr && m_memory.size() + m_record.size() > kMemoryLimit) {
+    // Memory is full: the rows go on in a temporary file.
+    if (m_file == nullptr) {
         m_file = std::tmpfile();
         if (m_file == nullptr || !write(m_memory))
             throw FileFailed();
         m_memory.clear();
         m_memory.shrink_to_fit();
     }
-    if (m_file == nullptr)
-        m_memory += m_record;
-    else if (!write(m_record))
+    if (!write(m_record))
         throw FileFailed();
 }
 
