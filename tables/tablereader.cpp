@@ -494,10 +494,14 @@ private:
                 return;
         }
         m_fastColumns = std::move(columns);
+        m_texts.resize(m_map.takes().size() + (m_map.labels().empty() ? 0 : 1));
+        m_values.resize(m_map.takes().size());
+        m_labelParts.resize(m_map.labels().size());
     }
 
     // A line as prepareFastRows() describes it, read and taken as dataRow() would; false, with nothing
-    // taken, for any other line, which then goes the general way.
+    // taken, for any other line, which then goes the general way. m_texts, m_values and m_labelParts keep
+    // the sizes prepareFastRows() gave them: dataRow() fills them to the same.
     bool fastRow(std::string_view text)
     {
         const char *p = text.data();
@@ -510,9 +514,6 @@ private:
         // No line holds a NUL: without a decimal mark, only whole numbers are read.
         const std::optional<DecimalMark> decided = m_decision.mark();
         const char mark = !decided ? '\0' : *decided == DecimalMark::Point ? '.' : ',';
-        m_texts.resize(m_map.takes().size() + (m_map.labels().empty() ? 0 : 1));
-        m_values.resize(m_map.takes().size());
-        m_labelParts.resize(m_map.labels().size());
         for (std::size_t c = 0; c < m_fastColumns.size(); ++c) {
             if (c > 0) {
                 if (p == end)
@@ -701,9 +702,11 @@ private:
               std::string_view label, const double *values = nullptr)
     {
         const DecimalMark mark = m_decision.mark().value_or(DecimalMark::Point);
-        TableRow row;
+        // One row, its values written over for each: building a new one took longer than filling it.
+        TableRow &row = m_row;
         row.line = line;
         row.mark = mark;
+        row.x.semFrom = row.y.semFrom = SemSource::Sem;
         // The set's takes hold mean, SEM (or SD, or lower limit) and n of each variable in this order.
         std::size_t at = set.first;
         for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
@@ -757,6 +760,8 @@ private:
         }
         if (!m_map.labels().empty() || m_map.sets().size() > 1)
             row.label = label;
+        else
+            row.label.reset();
         ++m_rowsInDataset;
         m_sink.row(row);
     }
@@ -840,6 +845,7 @@ private:
     std::vector<double> m_values;               // of m_texts' numbers, when all were plain decimals
     std::vector<std::string> m_lastLabels;      // of each label column, for the empty cells under it
     std::vector<std::string_view> m_labelParts; // the row's cells in its label columns
+    TableRow m_row;                             // the row handed on
     std::string m_label;
 
     // Each field of a row as fastRow() reads it: not at all, as the number of take `index`, or as the cell
