@@ -15,9 +15,9 @@ ReadError FileFailed()
     return ReadError(0, 0, {}, std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
 }
 
-std::uint64_t TakeNumber(std::string_view &bytes)
+template <typename Number> Number Take(std::string_view &bytes)
 {
-    std::uint64_t value = 0;
+    Number value{};
     std::memcpy(&value, bytes.data(), sizeof value);
     bytes.remove_prefix(sizeof value);
     return value;
@@ -31,51 +31,57 @@ HeldRows::~HeldRows()
         std::fclose(m_file);
 }
 
-// A record is its size, then the line, the number of texts and each text with its size before it.
-void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts)
+// A record is its size (after the size itself), then the line, the number of texts, the number of
+// values, each text with its size before it and the values.
+void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts,
+                   std::span<const double> values)
 {
-    std::uint64_t size = 2 * sizeof(std::uint64_t);
-    for (const std::string_view text : texts)
-        size += sizeof(std::uint64_t) + text.size();
-    ++m_count;
-    if (m_file == nullptr && m_memory.size() + sizeof size + size <= kMemoryLimit) {
-        // Nearly every record: written straight into memory, one copy of each text.
-        std::size_t at = m_memory.size();
-        m_memory.resize(at + sizeof size + static_cast<std::size_t>(size));
-        char *const bytes = m_memory.data();
-        const auto put = [&](const void *from, std::size_t count) {
-            std::memcpy(bytes + at, from, count);
-            at += count;
-        };
-        const auto line64 = static_cast<std::uint64_t>(line);
-        const std::uint64_t count = texts.size();
-        put(&size, sizeof size);
-        put(&line64, sizeof line64);
-        put(&count, sizeof count);
-        for (const std::string_view text : texts) {
-            const std::uint64_t textSize = text.size();
-            put(&textSize, sizeof textSize);
-            put(text.data(), text.size());
-        }
-        return;
-    }
-    m_record.assign(sizeof(std::uint64_t), '\0');
-    appendNumber(static_cast<std::uint64_t>(line));
-    appendNumber(texts.size());
+    std::size_t size = sizeof(std::int64_t) + 2 * sizeof(std::uint32_t) + values.size_bytes();
+    std::size_t counted = 3 * sizeof(std::uint64_t);
     for (const std::string_view text : texts) {
-        appendNumber(text.size());
-        m_record += text;
+        size += sizeof(std::uint32_t) + text.size();
+        counted += sizeof(std::uint64_t) + text.size();
     }
-    std::memcpy(m_record.data(), &size, sizeof size);
-    // Memory is full: the rows go on in a temporary file.
-    if (m_file == nullptr) {
+    ++m_count;
+    const bool inMemory = m_file == nullptr && m_counted + counted <= kMemoryLimit;
+    if (!inMemory && m_file == nullptr) {
+        // Memory is full: the rows go on in a temporary file.
         m_file = std::tmpfile();
         if (m_file == nullptr || !write(m_memory))
             throw FileFailed();
         m_memory.clear();
         m_memory.shrink_to_fit();
+        m_counted = 0;
     }
-    if (!write(m_record))
+    std::string &out = inMemory ? m_memory : m_record;
+    if (!inMemory)
+        out.clear();
+    // Written in place, one copy of each text: a record is a few dozen bytes, and building it first
+    // would take as long as the rest of holding it.
+    std::size_t at = out.size();
+    out.resize(at + sizeof(std::uint32_t) + size);
+    char *const bytes = out.data();
+    const auto put = [&](const void *from, std::size_t count) {
+        if (count != 0) // an empty text or no values may have no address
+            std::memcpy(bytes + at, from, count);
+        at += count;
+    };
+    const auto size32 = static_cast<std::uint32_t>(size);
+    const auto count = static_cast<std::uint32_t>(texts.size());
+    const auto valueCount = static_cast<std::uint32_t>(values.size());
+    put(&size32, sizeof size32);
+    put(&line, sizeof line);
+    put(&count, sizeof count);
+    put(&valueCount, sizeof valueCount);
+    for (const std::string_view text : texts) {
+        const auto textSize = static_cast<std::uint32_t>(text.size());
+        put(&textSize, sizeof textSize);
+        put(text.data(), text.size());
+    }
+    put(values.data(), values.size_bytes());
+    if (inMemory)
+        m_counted += counted;
+    else if (!write(m_record))
         throw FileFailed();
 }
 
@@ -84,15 +90,11 @@ void HeldRows::clear()
     m_count = 0;
     m_bufferBegin = m_bufferEnd = 0;
     m_memory.clear();
+    m_counted = 0;
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;
     }
-}
-
-void HeldRows::appendNumber(std::uint64_t value)
-{
-    m_record.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
 bool HeldRows::write(std::string_view bytes)
@@ -135,25 +137,29 @@ void HeldRows::readFile(std::size_t size)
 std::uint64_t HeldRows::readNext(std::uint64_t where)
 {
     std::string_view record;
-    std::uint64_t size = 0;
+    std::uint32_t size = 0;
     if (m_file != nullptr) {
         readFile(sizeof size);
         std::memcpy(&size, m_record.data(), sizeof size);
-        readFile(static_cast<std::size_t>(size));
+        readFile(size);
         record = m_record;
     } else {
-        std::string_view memory = std::string_view(m_memory).substr(where);
-        size = TakeNumber(memory);
+        std::string_view memory = std::string_view(m_memory).substr(static_cast<std::size_t>(where));
+        size = Take<std::uint32_t>(memory);
         record = memory.substr(0, size);
     }
-    m_line = static_cast<std::int64_t>(TakeNumber(record));
-    const std::uint64_t count = TakeNumber(record);
+    m_line = Take<std::int64_t>(record);
+    const auto count = Take<std::uint32_t>(record);
+    const auto valueCount = Take<std::uint32_t>(record);
     m_texts.clear();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto textSize = static_cast<std::size_t>(TakeNumber(record));
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto textSize = Take<std::uint32_t>(record);
         m_texts.push_back(record.substr(0, textSize));
         record.remove_prefix(textSize);
     }
+    m_values.resize(valueCount);
+    if (valueCount != 0)
+        std::memcpy(m_values.data(), record.data(), valueCount * sizeof(double));
     return where + sizeof size + size;
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -551,17 +552,17 @@ private:
     void releaseHeld()
     {
         const std::int64_t line = m_line;
-        m_heldRows.forEach(
-            [&](std::int64_t heldLine, const std::vector<std::string_view> &texts, std::uint64_t) {
-                m_line = heldLine;
-                if (texts.empty()) {
-                    flushGroups();
-                    endDataset(DatasetEnd::Break);
-                    std::fill(m_lastLabels.begin(), m_lastLabels.end(), std::string());
-                } else {
-                    take(heldLine, texts);
-                }
-            });
+        m_heldRows.forEach([&](std::int64_t heldLine, const std::vector<std::string_view> &texts,
+                               std::span<const double>, std::uint64_t) {
+            m_line = heldLine;
+            if (texts.empty()) {
+                flushGroups();
+                endDataset(DatasetEnd::Break);
+                std::fill(m_lastLabels.begin(), m_lastLabels.end(), std::string());
+            } else {
+                take(heldLine, texts);
+            }
+        });
         m_heldRows.clear();
         m_line = line;
         m_decision.forgetOpen();
@@ -573,7 +574,7 @@ private:
     void take(std::int64_t line, const std::vector<std::string_view> &texts, const double *values = nullptr)
     {
         if (m_grouped)
-            gather(line, texts);
+            gather(line, texts, values);
         else
             emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back(),
                  values);
@@ -594,7 +595,7 @@ private:
     // A row of a labelled stretch, held until the stretch ends; its label's group is noted as it comes, so
     // that a stretch whose labels never come back is handed on in one pass, and in parts once it is long:
     // memory holds a part, not the stretch.
-    void gather(std::int64_t line, const std::vector<std::string_view> &texts)
+    void gather(std::int64_t line, const std::vector<std::string_view> &texts, const double *values)
     {
         Stretch &stretch = m_stretch;
         ++stretch.rows;
@@ -615,7 +616,10 @@ private:
             stretch.interleaved = stretch.interleaved || !added;
             stretch.last = std::move(key);
         }
-        m_groupRows.add(line, texts);
+        // The values go with the texts, so that they need not be read again when the rows are handed on.
+        m_groupRows.add(line, texts,
+                        values != nullptr ? std::span(values, m_map.takes().size())
+                                          : std::span<const double>());
         if (!stretch.interleaved && m_groupRows.memoryBytes() >= kHandOnBytes)
             handOnInOrder();
     }
@@ -626,24 +630,24 @@ private:
     {
         Stretch &stretch = m_stretch;
         std::string built;
-        m_groupRows.forEach(
-            [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
-                m_line = line;
-                for (const ValueSet &set : m_map.sets()) {
-                    // With one set the label is the key: no string is built for the rows of a group.
-                    std::string_view key = texts.back();
-                    if (m_map.sets().size() > 1) {
-                        built = groupKey(texts, set);
-                        key = built;
-                    }
-                    if (stretch.handedAny && key != stretch.handedLast)
-                        endDataset(DatasetEnd::Label);
-                    if (!stretch.handedAny || key != stretch.handedLast)
-                        stretch.handedLast.assign(key);
-                    stretch.handedAny = true;
-                    emit(line, texts, set, key);
+        m_groupRows.forEach([&](std::int64_t line, const std::vector<std::string_view> &texts,
+                                std::span<const double> values, std::uint64_t) {
+            m_line = line;
+            for (const ValueSet &set : m_map.sets()) {
+                // With one set the label is the key: no string is built for the rows of a group.
+                std::string_view key = texts.back();
+                if (m_map.sets().size() > 1) {
+                    built = groupKey(texts, set);
+                    key = built;
                 }
-            });
+                if (stretch.handedAny && key != stretch.handedLast)
+                    endDataset(DatasetEnd::Label);
+                if (!stretch.handedAny || key != stretch.handedLast)
+                    stretch.handedLast.assign(key);
+                stretch.handedAny = true;
+                emit(line, texts, set, key, values.empty() ? nullptr : values.data());
+            }
+        });
         m_groupRows.clear();
     }
 
@@ -676,23 +680,24 @@ private:
             };
             std::vector<Place> places;
             places.reserve(static_cast<std::size_t>(stretch.rows) * m_map.sets().size());
-            m_groupRows.forEach(
-                [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
-                    for (std::size_t s = 0; s < m_map.sets().size(); ++s)
-                        places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
-                                          static_cast<std::uint32_t>(s), where});
-                });
+            m_groupRows.forEach([&](std::int64_t, const std::vector<std::string_view> &texts,
+                                    std::span<const double>, std::uint64_t where) {
+                for (std::size_t s = 0; s < m_map.sets().size(); ++s)
+                    places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
+                                      static_cast<std::uint32_t>(s), where});
+            });
             std::stable_sort(places.begin(), places.end(),
                              [](const Place &a, const Place &b) { return a.group < b.group; });
             for (std::size_t k = 0; k < places.size(); ++k) {
                 if (k > 0 && places[k].group != places[k - 1].group)
                     endDataset(DatasetEnd::Label);
                 const ValueSet &set = m_map.sets()[places[k].set];
-                m_groupRows.at(places[k].where,
-                               [&](std::int64_t line, const std::vector<std::string_view> &texts) {
-                                   m_line = line;
-                                   emit(line, texts, set, groupKey(texts, set));
-                               });
+                m_groupRows.at(places[k].where, [&](std::int64_t line,
+                                                    const std::vector<std::string_view> &texts,
+                                                    std::span<const double> values) {
+                    m_line = line;
+                    emit(line, texts, set, groupKey(texts, set), values.empty() ? nullptr : values.data());
+                });
             }
         }
         m_groupRows.clear();

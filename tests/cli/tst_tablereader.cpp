@@ -200,6 +200,7 @@ private slots:
     void longUndecidedStretch();
     void longLabelledStretch_data();
     void longLabelledStretch();
+    void longInterleavedStretch();
     void startsWindows_data();
     void startsWindows();
     void missingDisplay_data();
@@ -1167,6 +1168,24 @@ void TestTableReader::longLabelledStretch()
         QCOMPARE(outcome.events[first + kRows - 1], "[" + labels[k] + "] 10.5 1.25 4");
         QCOMPARE(outcome.events[first + kRows], "/");
     }
+}
+
+// Labels that take turns, in more rows than memory holds before the stretch ends: the rows go through a
+// temporary file, values and all, and come back a data set for each label, each row with its own values.
+void TestTableReader::longInterleavedStretch()
+{
+    constexpr int kRows = 80000; // about 5 MiB held, 4 MiB in memory
+    QByteArray input = "group,mean,sem,n\n";
+    QStringList a;
+    QStringList b;
+    for (int k = 0; k < kRows; ++k) {
+        const QByteArray mean = QByteArray::number(k) + ".5";
+        input += (k % 2 == 0 ? "A," : "B,") + mean + ",1.25,4\n";
+        (k % 2 == 0 ? a : b) << QStringLiteral("[%1] %2 1.25 4").arg(k % 2 == 0 ? "A" : "B", mean);
+    }
+    const Outcome outcome = Read(input, {});
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.events, a + QStringList{"/"} + b + QStringList{"/"});
 }
 
 void TestTableReader::startsWindows_data()
