@@ -78,7 +78,9 @@ void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts
         put(&textSize, sizeof textSize);
         put(text.data(), text.size());
     }
-    put(values.data(), values.size_bytes());
+    // One value at a time: a copy of them all at once stalls on the stores that have just read them.
+    for (const double value : values)
+        put(&value, sizeof value);
     if (inMemory)
         m_counted += counted;
     else if (!write(m_record))
@@ -158,8 +160,8 @@ std::uint64_t HeldRows::readNext(std::uint64_t where)
         record.remove_prefix(textSize);
     }
     m_values.resize(valueCount);
-    if (valueCount != 0)
-        std::memcpy(m_values.data(), record.data(), valueCount * sizeof(double));
+    for (double &value : m_values)
+        value = Take<double>(record);
     return where + sizeof size + size;
 }
 
