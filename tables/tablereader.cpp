@@ -27,6 +27,18 @@ namespace {
 
 constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
 
+// a == b for the short texts of labels, without a call to memcmp.
+bool SameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
+}
+
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
 // written without decimals ("10", "8") is taken as exact: that is how R and pandas write whole numbers.
 double HalfUnit(std::string_view text, DecimalMark mark)
@@ -454,7 +466,8 @@ private:
     std::string_view labelText()
     {
         for (std::size_t k = 0; k < m_labelParts.size(); ++k) {
-            if (!m_labelParts[k].empty())
+            // Mostly the label of the row before: looked at, not copied again.
+            if (!m_labelParts[k].empty() && !SameText(m_labelParts[k], m_lastLabels[k]))
                 m_lastLabels[k].assign(m_labelParts[k]);
         }
         if (m_lastLabels.size() == 1)
@@ -602,7 +615,7 @@ private:
         if (m_map.idCheck() && !stretch.labelRepeated)
             stretch.labelRepeated = !stretch.labels.emplace(texts.back()).second;
         for (const ValueSet &set : m_map.sets()) {
-            if (m_map.sets().size() == 1 ? texts.back() == stretch.last
+            if (m_map.sets().size() == 1 ? SameText(texts.back(), stretch.last)
                                          : groupKey(texts, set) == stretch.last)
                 continue;
             std::string key = groupKey(texts, set);
@@ -640,9 +653,10 @@ private:
                     built = groupKey(texts, set);
                     key = built;
                 }
-                if (stretch.handedAny && key != stretch.handedLast)
+                const bool sameKey = stretch.handedAny && SameText(key, stretch.handedLast);
+                if (stretch.handedAny && !sameKey)
                     endDataset(DatasetEnd::Label);
-                if (!stretch.handedAny || key != stretch.handedLast)
+                if (!sameKey)
                     stretch.handedLast.assign(key);
                 stretch.handedAny = true;
                 emit(line, texts, set, key, values.empty() ? nullptr : values.data());
