@@ -78,11 +78,12 @@ Parts Split(double v)
 // Shifting each term to its place would cost more than the rest of the sum, and the terms of one data set
 // mostly share a few exponents (means of one size, SEMs of another). So a term is added unshifted, limb by
 // limb, into a bucket kept for its exponent (the positive and the negative terms apart, so that each limb
-// is one add with carry); a bucket goes into the digits, shifted once, when another exponent needs its
-// place and when the digits' carries are brought back. A bucket's limb sums stay below 2^90 (2^64 a
+// is one add with carry); the exponent's low bits, above the kSkippedBits that every exponent shares,
+// choose the bucket, one of kBuckets. A bucket goes into the digits, shifted once, when another exponent
+// needs its place and when the digits' carries are brought back. A bucket's limb sums stay below 2^90 (2^64 a
 // term), and a bucket adds less than 2^35 to any digit, so with carries every 2^26 terms no digit comes
 // near 2^63; the top digit keeps the sign and the headroom for any number of rows.
-template <std::int64_t kLow, std::size_t kDigits, std::size_t kLimbs> class FixedSum
+template <std::int64_t kLow, std::size_t kDigits, std::size_t kLimbs, unsigned kSkippedBits> class FixedSum
 {
 public:
     // Adds magnitude * 2^e, negated when `negative`; the magnitude has kUsed limbs at most.
@@ -93,15 +94,8 @@ public:
         std::array<U128, kLimbs> &sums = negative ? bucket.minus : bucket.plus;
         for (std::size_t j = 0; j < kUsed; ++j)
             sums[j] += magnitude.limb[j];
-        if (++m_terms == kTermsBetweenCarries) {
-            for (Bucket &each : m_buckets) {
-                AddBucket(m_digits, each);
-                each.plus = {};
-                each.minus = {};
-            }
-            propagateCarries();
-            m_terms = 0;
-        }
+        if (++m_terms == kTermsBetweenCarries)
+            bringBackCarries();
     }
 
     Dyadic value() const
@@ -124,7 +118,7 @@ public:
 private:
     static constexpr int kTermsBetweenCarries = 1 << 26;
     static constexpr std::uint64_t kRadix = std::uint64_t{1} << 32;
-    static constexpr std::size_t kBuckets = 4;
+    static constexpr std::size_t kBuckets = 8;
     static constexpr std::int64_t kNoExponent = std::numeric_limits<std::int64_t>::min();
 
     struct Bucket
@@ -135,20 +129,33 @@ private:
         std::array<U128, kLimbs> minus{};
     };
 
-    // The bucket of terms with exponent e; the one whose turn it is makes room for it when none has e.
+    // The bucket of terms with exponent e, emptied into the digits first when it held another exponent.
     Bucket &bucketFor(std::int64_t e)
     {
-        for (Bucket &bucket : m_buckets) {
-            if (bucket.e == e)
-                return bucket;
-        }
-        Bucket &bucket = m_buckets[m_nextBucket];
-        m_nextBucket = (m_nextBucket + 1) % kBuckets;
+        Bucket &bucket = m_buckets[(static_cast<std::uint64_t>(e) >> kSkippedBits) % kBuckets];
+        if (bucket.e != e)
+            reuse(bucket, e);
+        return bucket;
+    }
+
+    // Out of line, as the rare paths are: inlined into add(), they cost its common path registers.
+    [[gnu::noinline]] void reuse(Bucket &bucket, std::int64_t e)
+    {
         AddBucket(m_digits, bucket);
         bucket.e = e;
         bucket.plus = {};
         bucket.minus = {};
-        return bucket;
+    }
+
+    [[gnu::noinline]] void bringBackCarries()
+    {
+        for (Bucket &each : m_buckets) {
+            AddBucket(m_digits, each);
+            each.plus = {};
+            each.minus = {};
+        }
+        propagateCarries();
+        m_terms = 0;
     }
 
     // value * 2^(32 at + shift) for |value| below 2^64, shift below 32: three digits, 32 bits, 32 bits and
@@ -188,14 +195,13 @@ private:
 
     std::array<std::int64_t, kDigits> m_digits{};
     std::array<Bucket, kBuckets> m_buckets{};
-    std::size_t m_nextBucket = 0;
     int m_terms = 0;
 };
 
 // Sum of n * mean: terms below 2^116 * 2^971 (two limbs), from 2^-1074 up.
-using WeightedSum = FixedSum<-1088, 72, 2>;
+using WeightedSum = FixedSum<-1088, 72, 2, 0>;
 // Sum of n(n - 1) SEM^2 + n mean^2: terms below 2^234 * 2^1942 (four limbs), from 2^-2148 up.
-using SquareSum = FixedSum<-2176, 144, 4>;
+using SquareSum = FixedSum<-2176, 144, 4, 1>; // exponents of squares are even
 
 // The formulas in plain double arithmetic. Used where an entry is not finite, so that infinities and
 // not-a-number values come out as IEEE arithmetic makes them.
