@@ -15,6 +15,24 @@ ReadError FileFailed()
     return ReadError(0, 0, {}, std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
 }
 
+// memcpy for the few bytes of a field, without a call: two copies of fixed size that overlap as much as
+// they must. The texts held are mostly shorter than a call to memcpy takes instructions.
+void CopyText(char *to, const char *from, std::size_t size)
+{
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+        for (std::size_t k = 0; k < size; ++k)
+            to[k] = from[k];
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
 template <typename Number> Number Take(std::string_view &bytes)
 {
     Number value{};
@@ -47,23 +65,29 @@ void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts
     if (!inMemory && m_file == nullptr) {
         // Memory is full: the rows go on in a temporary file.
         m_file = std::tmpfile();
-        if (m_file == nullptr || !write(m_memory))
+        if (m_file == nullptr || !write(std::string_view(m_memory.data(), m_used)))
             throw FileFailed();
         m_memory.clear();
         m_memory.shrink_to_fit();
+        m_used = 0;
         m_counted = 0;
     }
-    std::string &out = inMemory ? m_memory : m_record;
-    if (!inMemory)
-        out.clear();
     // Written in place, one copy of each text: a record is a few dozen bytes, and building it first
-    // would take as long as the rest of holding it.
-    std::size_t at = out.size();
-    out.resize(at + sizeof(std::uint32_t) + size);
-    char *const bytes = out.data();
+    // would take as long as the rest of holding it. Memory grows by a block at a time, not by a record:
+    // growing a string fills the new bytes.
+    const std::size_t total = sizeof(std::uint32_t) + size;
+    std::size_t at = 0;
+    if (inMemory) {
+        if (m_used + total > m_memory.size())
+            m_memory.resize(m_used + total + (std::size_t{1} << 16));
+        at = m_used;
+        m_used += total;
+    } else {
+        m_record.resize(total);
+    }
+    char *const bytes = inMemory ? m_memory.data() : m_record.data();
     const auto put = [&](const void *from, std::size_t count) {
-        if (count != 0) // an empty text or no values may have no address
-            std::memcpy(bytes + at, from, count);
+        std::memcpy(bytes + at, from, count);
         at += count;
     };
     const auto size32 = static_cast<std::uint32_t>(size);
@@ -76,7 +100,8 @@ void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts
     for (const std::string_view text : texts) {
         const auto textSize = static_cast<std::uint32_t>(text.size());
         put(&textSize, sizeof textSize);
-        put(text.data(), text.size());
+        CopyText(bytes + at, text.data(), text.size());
+        at += text.size();
     }
     // One value at a time: a copy of them all at once stalls on the stores that have just read them.
     for (const double value : values)
@@ -91,7 +116,7 @@ void HeldRows::clear()
 {
     m_count = 0;
     m_bufferBegin = m_bufferEnd = 0;
-    m_memory.clear();
+    m_used = 0; // the memory stays, for the rows to come
     m_counted = 0;
     if (m_file != nullptr) {
         std::fclose(m_file);
@@ -146,17 +171,18 @@ std::uint64_t HeldRows::readNext(std::uint64_t where)
         readFile(size);
         record = m_record;
     } else {
-        std::string_view memory = std::string_view(m_memory).substr(static_cast<std::size_t>(where));
+        std::string_view memory =
+            std::string_view(m_memory.data(), m_used).substr(static_cast<std::size_t>(where));
         size = Take<std::uint32_t>(memory);
         record = memory.substr(0, size);
     }
     m_line = Take<std::int64_t>(record);
     const auto count = Take<std::uint32_t>(record);
     const auto valueCount = Take<std::uint32_t>(record);
-    m_texts.clear();
-    for (std::uint32_t i = 0; i < count; ++i) {
+    m_texts.resize(count);
+    for (std::string_view &text : m_texts) {
         const auto textSize = Take<std::uint32_t>(record);
-        m_texts.push_back(record.substr(0, textSize));
+        text = record.substr(0, textSize);
         record.remove_prefix(textSize);
     }
     m_values.resize(valueCount);

@@ -71,7 +71,8 @@ private:
     // a few dozen bytes, and one fread each would cost more than the rest of reading it.
     void readFile(std::size_t size);
 
-    std::string m_memory;
+    std::string m_memory;      // the records in memory, then bytes not used yet
+    std::size_t m_used = 0;    // of m_memory
     std::size_t m_counted = 0; // m_memory's records as memoryBytes() counts them
     std::string m_record;
     std::vector<char> m_buffer; // read from the file, not yet taken
