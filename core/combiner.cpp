@@ -98,21 +98,40 @@ public:
             bringBackCarries();
     }
 
-    Dyadic value() const
+    // The digits with the buckets added in, and where the nonzero ones are.
+    struct Merged
     {
-        std::array<std::int64_t, kDigits> digits = m_digits;
+        std::array<std::int64_t, kDigits> digits{};
+        std::size_t bottom = 0; // the nonzero digits are those from bottom up to below top
+        std::size_t top = 0;
+
+        std::int64_t exponent() const { return kLow + 32 * static_cast<std::int64_t>(bottom); }
+        // The value's size in bits at most: each digit is below 2^63, and they are 32 bits apart.
+        std::int64_t bits() const
+        {
+            return top == bottom ? 0 : 32 * static_cast<std::int64_t>(top - bottom - 1) + 64;
+        }
+
+        template <typename Int> BasicDyadic<Int> value() const
+        {
+            Int sum = 0;
+            for (std::size_t i = top; i > bottom; --i)
+                sum = sum * kRadix + digits[i - 1];
+            return {sum, exponent()};
+        }
+    };
+
+    Merged merged() const
+    {
+        Merged merged{m_digits};
         for (const Bucket &bucket : m_buckets)
-            AddBucket(digits, bucket);
-        std::size_t top = kDigits;
-        while (top > 0 && digits[top - 1] == 0)
-            --top;
-        std::size_t bottom = 0;
-        while (bottom < top && digits[bottom] == 0)
-            ++bottom;
-        BigInt sum = 0;
-        for (std::size_t i = top; i > bottom; --i)
-            sum = sum * kRadix + digits[i - 1];
-        return {sum, kLow + 32 * static_cast<std::int64_t>(bottom)};
+            AddBucket(merged.digits, bucket);
+        merged.top = kDigits;
+        while (merged.top > 0 && merged.digits[merged.top - 1] == 0)
+            --merged.top;
+        while (merged.bottom < merged.top && merged.digits[merged.bottom] == 0)
+            ++merged.bottom;
+        return merged;
     }
 
 private:
@@ -250,14 +269,12 @@ void AddTerms(WeightedSum &weighted, SquareSum &squares, double meanValue, doubl
 }
 
 // The combined values from the exact sums of finite entries and their pooled N.
-Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std::int64_t N)
+template <typename Int>
+Combination Combined(const BasicDyadic<Int> &sum, const BasicDyadic<Int> &sumOfSquares, std::int64_t N)
 {
-    const Dyadic sum = weighted.value();
-    const Dyadic sumOfSquares = squares.value();
-
     Combination c;
     c.n = N;
-    const BigInt pooled = N;
+    const Int pooled = N;
     if (N == 0)
         c.mean = sum.m > 0   ? std::numeric_limits<double>::infinity()
                  : sum.m < 0 ? -std::numeric_limits<double>::infinity()
@@ -271,9 +288,26 @@ Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std:
         c.sem = std::numeric_limits<double>::quiet_NaN(); // no pairs of observations to take a spread from
         return c;
     }
-    const Dyadic numerator = Dyadic{pooled, 0} * sumOfSquares - sum * sum;
-    c.sem = RoundedSqrtOfQuotient(numerator, Dyadic{pooled * pooled * (pooled - 1), 0});
+    const BasicDyadic<Int> numerator = BasicDyadic<Int>{pooled, 0} * sumOfSquares - sum * sum;
+    c.sem = RoundedSqrtOfQuotient(numerator, BasicDyadic<Int>{pooled * pooled * (pooled - 1), 0});
     return c;
+}
+
+Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std::int64_t N)
+{
+    const WeightedSum::Merged sum = weighted.merged();
+    const SquareSum::Merged sumOfSquares = squares.merged();
+    // Nearly every data set's sums are small enough for fixed 512-bit integers, which need no memory of
+    // their own: the largest value on the way, N * squares - sum^2 with both terms aligned to the lower
+    // exponent, must stay within 440 bits (the quotients ask for at most 114 bits more than N^2 (N - 1),
+    // which has at most 190).
+    const std::int64_t lowest = std::min(sumOfSquares.exponent(), 2 * sum.exponent());
+    const std::int64_t numeratorBits = std::max(64 + sumOfSquares.bits() + (sumOfSquares.exponent() - lowest),
+                                                2 * sum.bits() + (2 * sum.exponent() - lowest)) +
+                                       1;
+    if (numeratorBits <= 440)
+        return Combined(sum.value<FixedInt>(), sumOfSquares.value<FixedInt>(), N);
+    return Combined(sum.value<BigInt>(), sumOfSquares.value<BigInt>(), N);
 }
 
 } // namespace

@@ -11,16 +11,16 @@ namespace {
 
 namespace mp = boost::multiprecision;
 
-std::int64_t BitLength(const BigInt &x)
+template <typename Int> std::int64_t BitLength(const Int &x)
 {
     return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x)) + 1;
 }
 
 // m * 2^k for k >= 0, on the magnitude, so that no shift of a negative number is asked of the library.
-BigInt ShiftedLeft(const BigInt &m, std::int64_t k)
+template <typename Int> Int ShiftedLeft(const Int &m, std::int64_t k)
 {
-    BigInt magnitude = mp::abs(m) << static_cast<unsigned>(k);
-    return m < 0 ? BigInt(-magnitude) : magnitude;
+    Int magnitude = mp::abs(m) << static_cast<unsigned>(k);
+    return m < 0 ? Int(-magnitude) : magnitude;
 }
 
 __extension__ typedef unsigned __int128 U128;
@@ -37,14 +37,14 @@ std::uint64_t FloorSqrt(U128 t)
 }
 
 // floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
-BigInt ScaledQuotient(const BigInt &a, const BigInt &b, std::int64_t s, bool &inexact)
+template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int64_t s, bool &inexact)
 {
-    BigInt q;
-    BigInt r;
+    Int q;
+    Int r;
     if (s >= 0)
-        mp::divide_qr(BigInt(a << static_cast<unsigned>(s)), b, q, r);
+        mp::divide_qr(Int(a << static_cast<unsigned>(s)), b, q, r);
     else
-        mp::divide_qr(a, BigInt(b << static_cast<unsigned>(-s)), q, r);
+        mp::divide_qr(a, Int(b << static_cast<unsigned>(-s)), q, r);
     inexact = r != 0;
     return q;
 }
@@ -83,12 +83,12 @@ Dyadic ExactValue(double v)
     return {BigInt(significand), e};
 }
 
-Dyadic operator*(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator*(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     return {a.m * b.m, a.e + b.e};
 }
 
-Dyadic operator+(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator+(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     if (a.m == 0)
         return b;
@@ -99,32 +99,32 @@ Dyadic operator+(const Dyadic &a, const Dyadic &b)
     return {ShiftedLeft(a.m, a.e - b.e) + b.m, b.e};
 }
 
-Dyadic operator-(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator-(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
-    return a + Dyadic{-b.m, b.e};
+    return a + BasicDyadic<Int>{-b.m, b.e};
 }
 
-int Sign(const Dyadic &a)
+template <typename Int> int Sign(const BasicDyadic<Int> &a)
 {
     return a.m.sign();
 }
 
-double RoundedQuotient(const BigInt &num, const BigInt &den, std::int64_t e)
+template <typename Int> double RoundedQuotient(const Int &num, const Int &den, std::int64_t e)
 {
     const bool negative = (num < 0) != (den < 0);
     if (num == 0)
         return negative ? -0.0 : 0.0;
-    const BigInt a = mp::abs(num);
-    const BigInt b = mp::abs(den);
+    const Int a = mp::abs(num);
+    const Int b = mp::abs(den);
     // a / b lies in [2^(la - lb - 1), 2^(la - lb + 1)), so the scaled quotient has 56 or 57 bits.
     const std::int64_t s = 56 - BitLength(a) + BitLength(b);
     bool inexact = false;
-    const BigInt q = ScaledQuotient(a, b, s, inexact);
-    const double magnitude = Rounded(q.convert_to<std::uint64_t>(), inexact, e - s);
+    const Int q = ScaledQuotient(a, b, s, inexact);
+    const double magnitude = Rounded(q.template convert_to<std::uint64_t>(), inexact, e - s);
     return negative ? -magnitude : magnitude;
 }
 
-double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t e)
+template <typename Int> double RoundedSqrtOfQuotient(const Int &num, const Int &den, std::int64_t e)
 {
     if (num == 0)
         return 0.0;
@@ -135,14 +135,15 @@ double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t 
     if ((e - s) % 2 != 0)
         ++s;
     bool inexact = false;
-    const BigInt t = ScaledQuotient(num, den, s, inexact);
-    const U128 square = (U128{(t >> 64).convert_to<std::uint64_t>()} << 64) |
-                        (t & std::numeric_limits<std::uint64_t>::max()).convert_to<std::uint64_t>();
+    const Int t = ScaledQuotient(num, den, s, inexact);
+    const auto high = Int(t >> 64).template convert_to<std::uint64_t>();
+    const auto low = Int(t & std::numeric_limits<std::uint64_t>::max()).template convert_to<std::uint64_t>();
+    const U128 square = (U128{high} << 64) | low;
     const std::uint64_t root = FloorSqrt(square);
     return Rounded(root, inexact || U128{root} * root != square, (e - s) / 2);
 }
 
-double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)
+template <typename Int> double RoundedSqrtOfQuotient(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     const int sa = Sign(a);
     const int sb = Sign(b);
@@ -152,7 +153,22 @@ double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)
         return 0.0;
     if (sa != sb)
         return std::numeric_limits<double>::quiet_NaN();
-    return RoundedSqrtOfQuotient(mp::abs(a.m), mp::abs(b.m), a.e - b.e);
+    return RoundedSqrtOfQuotient<Int>(Int(mp::abs(a.m)), Int(mp::abs(b.m)), a.e - b.e);
 }
+
+template BasicDyadic<BigInt> operator*(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<BigInt> operator+(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<BigInt> operator-(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template int Sign(const BasicDyadic<BigInt> &);
+template double RoundedQuotient(const BigInt &, const BigInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BigInt &, const BigInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<FixedInt> operator*(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template BasicDyadic<FixedInt> operator+(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template BasicDyadic<FixedInt> operator-(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template int Sign(const BasicDyadic<FixedInt> &);
+template double RoundedQuotient(const FixedInt &, const FixedInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const FixedInt &, const FixedInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
 
 } // namespace core
