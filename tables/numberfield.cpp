@@ -285,37 +285,6 @@ bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 
 } // namespace
 
-const char *ScanPlainDecimal(const char *from, const char *end, char mark, double &value)
-{
-    static constexpr std::array<double, 19> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                                            1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                            1e14, 1e15, 1e16, 1e17, 1e18};
-    const char *k = from;
-    const bool negative = k != end && *k == '-';
-    k += negative ? 1 : 0;
-    const char *const first = k;
-    // Past 19 digits the integer wraps around; such a field is refused below before it is used.
-    std::uint64_t digits = 0;
-    for (unsigned digit; k != end && (digit = static_cast<unsigned char>(*k) - unsigned{'0'}) <= 9; ++k)
-        digits = 10 * digits + digit;
-    const char *const wholeEnd = k;
-    std::size_t fraction = 0;
-    if (k != end && *k == mark) {
-        const char *const afterMark = ++k;
-        for (unsigned digit; k != end && (digit = static_cast<unsigned char>(*k) - unsigned{'0'}) <= 9; ++k)
-            digits = 10 * digits + digit;
-        fraction = static_cast<std::size_t>(k - afterMark);
-    }
-    // 19 digits stay below 10^19 < 2^64.
-    const auto read = static_cast<std::size_t>(k - first);
-    const std::size_t count = static_cast<std::size_t>(wholeEnd - first) + fraction;
-    if (read > 19 || count == 0 || digits > (std::uint64_t{1} << 53))
-        return nullptr;
-    const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
-    value = negative ? -quotient : quotient;
-    return k;
-}
-
 bool ReadPlainDecimal(std::string_view field, DecimalMark mark, double &value)
 {
     return ReadShortDecimal(field, mark == DecimalMark::Point ? '.' : ',', value);
