@@ -27,16 +27,32 @@ namespace {
 
 constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
 
-// a == b for the short texts of labels, without a call to memcmp.
+// a == b for the short texts of labels, without a call to memcmp: up to 16 bytes as two words each that
+// overlap as much as they must.
 bool SameText(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    const std::size_t size = a.size();
+    if (size != b.size())
         return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if (a[k] != b[k])
-            return false;
+    const auto same = [&](auto word, std::size_t at) {
+        decltype(word) left = 0;
+        decltype(word) right = 0;
+        std::memcpy(&left, a.data() + at, sizeof word);
+        std::memcpy(&right, b.data() + at, sizeof word);
+        return left == right;
+    };
+    if (size >= 8 && size <= 16)
+        return same(std::uint64_t{}, 0) && same(std::uint64_t{}, size - 8);
+    if (size >= 4 && size < 8)
+        return same(std::uint32_t{}, 0) && same(std::uint32_t{}, size - 4);
+    if (size < 4) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (a[k] != b[k])
+                return false;
+        }
+        return true;
     }
-    return true;
+    return a == b;
 }
 
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number

@@ -627,6 +627,20 @@ void TestTableReader::tables_data()
     QTest::newRow("later rows: an empty label continues, spaces around one are trimmed")
         << QByteArray("group,mean,sem,n\nA,10,1,4\n,12,2,4\n B ,5,1,2\nB,6,1,2\n") << combine << none
         << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "[B] 6 1 2", "/"} << none;
+    QTest::newRow("later rows: labels that differ only at their ends, one that comes back")
+        << QByteArray("group,mean,sem,n\ndose 10,10.5,1,4\ndose 20,11.5,1,4\ncontrol group 1,12.5,1,4\n"
+                      "control group 2,13.5,1,4\ndose 10,14.5,1,4\n")
+        << combine << none
+        << QStringList{"[dose 10] 10.5 1 4",
+                       "[dose 10] 14.5 1 4",
+                       "/",
+                       "[dose 20] 11.5 1 4",
+                       "/",
+                       "[control group 1] 12.5 1 4",
+                       "/",
+                       "[control group 2] 13.5 1 4",
+                       "/"}
+        << none;
     QTest::newRow("later rows: a label that starts with # makes a comment")
         << QByteArray("group,mean,sem,n\nA,10,1,4\n#B,12,2,4\n") << combine << none
         << QStringList{"[A] 10 1 4", "/"} << none;
