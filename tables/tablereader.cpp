@@ -481,13 +481,20 @@ private:
     // continues its label: merged cells export so.
     std::string_view labelText()
     {
+        if (m_labelParts.size() == 1) {
+            // One label column, nearly always: the cell itself, or the label above it.
+            const std::string_view part = m_labelParts[0];
+            if (part.empty())
+                return m_lastLabels[0];
+            if (!SameText(part, m_lastLabels[0]))
+                m_lastLabels[0].assign(part);
+            return part;
+        }
         for (std::size_t k = 0; k < m_labelParts.size(); ++k) {
             // Mostly the label of the row before: looked at, not copied again.
             if (!m_labelParts[k].empty() && !SameText(m_labelParts[k], m_lastLabels[k]))
                 m_lastLabels[k].assign(m_labelParts[k]);
         }
-        if (m_lastLabels.size() == 1)
-            return m_lastLabels[0];
         m_label.clear();
         for (std::size_t k = 0; k < m_lastLabels.size(); ++k) {
             if (k > 0)
