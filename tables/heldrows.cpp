@@ -33,14 +33,6 @@ void CopyText(char *to, const char *from, std::size_t size)
     }
 }
 
-template <typename Number> Number Take(std::string_view &bytes)
-{
-    Number value{};
-    std::memcpy(&value, bytes.data(), sizeof value);
-    bytes.remove_prefix(sizeof value);
-    return value;
-}
-
 } // namespace
 
 HeldRows::~HeldRows()
@@ -163,31 +155,40 @@ void HeldRows::readFile(std::size_t size)
 
 std::uint64_t HeldRows::readNext(std::uint64_t where)
 {
-    std::string_view record;
+    const char *at = nullptr;
     std::uint32_t size = 0;
     if (m_file != nullptr) {
         readFile(sizeof size);
         std::memcpy(&size, m_record.data(), sizeof size);
         readFile(size);
-        record = m_record;
+        at = m_record.data();
     } else {
-        std::string_view memory =
-            std::string_view(m_memory.data(), m_used).substr(static_cast<std::size_t>(where));
-        size = Take<std::uint32_t>(memory);
-        record = memory.substr(0, size);
+        at = m_memory.data() + where;
+        std::memcpy(&size, at, sizeof size);
+        at += sizeof size;
     }
-    m_line = Take<std::int64_t>(record);
-    const auto count = Take<std::uint32_t>(record);
-    const auto valueCount = Take<std::uint32_t>(record);
-    m_texts.resize(count);
+    // The record is one this object wrote: its sizes are read as they were written, without checks.
+    const auto take = [&](auto &value) {
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+    };
+    std::uint32_t count = 0;
+    std::uint32_t valueCount = 0;
+    take(m_line);
+    take(count);
+    take(valueCount);
+    if (m_texts.size() != count)
+        m_texts.resize(count);
     for (std::string_view &text : m_texts) {
-        const auto textSize = Take<std::uint32_t>(record);
-        text = record.substr(0, textSize);
-        record.remove_prefix(textSize);
+        std::uint32_t textSize = 0;
+        take(textSize);
+        text = std::string_view(at, textSize);
+        at += textSize;
     }
-    m_values.resize(valueCount);
+    if (m_values.size() != valueCount)
+        m_values.resize(valueCount);
     for (double &value : m_values)
-        value = Take<double>(record);
+        take(value);
     return where + sizeof size + size;
 }
 

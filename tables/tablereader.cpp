@@ -29,7 +29,7 @@ constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, stat
 
 // a == b for the short texts of labels, without a call to memcmp: up to 16 bytes as two words each that
 // overlap as much as they must.
-bool SameText(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b)
 {
     const std::size_t size = a.size();
     if (size != b.size())
