@@ -98,6 +98,14 @@ public:
             bringBackCarries();
     }
 
+    // Back to 0.
+    void clear()
+    {
+        m_digits.fill(0);
+        m_buckets.fill(Bucket{});
+        m_terms = 0;
+    }
+
     // The digits with the buckets added in, and where the nonzero ones are.
     struct Merged
     {
@@ -350,7 +358,10 @@ void RunningCombination::add(double mean, double sem, std::int64_t n)
 
 void RunningCombination::clear()
 {
-    *m_sums = Sums{};
+    // In place: a new Sums, a few kilobytes, built and copied for every data set cost more than its rows'
+    // terms in a short one.
+    m_sums->weighted.clear();
+    m_sums->squares.clear();
     m_entries = 0;
     m_pooled = 0;
     m_finite = true;
