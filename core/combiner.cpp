@@ -101,8 +101,14 @@ public:
     // Back to 0.
     void clear()
     {
-        m_digits.fill(0);
-        m_buckets.fill(Bucket{});
+        // Most data sets never empty a bucket into the digits: only what was used is cleared.
+        if (m_digitsUsed)
+            m_digits.fill(0);
+        m_digitsUsed = false;
+        for (Bucket &bucket : m_buckets) {
+            if (bucket.e != kNoExponent)
+                bucket = Bucket{};
+        }
         m_terms = 0;
     }
 
@@ -168,6 +174,7 @@ private:
     // Out of line, as the rare paths are: inlined into add(), they cost its common path registers.
     [[gnu::noinline]] void reuse(Bucket &bucket, std::int64_t e)
     {
+        m_digitsUsed = m_digitsUsed || bucket.e != kNoExponent;
         AddBucket(m_digits, bucket);
         bucket.e = e;
         bucket.plus = {};
@@ -176,6 +183,7 @@ private:
 
     [[gnu::noinline]] void bringBackCarries()
     {
+        m_digitsUsed = true;
         for (Bucket &each : m_buckets) {
             AddBucket(m_digits, each);
             each.plus = {};
@@ -222,6 +230,7 @@ private:
 
     std::array<std::int64_t, kDigits> m_digits{};
     std::array<Bucket, kBuckets> m_buckets{};
+    bool m_digitsUsed = false; // a bucket went into m_digits since they were last cleared
     int m_terms = 0;
 };
 

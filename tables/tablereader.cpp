@@ -703,12 +703,11 @@ private:
                             m_map.columnPhrase(m_map.labels().front()) + " gives every row its own label",
                             {Advice::Kind::EveryRowOwnLabel, {}, name});
         }
-        const Stretch stretch = std::exchange(m_stretch, Stretch{});
-        if (!stretch.interleaved) {
-            m_stretch = stretch; // to continue what was handed on
-            handOnInOrder();
+        if (!m_stretch.interleaved) {
+            handOnInOrder(); // continues what was handed on
             m_stretch = Stretch{};
         } else {
+            const Stretch stretch = std::exchange(m_stretch, Stretch{});
             struct Place
             {
                 std::uint32_t group;
