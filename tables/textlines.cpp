@@ -123,6 +123,20 @@ std::size_t FirstByte(std::uint64_t bits)
 const char *FindLineEnd(const char *from, const char *to, bool &plain)
 {
     const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
+    // Sixteen bytes at a time while they are all plain (the compiler's vectors: SSE2, NEON or words);
+    // the word at a time below finds where they stop.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    while (to - from >= 16) {
+        Bytes bytes;
+        std::memcpy(&bytes, from, sizeof bytes);
+        // Comparisons give 0xFF where true, 0 where not.
+        const auto notPlain = ((bytes < 0x20) & (bytes != '\t')) | (bytes >= 0x7F);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &notPlain, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+        from += 16;
+    }
     while (to - from >= 8) {
         const std::uint64_t stops = NotPlain(from);
         if (stops == 0) {
