@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 namespace core {
 
@@ -310,10 +311,191 @@ Combination Combined(const BasicDyadic<Int> &sum, const BasicDyadic<Int> &sumOfS
     return c;
 }
 
+// Unsigned integers of 256 bits, least significant word first: the combination of nearly every data set in
+// a few machine words, without the general integers' memory and copies.
+struct Words
+{
+    std::array<std::uint64_t, 4> w{};
+
+    int bits() const
+    {
+        for (int k = 3; k >= 0; --k) {
+            if (w[static_cast<std::size_t>(k)] != 0)
+                return 64 * k + static_cast<int>(std::bit_width(w[static_cast<std::size_t>(k)]));
+        }
+        return 0;
+    }
+    bool negative() const { return (w[3] >> 63) != 0; }
+    // For values that fit: shifts by 0 to 255 bits, multiplications whose products stay within 256 bits.
+    Words shiftedLeft(int k) const
+    {
+        Words out;
+        const int words = k / 64;
+        const int rest = k % 64;
+        for (int i = 3; i >= words; --i) {
+            const std::uint64_t low = w[static_cast<std::size_t>(i - words)];
+            const std::uint64_t lower = i - words - 1 >= 0 ? w[static_cast<std::size_t>(i - words - 1)] : 0;
+            out.w[static_cast<std::size_t>(i)] = rest == 0 ? low : (low << rest) | (lower >> (64 - rest));
+        }
+        return out;
+    }
+    Words shiftedRight(int k) const
+    {
+        Words out;
+        const int words = k / 64;
+        const int rest = k % 64;
+        for (int i = 0; i + words <= 3; ++i) {
+            const std::uint64_t high = w[static_cast<std::size_t>(i + words)];
+            const std::uint64_t higher = i + words + 1 <= 3 ? w[static_cast<std::size_t>(i + words + 1)] : 0;
+            out.w[static_cast<std::size_t>(i)] = rest == 0 ? high : (high >> rest) | (higher << (64 - rest));
+        }
+        return out;
+    }
+    // Whether any of the lowest k bits is set.
+    bool lowBits(int k) const { return shiftedRight(k).shiftedLeft(k).w != w; }
+    Words plus(const Words &b) const
+    {
+        Words out;
+        U128 carry = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            carry += U128{w[i]} + b.w[i];
+            out.w[i] = static_cast<std::uint64_t>(carry);
+            carry >>= 64;
+        }
+        return out;
+    }
+    Words negated() const
+    {
+        Words out;
+        for (std::size_t i = 0; i < 4; ++i)
+            out.w[i] = ~w[i];
+        return out.plus(Words{{1}});
+    }
+    Words times(std::uint64_t b) const
+    {
+        Words out;
+        U128 carry = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            carry += U128{w[i]} * b;
+            out.w[i] = static_cast<std::uint64_t>(carry);
+            carry >>= 64;
+        }
+        return out;
+    }
+    // The quotient by b, and the remainder in `rest`.
+    Words over(std::uint64_t b, std::uint64_t &rest) const
+    {
+        Words out;
+        U128 remainder = 0;
+        for (int i = 3; i >= 0; --i) {
+            const U128 part = (remainder << 64) | w[static_cast<std::size_t>(i)];
+            out.w[static_cast<std::size_t>(i)] = static_cast<std::uint64_t>(part / b);
+            remainder = part % b;
+        }
+        rest = static_cast<std::uint64_t>(remainder);
+        return out;
+    }
+};
+
+Words Square(U128 a)
+{
+    const Limbs product = Times(a, a);
+    return Words{{product.limb[0], product.limb[1], product.limb[2], product.limb[3]}};
+}
+
+// A sum's digits as a two's complement number of 256 bits, when there are at most six of them: below 2^224
+// in size, far from the sign bit.
+template <typename Merged> std::optional<Words> AsWords(const Merged &sum)
+{
+    if (sum.top - sum.bottom > 6)
+        return std::nullopt;
+    Words value;
+    for (std::size_t i = sum.top; i > sum.bottom; --i) {
+        const std::int64_t digit = sum.digits[i - 1];
+        Words addend{{static_cast<std::uint64_t>(digit)}};
+        if (digit < 0)
+            addend.w[1] = addend.w[2] = addend.w[3] = ~std::uint64_t{0};
+        value = value.shiftedLeft(32).plus(addend);
+    }
+    return value;
+}
+
+// The combination, as Combined() works it out, in Words: for N from 2 to 2^21, so that N^2 (N - 1) is one
+// word, and sums whose values on the way stay within 250 bits. Nothing when they do not; the general
+// integers then do the same sums. Same quotients, roots and one rounding: RoundedQuotient() and
+// RoundedSqrtOfQuotient() do the same with their integers.
+std::optional<Combination> CombinedInWords(const WeightedSum::Merged &sum, const SquareSum::Merged &squares,
+                                           std::int64_t N)
+{
+    if (N < 2 || N >= (std::int64_t{1} << 21))
+        return std::nullopt;
+    const std::optional<Words> S = AsWords(sum);
+    const std::optional<Words> Q = AsWords(squares);
+    if (!S || !Q || Q->negative())
+        return std::nullopt;
+    const bool negativeMean = S->negative();
+    const Words magnitude = negativeMean ? S->negated() : *S;
+    const int sumBits = magnitude.bits();
+    if (sumBits > 127)
+        return std::nullopt;
+    const auto n = static_cast<std::uint64_t>(N);
+    const int nBits = static_cast<int>(std::bit_width(n));
+
+    Combination c;
+    c.n = N;
+    if (sumBits == 0) {
+        c.mean = 0.0;
+    } else {
+        // A quotient of 56 or 57 bits: |S| * 2^s / N, or with s < 0, |S| / 2^-s / N.
+        const int s = 56 - sumBits + nBits;
+        const Words scaled = s >= 0 ? magnitude.shiftedLeft(s) : magnitude.shiftedRight(-s);
+        std::uint64_t rest = 0;
+        const Words q = scaled.over(n, rest);
+        const bool inexact = rest != 0 || (s < 0 && magnitude.lowBits(-s));
+        const double mean = RoundedToDouble(q.w[0], inexact, sum.exponent() - s);
+        c.mean = negativeMean ? -mean : mean;
+    }
+
+    // N * squares - sum^2, both aligned to the lower exponent.
+    const std::int64_t sumExponent = 2 * sum.exponent();
+    const std::int64_t lowest = std::min(squares.exponent(), sumExponent);
+    const std::int64_t squaresShift = squares.exponent() - lowest;
+    const std::int64_t sumShift = sumExponent - lowest;
+    if (nBits + Q->bits() + squaresShift > 250 || 2 * sumBits + sumShift > 250)
+        return std::nullopt;
+    const Words pooledSquares = Q->times(n).shiftedLeft(static_cast<int>(squaresShift));
+    const Words sumSquared =
+        Square((U128{magnitude.w[1]} << 64) | magnitude.w[0]).shiftedLeft(static_cast<int>(sumShift));
+    const Words numerator = pooledSquares.plus(sumSquared.negated());
+    if (numerator.negative())
+        return std::nullopt;
+    const int numeratorBits = numerator.bits();
+    if (numeratorBits == 0) {
+        c.sem = 0.0;
+        return c;
+    }
+    const std::uint64_t den = n * n * (n - 1);
+    // A quotient t of 113 to 116 bits with the root's exponent whole; floor(sqrt(t)) has 57 or 58 bits.
+    std::int64_t s = 113 - numeratorBits + static_cast<int>(std::bit_width(den));
+    if ((lowest - s) % 2 != 0)
+        ++s;
+    const Words scaled =
+        s >= 0 ? numerator.shiftedLeft(static_cast<int>(s)) : numerator.shiftedRight(static_cast<int>(-s));
+    std::uint64_t rest = 0;
+    const Words t = scaled.over(den, rest);
+    const bool inexact = rest != 0 || (s < 0 && numerator.lowBits(static_cast<int>(-s)));
+    const std::uint64_t root = FloorSqrt(t.w[1], t.w[0]);
+    const U128 square = (U128{t.w[1]} << 64) | t.w[0];
+    c.sem = RoundedToDouble(root, inexact || U128{root} * root != square, (lowest - s) / 2);
+    return c;
+}
+
 Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std::int64_t N)
 {
     const WeightedSum::Merged sum = weighted.merged();
     const SquareSum::Merged sumOfSquares = squares.merged();
+    if (const std::optional<Combination> c = CombinedInWords(sum, sumOfSquares, N))
+        return *c;
     // Nearly every data set's sums are small enough for fixed 512-bit integers, which need no memory of
     // their own: the largest value on the way, N * squares - sum^2 with both terms aligned to the lower
     // exponent, must stay within 440 bits (the quotients ask for at most 114 bits more than N^2 (N - 1),

@@ -25,17 +25,6 @@ template <typename Int> Int ShiftedLeft(const Int &m, std::int64_t k)
 
 __extension__ typedef unsigned __int128 U128;
 
-// floor(sqrt(t)) for t < 2^118: a long double estimate, then made exact in integers.
-std::uint64_t FloorSqrt(U128 t)
-{
-    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(t)));
-    while (U128{root} * root > t)
-        --root;
-    while (U128{root + 1} * (root + 1) <= t)
-        ++root;
-    return root;
-}
-
 // floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
 template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int64_t s, bool &inexact)
 {
@@ -49,9 +38,23 @@ template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int6
     return q;
 }
 
-// The double nearest to x * 2^e, where r <= x < r + 1 with x > r exactly when `inexact`, and r holds at
-// least 56 bits: the 53 kept, a rounding bit, and more below it, so that the one rounding is decided here.
-double Rounded(std::uint64_t r, bool inexact, std::int64_t e)
+} // namespace
+
+// A long double estimate, then made exact in integers.
+std::uint64_t FloorSqrt(std::uint64_t high, std::uint64_t low)
+{
+    const U128 t = (U128{high} << 64) | low;
+    auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(t)));
+    while (U128{root} * root > t)
+        --root;
+    while (U128{root + 1} * (root + 1) <= t)
+        ++root;
+    return root;
+}
+
+// r holds at least 56 bits: the 53 kept, a rounding bit, and more below it, so that the one rounding is
+// decided here.
+double RoundedToDouble(std::uint64_t r, bool inexact, std::int64_t e)
 {
     const auto bits = static_cast<std::int64_t>(std::bit_width(r));
     // The exponent of the last kept bit: 53 bits, or fewer where the result is subnormal.
@@ -68,8 +71,6 @@ double Rounded(std::uint64_t r, bool inexact, std::int64_t e)
     return std::ldexp(static_cast<double>(kept),
                       static_cast<int>(std::clamp<std::int64_t>(last, -1100, 1100)));
 }
-
-} // namespace
 
 Dyadic ExactValue(double v)
 {
@@ -120,7 +121,7 @@ template <typename Int> double RoundedQuotient(const Int &num, const Int &den, s
     const std::int64_t s = 56 - BitLength(a) + BitLength(b);
     bool inexact = false;
     const Int q = ScaledQuotient(a, b, s, inexact);
-    const double magnitude = Rounded(q.template convert_to<std::uint64_t>(), inexact, e - s);
+    const double magnitude = RoundedToDouble(q.template convert_to<std::uint64_t>(), inexact, e - s);
     return negative ? -magnitude : magnitude;
 }
 
@@ -139,8 +140,8 @@ template <typename Int> double RoundedSqrtOfQuotient(const Int &num, const Int &
     const auto high = Int(t >> 64).template convert_to<std::uint64_t>();
     const auto low = Int(t & std::numeric_limits<std::uint64_t>::max()).template convert_to<std::uint64_t>();
     const U128 square = (U128{high} << 64) | low;
-    const std::uint64_t root = FloorSqrt(square);
-    return Rounded(root, inexact || U128{root} * root != square, (e - s) / 2);
+    const std::uint64_t root = FloorSqrt(high, low);
+    return RoundedToDouble(root, inexact || U128{root} * root != square, (e - s) / 2);
 }
 
 template <typename Int> double RoundedSqrtOfQuotient(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)

@@ -46,4 +46,11 @@ template <typename Int> double RoundedSqrtOfQuotient(const Int &num, const Int &
 // quotient gives not-a-number, 0 / 0 not-a-number, and a / 0 for a > 0 an infinity.
 template <typename Int> double RoundedSqrtOfQuotient(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b);
 
+// The two steps the rounded functions above end with, for callers that do the integer part in words of
+// their own. floor(sqrt(t)) for t = high * 2^64 + low below 2^118.
+std::uint64_t FloorSqrt(std::uint64_t high, std::uint64_t low);
+// The double nearest to x * 2^e, where r <= x < r + 1 with x > r exactly when `inexact`, and r holds at
+// least 56 bits.
+double RoundedToDouble(std::uint64_t r, bool inexact, std::int64_t e);
+
 } // namespace core
