@@ -276,6 +276,12 @@ private:
     void startDataset(const tables::TableRow &row)
     {
         const std::int64_t number = m_dataset + 1;
+        // Rows with one label form one data set, and a new label starts the next: the first row's label
+        // is the data set's.
+        if (row.label)
+            m_label.assign(*row.label);
+        else
+            m_label.clear();
         if (m_plot != nullptr && number > m_options.plot->datasetsAtMost())
             throw tables::ReadError(row.line, 0, {},
                                     "data set " + core::IntegerText(number) + " is one too many to plot in " +

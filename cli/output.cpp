@@ -173,7 +173,8 @@ std::string Sink::line(std::span<const std::string_view> cells) const
             line += cells[k];
         }
     }
-    return line + '\n';
+    line += '\n';
+    return line;
 }
 
 } // namespace cli

@@ -12,24 +12,39 @@ namespace {
 
 namespace mp = boost::multiprecision;
 
-// Of the magnitude.
-std::int64_t BitLength(const BigInt &x)
+template <typename Int> std::int64_t BitLength(const Int &x)
 {
-    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x < 0 ? BigInt(-x) : x)) + 1;
+    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x < 0 ? Int(-x) : x)) + 1;
 }
 
 // m * 2^k for k >= 0, on the magnitude, so that no shift of a negative number is asked of the library.
-BigInt ShiftedLeft(const BigInt &m, std::int64_t k)
+template <typename Int> Int ShiftedLeft(const Int &m, std::int64_t k)
 {
-    BigInt magnitude = mp::abs(m) << static_cast<unsigned>(k);
-    return m < 0 ? BigInt(-magnitude) : magnitude;
+    Int magnitude = mp::abs(m) << static_cast<unsigned>(k);
+    return m < 0 ? Int(-magnitude) : magnitude;
 }
 
 __extension__ typedef unsigned __int128 U128;
 
-// floor(sqrt(t)) for t < 2^118: a long double estimate, then made exact in integers.
-std::uint64_t FloorSqrtOf128(U128 t)
+// floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
+template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int64_t s, bool &inexact)
 {
+    Int q;
+    Int r;
+    if (s >= 0)
+        mp::divide_qr(Int(a << static_cast<unsigned>(s)), b, q, r);
+    else
+        mp::divide_qr(a, Int(b << static_cast<unsigned>(-s)), q, r);
+    inexact = r != 0;
+    return q;
+}
+
+} // namespace
+
+// A long double estimate, then made exact in integers.
+std::uint64_t FloorSqrt(std::uint64_t high, std::uint64_t low)
+{
+    const U128 t = (U128{high} << 64) | low;
     auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<long double>(t)));
     while (U128{root} * root > t)
         --root;
@@ -38,22 +53,9 @@ std::uint64_t FloorSqrtOf128(U128 t)
     return root;
 }
 
-// floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
-BigInt ScaledQuotient(const BigInt &a, const BigInt &b, std::int64_t s, bool &inexact)
-{
-    BigInt q;
-    BigInt r;
-    if (s >= 0)
-        mp::divide_qr(BigInt(a << static_cast<unsigned>(s)), b, q, r);
-    else
-        mp::divide_qr(a, BigInt(b << static_cast<unsigned>(-s)), q, r);
-    inexact = r != 0;
-    return q;
-}
-
-// The double nearest to x * 2^e, where r <= x < r + 1 with x > r exactly when `inexact`, and r holds at
-// least 56 bits: the 53 kept, a rounding bit, and more below it, so that the one rounding is decided here.
-double Rounded(std::uint64_t r, bool inexact, std::int64_t e)
+// r holds at least 56 bits: the 53 kept, a rounding bit, and more below it, so that the one rounding is
+// decided here.
+double RoundedToDouble(std::uint64_t r, bool inexact, std::int64_t e)
 {
     const auto bits = static_cast<std::int64_t>(std::bit_width(r));
     // The exponent of the last kept bit: 53 bits, or fewer where the result is subnormal.
@@ -71,8 +73,6 @@ double Rounded(std::uint64_t r, bool inexact, std::int64_t e)
                       static_cast<int>(std::clamp<std::int64_t>(last, -1100, 1100)));
 }
 
-} // namespace
-
 Dyadic ExactValue(double v)
 {
     if (v == 0.0)
@@ -85,12 +85,12 @@ Dyadic ExactValue(double v)
     return {BigInt(significand), e};
 }
 
-Dyadic operator*(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator*(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     return {a.m * b.m, a.e + b.e};
 }
 
-Dyadic operator+(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator+(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     if (a.m == 0)
         return b;
@@ -101,32 +101,32 @@ Dyadic operator+(const Dyadic &a, const Dyadic &b)
     return {ShiftedLeft(a.m, a.e - b.e) + b.m, b.e};
 }
 
-Dyadic operator-(const Dyadic &a, const Dyadic &b)
+template <typename Int> BasicDyadic<Int> operator-(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
-    return a + Dyadic{-b.m, b.e};
+    return a + BasicDyadic<Int>{-b.m, b.e};
 }
 
-int Sign(const Dyadic &a)
+template <typename Int> int Sign(const BasicDyadic<Int> &a)
 {
     return a.m.sign();
 }
 
-double RoundedQuotient(const BigInt &num, const BigInt &den, std::int64_t e)
+template <typename Int> double RoundedQuotient(const Int &num, const Int &den, std::int64_t e)
 {
     const bool negative = (num < 0) != (den < 0);
     if (num == 0)
         return negative ? -0.0 : 0.0;
-    const BigInt a = mp::abs(num);
-    const BigInt b = mp::abs(den);
+    const Int a = mp::abs(num);
+    const Int b = mp::abs(den);
     // a / b lies in [2^(la - lb - 1), 2^(la - lb + 1)), so the scaled quotient has 56 or 57 bits.
     const std::int64_t s = 56 - BitLength(a) + BitLength(b);
     bool inexact = false;
-    const BigInt q = ScaledQuotient(a, b, s, inexact);
-    const double magnitude = Rounded(q.convert_to<std::uint64_t>(), inexact, e - s);
+    const Int q = ScaledQuotient(a, b, s, inexact);
+    const double magnitude = RoundedToDouble(q.template convert_to<std::uint64_t>(), inexact, e - s);
     return negative ? -magnitude : magnitude;
 }
 
-double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t e)
+template <typename Int> double RoundedSqrtOfQuotient(const Int &num, const Int &den, std::int64_t e)
 {
     if (num == 0)
         return 0.0;
@@ -137,14 +137,15 @@ double RoundedSqrtOfQuotient(const BigInt &num, const BigInt &den, std::int64_t 
     if ((e - s) % 2 != 0)
         ++s;
     bool inexact = false;
-    const BigInt t = ScaledQuotient(num, den, s, inexact);
-    const U128 square = (U128{(t >> 64).convert_to<std::uint64_t>()} << 64) |
-                        (t & std::numeric_limits<std::uint64_t>::max()).convert_to<std::uint64_t>();
-    const std::uint64_t root = FloorSqrtOf128(square);
-    return Rounded(root, inexact || U128{root} * root != square, (e - s) / 2);
+    const Int t = ScaledQuotient(num, den, s, inexact);
+    const auto high = Int(t >> 64).template convert_to<std::uint64_t>();
+    const auto low = Int(t & std::numeric_limits<std::uint64_t>::max()).template convert_to<std::uint64_t>();
+    const U128 square = (U128{high} << 64) | low;
+    const std::uint64_t root = FloorSqrt(high, low);
+    return RoundedToDouble(root, inexact || U128{root} * root != square, (e - s) / 2);
 }
 
-double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)
+template <typename Int> double RoundedSqrtOfQuotient(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
 {
     const int sa = Sign(a);
     const int sb = Sign(b);
@@ -154,10 +155,15 @@ double RoundedSqrtOfQuotient(const Dyadic &a, const Dyadic &b)
         return 0.0;
     if (sa != sb)
         return std::numeric_limits<double>::quiet_NaN();
-    return RoundedSqrtOfQuotient(mp::abs(a.m), mp::abs(b.m), a.e - b.e);
+    return RoundedSqrtOfQuotient<Int>(Int(mp::abs(a.m)), Int(mp::abs(b.m)), a.e - b.e);
 }
 
 namespace {
+
+std::uint64_t FloorSqrtOf128(U128 t)
+{
+    return FloorSqrt(static_cast<std::uint64_t>(t >> 64), static_cast<std::uint64_t>(t));
+}
 
 BigInt PowerOfTen(std::int64_t k)
 {
@@ -343,5 +349,20 @@ std::pair<BigInt, std::int64_t> RootSum::roundedSignificant(int digits) const
             return {std::move(rounded), place};
     }
 }
+
+template BasicDyadic<BigInt> operator*(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<BigInt> operator+(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<BigInt> operator-(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template int Sign(const BasicDyadic<BigInt> &);
+template double RoundedQuotient(const BigInt &, const BigInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BigInt &, const BigInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BasicDyadic<BigInt> &, const BasicDyadic<BigInt> &);
+template BasicDyadic<FixedInt> operator*(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template BasicDyadic<FixedInt> operator+(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template BasicDyadic<FixedInt> operator-(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
+template int Sign(const BasicDyadic<FixedInt> &);
+template double RoundedQuotient(const FixedInt &, const FixedInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const FixedInt &, const FixedInt &, std::int64_t);
+template double RoundedSqrtOfQuotient(const BasicDyadic<FixedInt> &, const BasicDyadic<FixedInt> &);
 
 } // namespace core

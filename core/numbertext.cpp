@@ -83,8 +83,9 @@ std::string FormatDecimal(double value, std::string_view pattern)
             decimals += c == '0' ? 1 : 0;
     }
 
-    // 309 integer digits at most, plus the point and the printed decimals.
-    std::array<char, 400> buffer{};
+    // 309 integer digits at most, plus the point and the printed decimals. Not filled first: to_chars
+    // writes what is read.
+    std::array<char, 400> buffer;
     const double magnitude = std::fabs(value);
     const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                        std::chars_format::fixed, decimals + kGuardDigits);

@@ -15,12 +15,22 @@ ReadError FileFailed()
     return ReadError(0, 0, {}, std::string("cannot keep rows in a temporary file: ") + std::strerror(errno));
 }
 
-std::uint64_t TakeNumber(std::string_view &bytes)
+// memcpy for the few bytes of a field, without a call: two copies of fixed size that overlap as much as
+// they must. The texts held are mostly shorter than a call to memcpy takes instructions.
+void CopyText(char *to, const char *from, std::size_t size)
 {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes.data(), sizeof value);
-    bytes.remove_prefix(sizeof value);
-    return value;
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+        for (std::size_t k = 0; k < size; ++k)
+            to[k] = from[k];
+    } else {
+        std::memcpy(to, from, size);
+    }
 }
 
 } // namespace
@@ -31,28 +41,65 @@ HeldRows::~HeldRows()
         std::fclose(m_file);
 }
 
-// A record is its size, then the line, the number of texts and each text with its size before it.
-void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts)
+// A record is its size (after the size itself), then the line, the number of texts, the number of
+// values, each text with its size before it and the values.
+void HeldRows::add(std::int64_t line, const std::vector<std::string_view> &texts,
+                   std::span<const double> values)
 {
-    m_record.assign(sizeof(std::uint64_t), '\0');
-    appendNumber(static_cast<std::uint64_t>(line));
-    appendNumber(texts.size());
+    std::size_t size = sizeof(std::int64_t) + 2 * sizeof(std::uint32_t) + values.size_bytes();
+    std::size_t counted = 3 * sizeof(std::uint64_t);
     for (const std::string_view text : texts) {
-        appendNumber(text.size());
-        m_record += text;
+        size += sizeof(std::uint32_t) + text.size();
+        counted += sizeof(std::uint64_t) + text.size();
     }
-    const std::uint64_t size = m_record.size() - sizeof size;
-    std::memcpy(m_record.data(), &size, sizeof size);
     ++m_count;
-    if (m_file == nullptr && m_memory.size() + m_record.size() > kMemoryLimit) {
+    const bool inMemory = m_file == nullptr && m_counted + counted <= kMemoryLimit;
+    if (!inMemory && m_file == nullptr) {
+        // Memory is full: the rows go on in a temporary file.
         m_file = std::tmpfile();
-        if (m_file == nullptr || !write(m_memory))
+        if (m_file == nullptr || !write(std::string_view(m_memory.data(), m_used)))
             throw FileFailed();
         m_memory.clear();
         m_memory.shrink_to_fit();
+        m_used = 0;
+        m_counted = 0;
     }
-    if (m_file == nullptr)
-        m_memory += m_record;
+    // Written in place, one copy of each text: a record is a few dozen bytes, and building it first
+    // would take as long as the rest of holding it. Memory grows by a block at a time, not by a record:
+    // growing a string fills the new bytes.
+    const std::size_t total = sizeof(std::uint32_t) + size;
+    std::size_t at = 0;
+    if (inMemory) {
+        if (m_used + total > m_memory.size())
+            m_memory.resize(m_used + total + (std::size_t{1} << 16));
+        at = m_used;
+        m_used += total;
+    } else {
+        m_record.resize(total);
+    }
+    char *const bytes = inMemory ? m_memory.data() : m_record.data();
+    const auto put = [&](const void *from, std::size_t count) {
+        std::memcpy(bytes + at, from, count);
+        at += count;
+    };
+    const auto size32 = static_cast<std::uint32_t>(size);
+    const auto count = static_cast<std::uint32_t>(texts.size());
+    const auto valueCount = static_cast<std::uint32_t>(values.size());
+    put(&size32, sizeof size32);
+    put(&line, sizeof line);
+    put(&count, sizeof count);
+    put(&valueCount, sizeof valueCount);
+    for (const std::string_view text : texts) {
+        const auto textSize = static_cast<std::uint32_t>(text.size());
+        put(&textSize, sizeof textSize);
+        CopyText(bytes + at, text.data(), text.size());
+        at += text.size();
+    }
+    // One value at a time: a copy of them all at once stalls on the stores that have just read them.
+    for (const double value : values)
+        put(&value, sizeof value);
+    if (inMemory)
+        m_counted += counted;
     else if (!write(m_record))
         throw FileFailed();
 }
@@ -61,16 +108,12 @@ void HeldRows::clear()
 {
     m_count = 0;
     m_bufferBegin = m_bufferEnd = 0;
-    m_memory.clear();
+    m_used = 0; // the memory stays, for the rows to come
+    m_counted = 0;
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;
     }
-}
-
-void HeldRows::appendNumber(std::uint64_t value)
-{
-    m_record.append(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
 bool HeldRows::write(std::string_view bytes)
@@ -112,26 +155,40 @@ void HeldRows::readFile(std::size_t size)
 
 std::uint64_t HeldRows::readNext(std::uint64_t where)
 {
-    std::string_view record;
-    std::uint64_t size = 0;
+    const char *at = nullptr;
+    std::uint32_t size = 0;
     if (m_file != nullptr) {
         readFile(sizeof size);
         std::memcpy(&size, m_record.data(), sizeof size);
-        readFile(static_cast<std::size_t>(size));
-        record = m_record;
+        readFile(size);
+        at = m_record.data();
     } else {
-        std::string_view memory = std::string_view(m_memory).substr(where);
-        size = TakeNumber(memory);
-        record = memory.substr(0, size);
+        at = m_memory.data() + where;
+        std::memcpy(&size, at, sizeof size);
+        at += sizeof size;
     }
-    m_line = static_cast<std::int64_t>(TakeNumber(record));
-    const std::uint64_t count = TakeNumber(record);
-    m_texts.clear();
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const auto textSize = static_cast<std::size_t>(TakeNumber(record));
-        m_texts.push_back(record.substr(0, textSize));
-        record.remove_prefix(textSize);
+    // The record is one this object wrote: its sizes are read as they were written, without checks.
+    const auto take = [&](auto &value) {
+        std::memcpy(&value, at, sizeof value);
+        at += sizeof value;
+    };
+    std::uint32_t count = 0;
+    std::uint32_t valueCount = 0;
+    take(m_line);
+    take(count);
+    take(valueCount);
+    if (m_texts.size() != count)
+        m_texts.resize(count);
+    for (std::string_view &text : m_texts) {
+        std::uint32_t textSize = 0;
+        take(textSize);
+        text = std::string_view(at, textSize);
+        at += textSize;
     }
+    if (m_values.size() != valueCount)
+        m_values.resize(valueCount);
+    for (double &value : m_values)
+        take(value);
     return where + sizeof size + size;
 }
 

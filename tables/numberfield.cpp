@@ -260,39 +260,9 @@ namespace {
 // the nearest double, as from_chars does: the same double. False for any other field, left to from_chars.
 bool ReadShortDecimal(std::string_view field, char decimal, double &value)
 {
-    static constexpr std::array<double, 19> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
-                                                            1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
-                                                            1e14, 1e15, 1e16, 1e17, 1e18};
-    const bool negative = !field.empty() && field[0] == '-';
-    const std::size_t first = negative ? 1 : 0;
-    const std::size_t size = field.size();
-    // 19 digits stay below 10^19 < 2^64.
-    if (size - first > 19)
-        return false;
-    std::uint64_t digits = 0;
-    std::size_t k = first;
-    const auto readDigits = [&] {
-        for (; k < size; ++k) {
-            const unsigned digit = static_cast<unsigned char>(field[k]) - unsigned{'0'};
-            if (digit > 9)
-                break;
-            digits = 10 * digits + digit;
-        }
-    };
-    readDigits();
-    const bool marked = k < size && field[k] == decimal;
-    std::size_t fraction = 0;
-    if (marked) {
-        const std::size_t afterMark = ++k;
-        readDigits();
-        fraction = k - afterMark;
-    }
-    const std::size_t count = size - first - (marked ? 1 : 0);
-    if (k != size || count == 0 || digits > (std::uint64_t{1} << 53))
-        return false;
-    const double quotient = static_cast<double>(digits) / kPowersOfTen[fraction];
-    value = negative ? -quotient : quotient;
-    return true;
+    const char *const end = field.data() + field.size();
+    const char *const stop = ScanPlainDecimal(field.data(), end, decimal, value);
+    return stop != nullptr && stop == end;
 }
 
 // Grouping, "+", U+2212, an exponent or long digits: from_chars, on the field rewritten where it must be.

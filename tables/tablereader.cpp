@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +26,34 @@ namespace tables {
 namespace {
 
 constexpr std::size_t kMaxHeaderLines = 3; // pandas' MultiIndex: variable, statistic, index name
+
+// a == b for the short texts of labels, without a call to memcmp: up to 16 bytes as two words each that
+// overlap as much as they must.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const auto same = [&](auto word, std::size_t at) {
+        decltype(word) left = 0;
+        decltype(word) right = 0;
+        std::memcpy(&left, a.data() + at, sizeof word);
+        std::memcpy(&right, b.data() + at, sizeof word);
+        return left == right;
+    };
+    if (size >= 8 && size <= 16)
+        return same(std::uint64_t{}, 0) && same(std::uint64_t{}, size - 8);
+    if (size >= 4 && size < 8)
+        return same(std::uint32_t{}, 0) && same(std::uint32_t{}, size - 4);
+    if (size < 4) {
+        for (std::size_t k = 0; k < size; ++k) {
+            if (a[k] != b[k])
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
 
 // Half a unit in the last decimal place a number was written to: "10.5" -> 0.05, "1.25e3" -> 5. A number
 // written without decimals ("10", "8") is taken as exact: that is how R and pandas write whole numbers.
@@ -84,6 +113,8 @@ private:
 
     void line(std::string_view text)
     {
+        if (!m_fastColumns.empty() && fastRow(text))
+            return;
         const std::string_view trimmed = TrimSpaces(text);
         if (!trimmed.empty() && trimmed.front() == '#')
             return;
@@ -404,17 +435,10 @@ private:
                 m_texts.push_back(pairParts(cell, take.column).second);
         }
         if (!m_map.labels().empty()) {
-            // A label left empty under another continues it: merged cells export so.
-            m_label.clear();
-            for (std::size_t k = 0; k < m_map.labels().size(); ++k) {
-                const std::string_view part = TrimSpaces(m_split[m_map.labels()[k]]);
-                if (!part.empty())
-                    m_lastLabels[k] = std::string(part);
-                if (k > 0)
-                    m_label += " / ";
-                m_label += m_lastLabels[k];
-            }
-            m_texts.push_back(m_label);
+            m_labelParts.resize(m_map.labels().size());
+            for (std::size_t k = 0; k < m_map.labels().size(); ++k)
+                m_labelParts[k] = TrimSpaces(m_split[m_map.labels()[k]]);
+            m_texts.push_back(labelText());
         }
 
         bool open = false;
@@ -452,26 +476,137 @@ private:
             take(m_line, m_texts, allRead ? m_values.data() : nullptr);
         } else if (open || !m_heldRows.empty()) {
             m_heldRows.add(m_line, m_texts);
+            return;
         } else {
             take(m_line, m_texts);
         }
+        if (!m_fastChecked)
+            prepareFastRows();
+    }
+
+    // The row's label from the cells of its label columns in m_labelParts. A cell left empty under another
+    // continues its label: merged cells export so.
+    std::string_view labelText()
+    {
+        if (m_labelParts.size() == 1) {
+            // One label column, nearly always: the cell itself, or the label above it.
+            const std::string_view part = m_labelParts[0];
+            if (part.empty())
+                return m_lastLabels[0];
+            if (!SameText(part, m_lastLabels[0]))
+                m_lastLabels[0].assign(part);
+            return part;
+        }
+        for (std::size_t k = 0; k < m_labelParts.size(); ++k) {
+            // Mostly the label of the row before: looked at, not copied again.
+            if (!m_labelParts[k].empty() && !SameText(m_labelParts[k], m_lastLabels[k]))
+                m_lastLabels[k].assign(m_labelParts[k]);
+        }
+        m_label.clear();
+        for (std::size_t k = 0; k < m_lastLabels.size(); ++k) {
+            if (k > 0)
+                m_label += " / ";
+            m_label += m_lastLabels[k];
+        }
+        return m_label;
+    }
+
+    // Once the columns are known, nearly every line of a long table is the same shape: unquoted fields
+    // without spaces at their ends, each number an optional "-" and up to 19 digits with at most one
+    // decimal mark, once that mark is known (before, whole numbers only, which leave it open). fastRow()
+    // cuts such a line and reads its numbers in one pass. Not for spaces as the separator (a run of them
+    // is one), row numbers or "mean ± SEM" cells.
+    void prepareFastRows()
+    {
+        m_fastChecked = true;
+        if (!m_options.fastRows || m_split.separator() == ' ' || m_map.rowNumbers())
+            return;
+        std::vector<FastColumn> columns(m_map.expected());
+        const auto place = [&](std::size_t column, FastColumn::Kind kind, std::size_t index) {
+            if (column >= columns.size() || columns[column].kind != FastColumn::Kind::Skip)
+                return false;
+            columns[column] = {kind, index};
+            return true;
+        };
+        for (std::size_t k = 0; k < m_map.takes().size(); ++k) {
+            const Take &take = m_map.takes()[k];
+            if (take.part != Part::Whole || !place(take.column, FastColumn::Kind::Number, k))
+                return;
+        }
+        for (std::size_t k = 0; k < m_map.labels().size(); ++k) {
+            if (!place(m_map.labels()[k], FastColumn::Kind::Label, k))
+                return;
+        }
+        m_fastColumns = std::move(columns);
+        m_texts.resize(m_map.takes().size() + (m_map.labels().empty() ? 0 : 1));
+        m_values.resize(m_map.takes().size());
+        m_labelParts.resize(m_map.labels().size());
+    }
+
+    // A line as prepareFastRows() describes it, read and taken as dataRow() would; false, with nothing
+    // taken, for any other line, which then goes the general way. m_texts, m_values and m_labelParts keep
+    // the sizes prepareFastRows() gave them: dataRow() fills them to the same.
+    bool fastRow(std::string_view text)
+    {
+        const char *p = text.data();
+        const char *const end = p + text.size();
+        // A comment, a blank line and spaces to trim all start so. Rows held for the decimal mark keep
+        // those after them waiting too.
+        if (p == end || *p == '#' || *p == ' ' || *p == '\t' || !m_heldRows.empty())
+            return false;
+        const char separator = m_split.separator();
+        // No line holds a NUL: without a decimal mark, only whole numbers are read.
+        const std::optional<DecimalMark> decided = m_decision.mark();
+        const char mark = !decided ? '\0' : *decided == DecimalMark::Point ? '.' : ',';
+        for (std::size_t c = 0; c < m_fastColumns.size(); ++c) {
+            if (c > 0) {
+                if (p == end)
+                    return false; // too few fields
+                ++p;              // the separator
+            }
+            const FastColumn column = m_fastColumns[c];
+            if (column.kind == FastColumn::Kind::Number) {
+                const char *const stop = ScanPlainDecimal(p, end, mark, m_values[column.index]);
+                if (stop == nullptr || (stop != end && *stop != separator))
+                    return false;
+                m_texts[column.index] = std::string_view(p, static_cast<std::size_t>(stop - p));
+                p = stop;
+                continue;
+            }
+            const char *const start = p;
+            for (; p != end && *p != separator; ++p) {
+                if (*p == '"')
+                    return false;
+            }
+            const auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+            if (start != p && (isSpace(*start) || isSpace(p[-1])))
+                return false;
+            if (column.kind == FastColumn::Kind::Label)
+                m_labelParts[column.index] = std::string_view(start, static_cast<std::size_t>(p - start));
+        }
+        if (p != end)
+            return false; // more fields
+        if (!m_labelParts.empty())
+            m_texts.back() = labelText();
+        take(m_line, m_texts, m_values.data());
+        return true;
     }
 
     void releaseHeld()
     {
         const std::int64_t line = m_line;
-        m_heldRows.forEach(
-            [&](std::int64_t heldLine, const std::vector<std::string_view> &texts, std::uint64_t) {
-                checkCancel();
-                m_line = heldLine;
-                if (texts.empty()) {
-                    flushGroups();
-                    endDataset(DatasetEnd::Break);
-                    std::fill(m_lastLabels.begin(), m_lastLabels.end(), std::string());
-                } else {
-                    take(heldLine, texts);
-                }
-            });
+        m_heldRows.forEach([&](std::int64_t heldLine, const std::vector<std::string_view> &texts,
+                               std::span<const double>, std::uint64_t) {
+            checkCancel();
+            m_line = heldLine;
+            if (texts.empty()) {
+                flushGroups();
+                endDataset(DatasetEnd::Break);
+                std::fill(m_lastLabels.begin(), m_lastLabels.end(), std::string());
+            } else {
+                take(heldLine, texts);
+            }
+        });
         m_heldRows.clear();
         m_line = line;
         m_decision.forgetOpen();
@@ -483,7 +618,7 @@ private:
     void take(std::int64_t line, const std::vector<std::string_view> &texts, const double *values = nullptr)
     {
         if (m_grouped)
-            gather(line, texts);
+            gather(line, texts, values);
         else
             emit(line, texts, m_map.sets()[0], m_map.labels().empty() ? std::string_view() : texts.back(),
                  values);
@@ -504,14 +639,14 @@ private:
     // A row of a labelled stretch, held until the stretch ends; its label's group is noted as it comes, so
     // that a stretch whose labels never come back is handed on in one pass, and in parts once it is long:
     // memory holds a part, not the stretch.
-    void gather(std::int64_t line, const std::vector<std::string_view> &texts)
+    void gather(std::int64_t line, const std::vector<std::string_view> &texts, const double *values)
     {
         Stretch &stretch = m_stretch;
         ++stretch.rows;
         if (m_map.idCheck() && !stretch.labelRepeated)
             stretch.labelRepeated = !stretch.labels.emplace(texts.back()).second;
         for (const ValueSet &set : m_map.sets()) {
-            if (m_map.sets().size() == 1 ? texts.back() == stretch.last
+            if (m_map.sets().size() == 1 ? SameText(texts.back(), stretch.last)
                                          : groupKey(texts, set) == stretch.last)
                 continue;
             std::string key = groupKey(texts, set);
@@ -525,7 +660,10 @@ private:
             stretch.interleaved = stretch.interleaved || !added;
             stretch.last = std::move(key);
         }
-        m_groupRows.add(line, texts);
+        // The values go with the texts, so that they need not be read again when the rows are handed on.
+        m_groupRows.add(line, texts,
+                        values != nullptr ? std::span(values, m_map.takes().size())
+                                          : std::span<const double>());
         if (!stretch.interleaved && m_groupRows.memoryBytes() >= kHandOnBytes)
             handOnInOrder();
     }
@@ -536,24 +674,25 @@ private:
     {
         Stretch &stretch = m_stretch;
         std::string built;
-        m_groupRows.forEach(
-            [&](std::int64_t line, const std::vector<std::string_view> &texts, std::uint64_t) {
-                m_line = line;
-                for (const ValueSet &set : m_map.sets()) {
-                    // With one set the label is the key: no string is built for the rows of a group.
-                    std::string_view key = texts.back();
-                    if (m_map.sets().size() > 1) {
-                        built = groupKey(texts, set);
-                        key = built;
-                    }
-                    if (stretch.handedAny && key != stretch.handedLast)
-                        endDataset(DatasetEnd::Label);
-                    if (!stretch.handedAny || key != stretch.handedLast)
-                        stretch.handedLast.assign(key);
-                    stretch.handedAny = true;
-                    emit(line, texts, set, key);
+        m_groupRows.forEach([&](std::int64_t line, const std::vector<std::string_view> &texts,
+                                std::span<const double> values, std::uint64_t) {
+            m_line = line;
+            for (const ValueSet &set : m_map.sets()) {
+                // With one set the label is the key: no string is built for the rows of a group.
+                std::string_view key = texts.back();
+                if (m_map.sets().size() > 1) {
+                    built = groupKey(texts, set);
+                    key = built;
                 }
-            });
+                const bool sameKey = stretch.handedAny && SameText(key, stretch.handedLast);
+                if (stretch.handedAny && !sameKey)
+                    endDataset(DatasetEnd::Label);
+                if (!sameKey)
+                    stretch.handedLast.assign(key);
+                stretch.handedAny = true;
+                emit(line, texts, set, key, values.empty() ? nullptr : values.data());
+            }
+        });
         m_groupRows.clear();
     }
 
@@ -572,12 +711,11 @@ private:
                             m_map.columnPhrase(m_map.labels().front()) + " gives every row its own label",
                             {Advice::Kind::EveryRowOwnLabel, {}, name});
         }
-        const Stretch stretch = std::exchange(m_stretch, Stretch{});
-        if (!stretch.interleaved) {
-            m_stretch = stretch; // to continue what was handed on
-            handOnInOrder();
+        if (!m_stretch.interleaved) {
+            handOnInOrder(); // continues what was handed on
             m_stretch = Stretch{};
         } else {
+            const Stretch stretch = std::exchange(m_stretch, Stretch{});
             struct Place
             {
                 std::uint32_t group;
@@ -586,24 +724,25 @@ private:
             };
             std::vector<Place> places;
             places.reserve(static_cast<std::size_t>(stretch.rows) * m_map.sets().size());
-            m_groupRows.forEach(
-                [&](std::int64_t, const std::vector<std::string_view> &texts, std::uint64_t where) {
-                    checkCancel();
-                    for (std::size_t s = 0; s < m_map.sets().size(); ++s)
-                        places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
-                                          static_cast<std::uint32_t>(s), where});
-                });
+            m_groupRows.forEach([&](std::int64_t, const std::vector<std::string_view> &texts,
+                                    std::span<const double>, std::uint64_t where) {
+                checkCancel();
+                for (std::size_t s = 0; s < m_map.sets().size(); ++s)
+                    places.push_back({stretch.groups.at(groupKey(texts, m_map.sets()[s])),
+                                      static_cast<std::uint32_t>(s), where});
+            });
             std::stable_sort(places.begin(), places.end(),
                              [](const Place &a, const Place &b) { return a.group < b.group; });
             for (std::size_t k = 0; k < places.size(); ++k) {
                 if (k > 0 && places[k].group != places[k - 1].group)
                     endDataset(DatasetEnd::Label);
                 const ValueSet &set = m_map.sets()[places[k].set];
-                m_groupRows.at(places[k].where,
-                               [&](std::int64_t line, const std::vector<std::string_view> &texts) {
-                                   m_line = line;
-                                   emit(line, texts, set, groupKey(texts, set));
-                               });
+                m_groupRows.at(places[k].where, [&](std::int64_t line,
+                                                    const std::vector<std::string_view> &texts,
+                                                    std::span<const double> values) {
+                    m_line = line;
+                    emit(line, texts, set, groupKey(texts, set), values.empty() ? nullptr : values.data());
+                });
             }
         }
         m_groupRows.clear();
@@ -613,9 +752,11 @@ private:
               std::string_view label, const double *values = nullptr)
     {
         const DecimalMark mark = m_decision.mark().value_or(DecimalMark::Point);
-        TableRow row;
+        // One row, its values written over for each: building a new one took longer than filling it.
+        TableRow &row = m_row;
         row.line = line;
         row.mark = mark;
+        row.x.semFrom = row.y.semFrom = SemSource::Sem;
         // The set's takes hold mean, SEM (or SD, or lower limit) and n of each variable in this order.
         std::size_t at = set.first;
         for (std::size_t variable = 0; variable < m_width / 3; ++variable) {
@@ -669,6 +810,8 @@ private:
         }
         if (!m_map.labels().empty() || m_map.sets().size() > 1)
             row.label = label;
+        else
+            row.label.reset();
         ++m_rowsInDataset;
         checkCancel();
         m_sink.row(row);
@@ -750,9 +893,22 @@ private:
     bool m_grouped = false; // rows gather by label or condition before they are handed on
     std::int64_t m_nextRowNumber = 0;
     std::vector<std::string_view> m_texts;
-    std::vector<double> m_values;          // of m_texts' numbers, when all were plain decimals
-    std::vector<std::string> m_lastLabels; // of each label column, for the empty cells under it
+    std::vector<double> m_values;               // of m_texts' numbers, when all were plain decimals
+    std::vector<std::string> m_lastLabels;      // of each label column, for the empty cells under it
+    std::vector<std::string_view> m_labelParts; // the row's cells in its label columns
+    TableRow m_row;                             // the row handed on
     std::string m_label;
+
+    // Each field of a row as fastRow() reads it: not at all, as the number of take `index`, or as the cell
+    // of label column `index`.
+    struct FastColumn
+    {
+        enum class Kind { Skip, Number, Label };
+        Kind kind = Kind::Skip;
+        std::size_t index = 0;
+    };
+    bool m_fastChecked = false;
+    std::vector<FastColumn> m_fastColumns; // empty until rows can be read so
 
     MarkDecision m_decision{m_options.mark};
     HeldRows m_heldRows;  // rows whose decimal mark is still open

@@ -59,6 +59,9 @@ struct ReadOptions
     std::vector<std::string> ignoredColumns; // --ignore: header names or positions
     double ciLevel = 0.95;     // of lower and upper limits read instead of an SEM: 0 < ciLevel < 1
     bool ciLevelGiven = false; // a level the header's names state must then agree with it
+    // Lines of the common shape are read in one pass once the columns and the decimal mark are known;
+    // false reads every line field by field, the same rows in the end: the tests compare the two.
+    bool fastRows = true;
     // Set from another thread to stop the reading: looked at between lines and between rows, so that a
     // window can drop a long table it no longer wants. ReadTable then throws ReadCancelled.
     const std::atomic<bool> *cancel = nullptr;

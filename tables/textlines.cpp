@@ -1,6 +1,7 @@
 #include "tables/textlines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -87,38 +88,73 @@ bool LooksLikeUtf16(const char *bytes, std::size_t size, bool little)
     return units >= 4 && ascii * 2 > units;
 }
 
-// Whether the 8 bytes at `bytes` are all ASCII text: tab, or 0x20 to 0x7E. Nearly every line is, and
-// eight bytes at a time take a fraction of the time of one at a time.
-bool PlainAscii8(const char *bytes)
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHigh = 0x8080808080808080u;
+
+// The high bit of each of the 8 bytes at `bytes` that is not plain ASCII text (tab, or 0x20 to 0x7E), and no
+// other bit. Nearly every line is plain, and eight bytes at a time take a fraction of the time of one at a
+// time.
+std::uint64_t NotPlain(const char *bytes)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101u;
-    constexpr std::uint64_t kHigh = 0x8080808080808080u;
     std::uint64_t word = 0;
     std::memcpy(&word, bytes, sizeof word);
-    if ((word & kHigh) != 0)
-        return false;
-    // Each byte is below 0x80 now, so adding to it carries into no other byte: the high bit of each
-    // sum tells about its byte alone.
-    const std::uint64_t printable = (word + 0x60 * kOnes) & kHigh;                  // >= 0x20
-    const std::uint64_t notDelete = ((word ^ 0x7F * kOnes) + 0x7F * kOnes) & kHigh; // != 0x7F
-    const std::uint64_t notTab = ((word ^ 0x09 * kOnes) + 0x7F * kOnes) & kHigh;    // != '\t'
-    return ((printable & notDelete) | (~notTab & kHigh)) == kHigh;
+    // With the high bits cleared, adding to a byte carries into no other byte: the high bit of each sum
+    // tells about its byte alone.
+    const std::uint64_t low = word & ~kHigh;
+    const std::uint64_t printable = (low + 0x60 * kOnes) & kHigh;                  // >= 0x20
+    const std::uint64_t notDelete = ((low ^ 0x7F * kOnes) + 0x7F * kOnes) & kHigh; // != 0x7F
+    const std::uint64_t notTab = ((low ^ 0x09 * kOnes) + 0x7F * kOnes) & kHigh;    // != '\t'
+    const std::uint64_t plain = ((printable & notDelete) | (~notTab & kHigh)) & ~word;
+    return ~plain & kHigh;
 }
 
-// The first LF or CR from `from`, or `to`. A word of plain ASCII holds neither.
-const char *FindLineEnd(const char *from, const char *to)
+// The index in memory of the first byte marked in `bits`, a result of NotPlain().
+std::size_t FirstByte(std::uint64_t bits)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(bits)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(bits)) / 8;
+}
+
+// The first LF or CR from `from`, or `to`. `plain` is cleared when a byte before it is not plain ASCII
+// text: the line then needs checkLine()'s look. Line ends are not plain, so the first byte of a word that
+// is not says whether the line ends there.
+const char *FindLineEnd(const char *from, const char *to, bool &plain)
 {
     const auto isEnd = [](char c) { return c == '\n' || c == '\r'; };
-    for (;;) {
-        while (to - from >= 8 && PlainAscii8(from))
-            from += 8;
-        if (to - from < 8)
-            return std::find_if(from, to, isEnd);
-        for (const char *const word = from + 8; from < word; ++from) {
-            if (isEnd(*from))
-                return from;
-        }
+    // Sixteen bytes at a time while they are all plain (the compiler's vectors: SSE2, NEON or words);
+    // the word at a time below finds where they stop.
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    while (to - from >= 16) {
+        Bytes bytes;
+        std::memcpy(&bytes, from, sizeof bytes);
+        // Comparisons give 0xFF where true, 0 where not.
+        const auto notPlain = ((bytes < 0x20) & (bytes != '\t')) | (bytes >= 0x7F);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &notPlain, sizeof halves);
+        if ((halves[0] | halves[1]) != 0)
+            break;
+        from += 16;
     }
+    while (to - from >= 8) {
+        const std::uint64_t stops = NotPlain(from);
+        if (stops == 0) {
+            from += 8;
+            continue;
+        }
+        const char *const at = from + FirstByte(stops);
+        if (isEnd(*at))
+            return at;
+        plain = false;
+        from = at + 1;
+    }
+    for (; from < to; ++from) {
+        if (isEnd(*from))
+            return from;
+        plain = plain && ((*from >= 0x20 && *from < 0x7F) || *from == '\t');
+    }
+    return to;
 }
 
 void AppendUtf8(std::vector<char> &text, std::size_t &end, char32_t code)
@@ -366,12 +402,12 @@ TextProblem TextLines::checkLine(std::string_view line)
     if (line.size() > kMaxLine)
         return TextProblem::LineTooLong;
     for (std::size_t k = 0; k < line.size();) {
-        if (k + 8 <= line.size() && PlainAscii8(line.data() + k)) {
+        if (k + 8 <= line.size() && NotPlain(line.data() + k) == 0) {
             k += 8;
             continue;
         }
         // Fewer than 8 bytes left: the 8 that end the line cover them.
-        if (k + 8 > line.size() && line.size() >= 8 && PlainAscii8(line.data() + line.size() - 8))
+        if (k + 8 > line.size() && line.size() >= 8 && NotPlain(line.data() + line.size() - 8) == 0)
             break;
         const auto byte = static_cast<unsigned char>(line[k]);
         if (byte < 0x80) {
@@ -421,9 +457,10 @@ bool TextLines::next(std::string_view &line)
         if (m_begin < m_end && m_text[m_begin] == '\n')
             ++m_begin;
     }
+    bool plain = true; // every byte of the line is plain ASCII text
     for (std::size_t searched = m_begin;;) {
         const char *data = m_text.data();
-        const char *stop = FindLineEnd(data + searched, data + m_end);
+        const char *stop = FindLineEnd(data + searched, data + m_end, plain);
         if (stop != data + m_end) {
             const auto at = static_cast<std::size_t>(stop - data);
             line = std::string_view(data + m_begin, at - m_begin);
@@ -457,7 +494,7 @@ bool TextLines::next(std::string_view &line)
         searched = m_begin + scanned;
     }
     ++m_line;
-    const TextProblem problem = checkLine(line);
+    const TextProblem problem = plain && line.size() <= kMaxLine ? TextProblem::None : checkLine(line);
     if (problem == TextProblem::None)
         return true;
     if (problem == TextProblem::NotUtf8 && readAsWindows1252(line))

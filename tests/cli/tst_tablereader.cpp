@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -54,15 +55,32 @@ public:
             }
         }
         events << text + values.join(' ');
+
+        // Everything a sink can see of the row, to compare the two ways of reading it.
+        QString whole = QStringLiteral("%1 mark %2 label %3:")
+                            .arg(row.line)
+                            .arg(int(row.mark))
+                            .arg(row.label ? QString::fromStdString(std::string(*row.label)) : "none");
+        for (const tables::Measurement *measured : variables) {
+            whole += QStringLiteral(" from %1").arg(int(measured->semFrom));
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n})
+                whole += QStringLiteral(" %1@%2\"%3\"")
+                             .arg(std::bit_cast<quint64>(value->value), 16, 16, QLatin1Char('0'))
+                             .arg(value->field)
+                             .arg(QString::fromStdString(std::string(value->text)));
+        }
+        trace << whole;
     }
-    void datasetEnd(tables::DatasetEnd) override
+    void datasetEnd(tables::DatasetEnd why) override
     {
         if (!events.isEmpty() && events.last() != "/")
             events << "/";
+        trace << QStringLiteral("end %1").arg(int(why));
     }
 
     std::size_t m_variables = 1; // 2 for two variables
     QStringList events;
+    QStringList trace; // every row and dataset end as they came
 };
 
 struct Outcome
@@ -71,7 +89,7 @@ struct Outcome
     QString error; // "line:field: message", empty when read
 };
 
-Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
+Outcome ReadOneWay(const QByteArray &bytes, const tables::ReadOptions &options, QStringList &trace)
 {
     tables::MemorySource source(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     tables::TextLines lines(source);
@@ -79,7 +97,10 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
     recorder.m_variables = options.layout == tables::Layout::Combine ? 1 : 2;
     Outcome outcome;
     try {
-        tables::ReadTable(lines, options, recorder);
+        const tables::TableFacts facts = tables::ReadTable(lines, options, recorder);
+        recorder.trace << QStringLiteral("labelled %1, read as: %2")
+                              .arg(facts.labelled)
+                              .arg(QString::fromStdString(facts.reading));
     } catch (const tables::ReadError &error) {
         outcome.error =
             QStringLiteral("%1:%2: ").arg(error.line()).arg(error.field()) +
@@ -87,6 +108,27 @@ Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
             QString::fromStdString(error.commandLineText());
     }
     outcome.events = recorder.events;
+    trace = recorder.trace;
+    return outcome;
+}
+
+// Reads the bytes, and again with every line read field by field: the one-pass reading of the common
+// lines must hand on the very same rows and dataset ends, or stop with the same error.
+Outcome Read(const QByteArray &bytes, const tables::ReadOptions &options)
+{
+    QStringList fastTrace;
+    const Outcome outcome = ReadOneWay(bytes, options, fastTrace);
+    tables::ReadOptions general = options;
+    general.fastRows = false;
+    QStringList generalTrace;
+    const Outcome generalOutcome = ReadOneWay(bytes, general, generalTrace);
+    if (fastTrace != generalTrace || outcome.error != generalOutcome.error)
+        QTest::qFail(
+            qPrintable(
+                QStringLiteral("read in one pass and field by field, the rows differ:\n%1\n%2\n"
+                               "against\n%3\n%4")
+                    .arg(fastTrace.join('\n'), outcome.error, generalTrace.join('\n'), generalOutcome.error)),
+            __FILE__, __LINE__);
     return outcome;
 }
 
@@ -161,6 +203,7 @@ private slots:
     void longLabelledStretch();
     void cancelled_data();
     void cancelled();
+    void longInterleavedStretch();
     void startsWindows_data();
     void startsWindows();
     void missingDisplay_data();
@@ -569,6 +612,53 @@ void TestTableReader::tables_data()
         << QByteArray("10,1,4\n12,2,\n") << combine << none << QStringList{"10 1 4"} << "2:3: \"\" is empty";
     QTest::newRow("separator found once per file") << QByteArray("10;1;4\n12,5;2;4\n") << combine << none
                                                    << QStringList{"10 1 4", "12.5 2 4", "/"} << none;
+
+    // Lines after the first rows, once the columns and the decimal mark are known: those not of the common
+    // shape are read field by field, as the first rows were (Read() also compares the two ways).
+    QTest::newRow("later rows: a field too many")
+        << QByteArray("mean,sem,n\n10,1,4\n12,2,4,5\n") << combine << none << QStringList{"10 1 4"}
+        << "3:0: 4 fields, expected 3: mean, sem, n";
+    QTest::newRow("later rows: a field too few")
+        << QByteArray("mean,sem,n\n10,1,4\n12,2\n") << combine << none << QStringList{"10 1 4"}
+        << "3:0: 2 fields, expected 3: mean, sem, n";
+    QTest::newRow("later rows: spaces around a field, quotes, an exponent, a plus sign")
+        << QByteArray("mean,sem,n\n10,1,4\n 12 ,2,4\n\"14\",1e0,+4\n") << combine << none
+        << QStringList{"10 1 4", "12 2 4", "14 1 4", "/"} << none;
+    QTest::newRow("later rows: a comment, a blank spreadsheet row, asterisks")
+        << QByteArray("10;1;4\n# note\n;;\n12;2;4\n***\n5.5;1;2\n") << combine << "point"
+        << QStringList{"10 1 4", "/", "12 2 4", "/", "5.5 1 2", "/"} << none;
+    QTest::newRow("later rows: an empty label continues, spaces around one are trimmed")
+        << QByteArray("group,mean,sem,n\nA,10,1,4\n,12,2,4\n B ,5,1,2\nB,6,1,2\n") << combine << none
+        << QStringList{"[A] 10 1 4", "[A] 12 2 4", "/", "[B] 5 1 2", "[B] 6 1 2", "/"} << none;
+    QTest::newRow("later rows: labels that differ only at their ends, one that comes back")
+        << QByteArray("group,mean,sem,n\ndose 10,10.5,1,4\ndose 20,11.5,1,4\ncontrol group 1,12.5,1,4\n"
+                      "control group 2,13.5,1,4\ndose 10,14.5,1,4\n")
+        << combine << none
+        << QStringList{"[dose 10] 10.5 1 4",
+                       "[dose 10] 14.5 1 4",
+                       "/",
+                       "[dose 20] 11.5 1 4",
+                       "/",
+                       "[control group 1] 12.5 1 4",
+                       "/",
+                       "[control group 2] 13.5 1 4",
+                       "/"}
+        << none;
+    QTest::newRow("later rows: a label that starts with # makes a comment")
+        << QByteArray("group,mean,sem,n\nA,10,1,4\n#B,12,2,4\n") << combine << none
+        << QStringList{"[A] 10 1 4", "/"} << none;
+    QTest::newRow("later rows: 19 digits, and 19 digits with more than 2^53")
+        << QByteArray("mean,sem,n\n10,1,4\n1234567.8901234567,1,4\n12345678901.12345678,1,4\n") << combine
+        << none << QStringList{"10 1 4", "1234567.8901234567 1 4", "12345678901.123457 1 4", "/"} << none;
+    QTest::newRow("later rows: a decimal comma, then grouping")
+        << QByteArray("mean;sem;n\n10,5;1,25;4\n12,5;2;4\n1.234,5;1;4\n") << combine << none
+        << QStringList{"10.5 1.25 4", "12.5 2 4", "1234.5 1 4", "/"} << none;
+    QTest::newRow("later rows: tabs, and a space inside a label")
+        << QByteArray("group\tmean\tsem\tn\nA b\t10\t1\t4\nA b\t-12\t2\t4\n") << combine << none
+        << QStringList{"[A b] 10 1 4", "[A b] -12 2 4", "/"} << none;
+    QTest::newRow("later rows: a value out of place")
+        << QByteArray("mean,sem,n\n10,1,4\n12,2,4.5\n") << combine << none << QStringList{"10 1 4"}
+        << "3:3: \"4.5\" is not a whole number, as n must be";
 
     // Headers, names and row names.
     QTest::newRow("pandas: header of column numbers")
@@ -1174,6 +1264,24 @@ void TestTableReader::cancelled()
     QCOMPARE(sink.rows, stopAtRow);
     if (stopAtRow == 0)
         QVERIFY2(source.given < input.size(), qPrintable(QStringLiteral("read %1 bytes").arg(source.given)));
+}
+
+// Labels that take turns, in more rows than memory holds before the stretch ends: the rows go through a
+// temporary file, values and all, and come back a data set for each label, each row with its own values.
+void TestTableReader::longInterleavedStretch()
+{
+    constexpr int kRows = 80000; // about 5 MiB held, 4 MiB in memory
+    QByteArray input = "group,mean,sem,n\n";
+    QStringList a;
+    QStringList b;
+    for (int k = 0; k < kRows; ++k) {
+        const QByteArray mean = QByteArray::number(k) + ".5";
+        input += (k % 2 == 0 ? "A," : "B,") + mean + ",1.25,4\n";
+        (k % 2 == 0 ? a : b) << QStringLiteral("[%1] %2 1.25 4").arg(k % 2 == 0 ? "A" : "B", mean);
+    }
+    const Outcome outcome = Read(input, {});
+    QCOMPARE(outcome.error, QString());
+    QCOMPARE(outcome.events, a + QStringList{"/"} + b + QStringList{"/"});
 }
 
 void TestTableReader::startsWindows_data()

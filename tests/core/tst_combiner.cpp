@@ -491,6 +491,8 @@ void TestCombiner::manyEntriesDoNotDrift_data()
         {"5000 entries at 1e-300", 2e-300, 1e-300, 3e-301, 30},
         {"5000 entries at 1e300", -4e300, 1e300, 1e299, 30},
         {"5000 entries with n up to 500000", 0.25, 0.01, 0.001, 500000},
+        // More exponents than the sums keep terms apart for: their buckets change all the time.
+        {"5000 entries, means of either sign over ten powers of two", 0, 1000, 0.7, 40},
     };
     for (std::size_t k = 0; k < std::size(kinds); ++k) {
         const Kind &kind = kinds[k];

@@ -1,8 +1,9 @@
 // The tables reader on arbitrary bytes: nothing crashes, no line given is longer than the limit, lines
-// without quotes split as libcsv splits them, numbers read as from_chars reads them, and every
-// row it accepts holds finite numbers and n that are whole and at least 1, and reads back as the same
-// numbers after being written out again; a label never comes back once its data set has ended. The whole
-// command runs on the bytes too. The first byte picks the options.
+// without quotes split as libcsv splits them, numbers read as from_chars reads them, lines read in one
+// pass give the rows (or the refusal) that reading every line field by field gives, and every row it
+// accepts holds finite numbers and n that are whole and at least 1, and reads back as the same numbers
+// after being written out again; a label never comes back once its data set has ended. The whole command
+// runs on the bytes too. The first byte picks the options.
 #include "cli/commands.h"
 #include "core/numbertext.h"
 #include "tables/fieldsplitter.h"
@@ -42,6 +43,18 @@ public:
     void row(const tables::TableRow &row) override
     {
         const tables::Measurement *const variables[] = {&row.x, &row.y};
+        // Everything a sink sees of the row, to compare the two ways of reading.
+        trace += std::to_string(row.line) + (row.label ? " [" + std::string(*row.label) + "]" : " -");
+        for (const tables::Measurement *measured : variables) {
+            trace += " " + std::to_string(static_cast<int>(measured->semFrom));
+            for (const tables::RowValue *value : {&measured->mean, &measured->sem, &measured->n}) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &value->value, sizeof bits);
+                trace += " " + std::to_string(bits) + "@" + std::to_string(value->field) + ":" +
+                         std::string(value->text);
+            }
+        }
+        trace += '\n';
         for (std::size_t k = 0; k < m_variables; ++k) {
             const tables::Measurement &measured = *variables[k];
             for (const tables::RowValue *value : {&measured.mean, &measured.sem, &measured.n}) {
@@ -65,6 +78,7 @@ public:
     }
     void datasetEnd(tables::DatasetEnd why) override
     {
+        trace += "end " + std::to_string(static_cast<int>(why)) + '\n';
         if (why == tables::DatasetEnd::Label) {
             m_closed.push_back(m_current);
         } else {
@@ -78,6 +92,7 @@ public:
     std::vector<std::string> m_closed; // labels whose data sets ended in this stretch
     std::vector<double> rows;
     bool sd = false;
+    std::string trace; // the rows and dataset ends as they came
 };
 
 bool SameFields(const tables::FieldSplitter &a, const tables::FieldSplitter &b)
@@ -159,12 +174,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const tables::ReadOptions options = OptionsFrom(data[0]);
     Collector collector(options.layout == tables::Layout::Combine ? 1 : 2);
     bool read = false;
+    std::string refusal;
     try {
         tables::MemorySource source(text);
         tables::TextLines lines(source);
-        tables::ReadTable(lines, options, collector);
+        collector.trace += tables::ReadTable(lines, options, collector).reading;
         read = true;
-    } catch (const tables::ReadError &) {
+    } catch (const tables::ReadError &error) {
+        refusal = std::to_string(error.line()) + ":" + std::to_string(error.field()) + ":" +
+                  error.fieldText() + ":" + error.commandLineText();
+    }
+    // Every line read field by field gives the same rows, or the same refusal after the same rows.
+    {
+        tables::ReadOptions general = options;
+        general.fastRows = false;
+        Collector again(collector.m_variables);
+        std::string generalRefusal;
+        try {
+            tables::MemorySource source(text);
+            tables::TextLines lines(source);
+            again.trace += tables::ReadTable(lines, general, again).reading;
+        } catch (const tables::ReadError &error) {
+            generalRefusal = std::to_string(error.line()) + ":" + std::to_string(error.field()) + ":" +
+                             error.fieldText() + ":" + error.commandLineText();
+        }
+        if (again.trace != collector.trace || generalRefusal != refusal)
+            Broken("lines read in one pass give other rows than read field by field");
     }
     if (read && !collector.rows.empty() && !collector.sd) {
         // Written out as plain rows, the accepted numbers read back the same.
