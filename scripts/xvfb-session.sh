@@ -44,7 +44,7 @@ install_build() {
 # Starts Xvfb with one screen, 1440 x 900 unless a size such as 1024x600 is given, and exports its DISPLAY.
 # Xvfb picks a free display itself and writes its number to the descriptor once it accepts clients.
 start_xvfb() {
-    local size=${1:-1440x900} i
+    local size=${1:-1440x900}
     : >"$work/display"
     # -noreset: by default the server resets when its last client leaves, and a program started in that
     # moment (right after a test program ends) cannot connect.
