@@ -2,7 +2,7 @@
 
 // Writes the forest plot of the combine command's data to a file, as SVG, PDF or PNG by its extension.
 
-#include "cli/commands.h"
+#include "commands/commands.h"
 #include "core/numbertext.h"
 #include "plot/forestplot.h"
 

@@ -2,8 +2,8 @@
 // of a field under either decimal mark, whole tables as R, pandas and spreadsheets write them and the
 // reports this program saves, read to their rows and dataset ends, or refused with the line, field and
 // message a user sees. Also which arguments start the windows.
-#include "cli/commands.h"
-#include "cli/toolkitoptions.h"
+#include "commands/commands.h"
+#include "commands/toolkitoptions.h"
 #include "core/numbertext.h"
 #include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"

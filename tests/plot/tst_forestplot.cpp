@@ -1,7 +1,7 @@
 // The forest plot as it is drawn: the combine command's reading path gathers the data, the plot writes
 // PNG, SVG and PDF files, and the checks read the pictures back. Where a mark should be is worked out from
 // the data and from the axis' tick marks as found in the PNG's pixels, not from the plot's own arithmetic.
-#include "cli/commands.h"
+#include "commands/commands.h"
 #include "core/studentt.h"
 #include "plot/forestplot.h"
 #include "plot/plotfile.h"

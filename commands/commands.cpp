@@ -1,6 +1,6 @@
-#include "cli/commands.h"
+#include "commands/commands.h"
 
-#include "cli/output.h"
+#include "commands/output.h"
 
 #include "core/combiner.h"
 #include "core/heterogeneity.h"

@@ -2,7 +2,7 @@
 
 // The two commands of the command line, on streams: tables in, a table, tab-separated values or the
 // saved report's bytes out. The tables reader (tables/) reads the input; the same core as the windows
-// does the arithmetic and the formatting. Plain C++: the argument parsing around it is in commandline.h.
+// does the arithmetic and the formatting. Plain C++: the argument parsing around it is in cli/commandline.h.
 //
 // Output is all or nothing: it is gathered in a temporary file (memory when none can be made), up to
 // kMostSpooledBytes, and copied to the output only once every input has been read without a fault. Memory
