@@ -9,7 +9,7 @@
 #include "core/significantformat.h"
 #include "core/studentt.h"
 #include "core/twovariableblock.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "tables/textlines.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/combiner.h"
 #include "core/store.h"
 #include "core/version.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 
