@@ -1,9 +1,7 @@
 // The tables reader without a process: the lines of a text in every encoding and line end, the numbers
 // of a field under either decimal mark, whole tables as R, pandas and spreadsheets write them and the
 // reports this program saves, read to their rows and dataset ends, or refused with the line, field and
-// message a user sees. Also which arguments start the windows.
-#include "commands/commands.h"
-#include "commands/toolkitoptions.h"
+// message a user sees.
 #include "core/numbertext.h"
 #include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"
@@ -204,10 +202,6 @@ private slots:
     void cancelled_data();
     void cancelled();
     void longInterleavedStretch();
-    void startsWindows_data();
-    void startsWindows();
-    void missingDisplay_data();
-    void missingDisplay();
 };
 
 void TestTableReader::textLines_data()
@@ -1282,74 +1276,6 @@ void TestTableReader::longInterleavedStretch()
     const Outcome outcome = Read(input, {});
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.events, a + QStringList{"/"} + b + QStringList{"/"});
-}
-
-void TestTableReader::startsWindows_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("windows");
-
-    QTest::newRow("no arguments") << QStringList{} << true;
-    QTest::newRow("platform and its value") << QStringList{"-platform", "offscreen"} << true;
-    QTest::newRow("style=, reverse, double dash")
-        << QStringList{"-style=Fusion", "-reverse", "--stylesheet", "a.qss"} << true;
-    QTest::newRow("a command") << QStringList{"combine", "a.csv"} << false;
-    QTest::newRow("a command after a toolkit option") << QStringList{"-reverse", "combine"} << false;
-    QTest::newRow("help") << QStringList{"--help"} << false;
-    QTest::newRow("version") << QStringList{"-v"} << false;
-    QTest::newRow("an unknown command") << QStringList{"data.csv"} << false;
-}
-
-void TestTableReader::startsWindows()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, windows);
-
-    std::vector<std::string> texts;
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toStdString());
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    QCOMPARE(cli::StartsWindows(views), windows);
-}
-
-void TestTableReader::missingDisplay_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("wayland");
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("refused");
-
-    const QString unset; // null: not in the environment
-    QTest::newRow("nothing set") << QStringList{} << unset << unset << unset << true;
-    QTest::newRow("DISPLAY set empty") << QStringList{} << "" << unset << unset << true;
-    QTest::newRow("X display") << QStringList{} << ":0" << unset << unset << false;
-    QTest::newRow("Wayland") << QStringList{} << unset << "wayland-0" << unset << false;
-    QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << unset << unset << "offscreen" << false;
-    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << unset << unset << unset << false;
-    QTest::newRow("--platform=") << QStringList{"--platform=vnc"} << unset << unset << unset << false;
-}
-
-void TestTableReader::missingDisplay()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, display);
-    QFETCH(QString, wayland);
-    QFETCH(QString, platform);
-    QFETCH(bool, refused);
-
-    std::vector<std::string> texts;
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toStdString());
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    const auto value = [](const QString &text, std::string &kept) {
-        kept = text.toStdString();
-        return text.isNull() ? nullptr : kept.c_str();
-    };
-    std::string d, w, p;
-    const std::string message =
-        cli::MissingDisplayMessage(views, value(display, d), value(wayland, w), value(platform, p));
-    QCOMPARE(!message.empty(), refused);
 }
 
 QTEST_APPLESS_MAIN(TestTableReader)
