@@ -188,6 +188,10 @@ private slots:
     void textLines();
     void fields_data();
     void fields();
+    void refusedFields_data();
+    void refusedFields();
+    void separatorOfAFile_data();
+    void separatorOfAFile();
     void numbers_data();
     void numbers();
     void valuesAsFromChars_data();
@@ -444,6 +448,72 @@ void TestTableReader::fields()
     QCOMPARE(found(), fields);
     QVERIFY(splitter.splitByParser(text));
     QCOMPARE(found(), fields);
+}
+
+void TestTableReader::refusedFields_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("badField"); // counted from 1, as messages count fields
+
+    QTest::newRow("a quote inside an unquoted field") << ',' << QByteArray("10,1\"5,4") << 2;
+    QTest::newRow("a quote not closed") << ',' << QByteArray("1,\"2,3") << 2;
+    QTest::newRow("a quote not closed, with quotes after it")
+        << ';' << QByteArray("\"A;10,5;\"\"1,2\"\"") << 1;
+    QTest::newRow("characters after the closing quote") << ',' << QByteArray("\"10\"5,4") << 1;
+    QTest::newRow("a quote inside a field, spaces between") << ' ' << QByteArray("10 1\"5 4") << 2;
+    QTest::newRow("a quote inside a field, tabs between") << '\t' << QByteArray("10\t1.5\t4\"") << 3;
+}
+
+// A line whose quotes are out of place is refused the same way by either path, naming the field; the line
+// after it is split afresh.
+void TestTableReader::refusedFields()
+{
+    QFETCH(char, separator);
+    QFETCH(QByteArray, line);
+    QFETCH(int, badField);
+
+    const std::string_view text(line.constData(), std::size_t(line.size()));
+    tables::FieldSplitter splitter;
+    splitter.setSeparator(separator);
+    QVERIFY(!splitter.split(text));
+    QCOMPARE(int(splitter.badField()), badField);
+    QVERIFY(!splitter.splitByParser(text));
+    QCOMPARE(int(splitter.badField()), badField);
+
+    const std::string next = std::string("\"7\"") + separator + "8";
+    QVERIFY(splitter.split(next));
+    QCOMPARE(splitter.badField(), std::size_t(0));
+    QCOMPARE(splitter.count(), std::size_t(2));
+    QCOMPARE(splitter[0], std::string_view("7"));
+    QCOMPARE(splitter[1], std::string_view("8"));
+}
+
+void TestTableReader::separatorOfAFile_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<char>("separator");
+
+    QTest::newRow("commas") << QByteArray("mean,sem,n") << ',';
+    QTest::newRow("semicolons over the decimal commas") << QByteArray("10,5;1,25;4") << ';';
+    QTest::newRow("tabs over the commas and semicolons of names")
+        << QByteArray("Mean (SEM; n=3)\tGroup, day\tn") << '\t';
+    QTest::newRow("separators inside quotes do not count")
+        << QByteArray("\"dose; mg/kg\",\"a\tb\",mean") << ',';
+    QTest::newRow("doubled quotes inside a quoted name")
+        << QByteArray("\"the \"\"mean\"\"; as read\",sem,n") << ',';
+    QTest::newRow("none of them: spaces") << QByteArray("\"mean\" \"sem\" \"n\"") << ' ';
+}
+
+// The separator a table is split at, from its first line.
+void TestTableReader::separatorOfAFile()
+{
+    QFETCH(QByteArray, firstLine);
+    QFETCH(char, separator);
+
+    QCOMPARE(tables::FieldSplitter::FindSeparator(
+                 std::string_view(firstLine.constData(), std::size_t(firstLine.size()))),
+             separator);
 }
 
 void TestTableReader::numbers_data()
