@@ -1,7 +1,7 @@
 #include "cli/commandline.h"
 
-#include "cli/commands.h"
-#include "cli/toolkitoptions.h"
+#include "commands/commands.h"
+#include "commands/toolkitoptions.h"
 #include "core/store.h"
 #include "core/version.h"
 #include "plot/plotfile.h"

@@ -88,7 +88,7 @@ macro(tarvane_read_documented_constants source_dir)
             "SMALL_FIGURE_DIGITS       core/significantformat.h     kSmallFigureDigits"
             "LOWEST_CI_LEVEL           cli/commandline.cpp          kLowest"
             "HIGHEST_CI_LEVEL          cli/commandline.cpp          kHighest"
-            "MOST_SPOOLED_BYTES        cli/output.h                 kMostSpooledBytes"
+            "MOST_SPOOLED_BYTES        commands/output.h            kMostSpooledBytes"
             "LONGEST_LINE_BYTES        tables/textlines.h           kMaxLine"
             "ENTRIES_SHOWN_AT_MOST     plot/plotfile.h              kEntriesShownAtMost"
             "DATASETS_AT_MOST          plot/plotfile.h              kDatasetsAtMost"

@@ -8,8 +8,8 @@
 // routine draws it on any device (SVG, PDF, PNG) and tests can read where everything went. Where the
 // columns side by side would leave the plot too little room, each row's numbers go under its label.
 
-#include "cli/commands.h"
 #include "core/numbertext.h"
+#include "plotdata/plotdata.h"
 
 #include <QColor>
 #include <QFont>

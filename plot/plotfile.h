@@ -2,9 +2,9 @@
 
 // Writes the forest plot of the combine command's data to a file, as SVG, PDF or PNG by its extension.
 
-#include "cli/commands.h"
 #include "core/numbertext.h"
 #include "plot/forestplot.h"
+#include "plotdata/plotdata.h"
 
 #include <QByteArray>
 #include <QString>

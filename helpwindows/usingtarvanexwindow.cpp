@@ -1,6 +1,6 @@
-#include "docs/usingtarvanexwindow.h"
+#include "helpwindows/usingtarvanexwindow.h"
 
-#include "docs/helptexts.h"
+#include "helpwindows/helptexts.h"
 
 #include <QRect>
 

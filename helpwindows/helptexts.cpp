@@ -1,4 +1,4 @@
-#include "docs/helptexts.h"
+#include "helpwindows/helptexts.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docs/docwindow.h"
+#include "helpwindows/docwindow.h"
 
 // Explains the SDs and SEMs of ratios, products, sums and differences: the formula2 picture and its text.
 class RatioHelpWindow : public DocWindow

@@ -1,7 +1,7 @@
 // The report texts straight from the data store: the printed text byte for byte, a damaged store, and the
 // cost of a full store. The saved file's bytes are checked in tst_reportfile.
 #include "reports/reportfixture.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include <QElapsedTimer>
 #include <QTest>

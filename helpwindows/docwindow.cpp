@@ -1,6 +1,6 @@
-#include "docs/docwindow.h"
+#include "helpwindows/docwindow.h"
 
-#include "docs/helptexts.h"
+#include "helpwindows/helptexts.h"
 #include "ui/appearance.h"
 #include "ui/windowplacement.h"
 

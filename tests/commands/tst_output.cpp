@@ -1,6 +1,6 @@
 // The command line's output held back until the run has succeeded: bounded, and what was taken before
 // the bound read back whole.
-#include "cli/output.h"
+#include "commands/output.h"
 
 #include <QTest>
 

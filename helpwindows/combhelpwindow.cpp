@@ -1,7 +1,7 @@
-#include "docs/combhelpwindow.h"
+#include "helpwindows/combhelpwindow.h"
 
-#include "docs/helptexts.h"
-#include "docs/pictures.h"
+#include "helpwindows/helptexts.h"
+#include "helpwindows/pictures.h"
 
 #include <QRect>
 

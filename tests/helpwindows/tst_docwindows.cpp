@@ -3,12 +3,12 @@
 // CTest runs this on an offscreen 1440 x 900 screen (see CMakeLists.txt).
 
 #include "common/contrast.h"
-#include "docs/aboutwindow.h"
-#include "docs/combhelpwindow.h"
-#include "docs/helptexts.h"
-#include "docs/pictures.h"
-#include "docs/ratiohelpwindow.h"
-#include "docs/usingtarvanexwindow.h"
+#include "helpwindows/aboutwindow.h"
+#include "helpwindows/combhelpwindow.h"
+#include "helpwindows/helptexts.h"
+#include "helpwindows/pictures.h"
+#include "helpwindows/ratiohelpwindow.h"
+#include "helpwindows/usingtarvanexwindow.h"
 #include "ui/appearance.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include "core/numbertext.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docs/docwindow.h"
+#include "helpwindows/docwindow.h"
 
 // The user guide: text only, and the one resizable documentation window.
 class UsingTarvaneXWindow : public DocWindow

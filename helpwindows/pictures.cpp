@@ -1,4 +1,4 @@
-#include "docs/pictures.h"
+#include "helpwindows/pictures.h"
 
 #include <QImage>
 #include <QPixmap>

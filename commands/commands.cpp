@@ -1,6 +1,6 @@
-#include "cli/commands.h"
+#include "commands/commands.h"
 
-#include "cli/output.h"
+#include "commands/output.h"
 
 #include "core/combiner.h"
 #include "core/heterogeneity.h"
@@ -9,7 +9,7 @@
 #include "core/significantformat.h"
 #include "core/studentt.h"
 #include "core/twovariableblock.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
@@ -137,12 +137,13 @@ std::string NoData(const Options &options)
     return "tarvane: no rows of numbers in any input";
 }
 
-// The rows of each dataset, combined when it ends. A dataset is kept as its running sums, so that an
+// The combine command's rows, as TwoVariableRows takes the two-variable command's: the rows of each
+// dataset, combined into one row of output when it ends. A dataset is kept as its running sums, so that an
 // endless one takes no more memory than a short one; the report's entry lines are written as they come.
-class Combiner : public tables::RowSink
+class CombineRows : public tables::RowSink
 {
 public:
-    Combiner(const Options &options, Sink &sink, PlotData *plot)
+    CombineRows(const Options &options, Sink &sink, PlotData *plot)
         : m_options(options), m_sink(sink), m_format(FormatOf(options)), m_figures(OutputFiguresOf(options)),
           m_pFigures(FormatOf(options), options.significant, true), m_plot(plot)
     {
@@ -380,10 +381,10 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
         sink.text(reports::FileHead(reports::kCombinedMeansTitle));
 
     PlotData plot;
-    Combiner combiner(options, sink, options.plot != nullptr ? &plot : nullptr);
+    CombineRows rows(options, sink, options.plot != nullptr ? &plot : nullptr);
     tables::TableFacts facts;
-    ReadAll(options, standardInput, tables::Layout::Combine, combiner, facts, readings);
-    if (combiner.datasets() == 0)
+    ReadAll(options, standardInput, tables::Layout::Combine, rows, facts, readings);
+    if (rows.datasets() == 0)
         throw Stop{NoData(options)};
     if (options.plot != nullptr) {
         // The names alone: a path as typed says where the run was started, not what the figure shows.
@@ -398,7 +399,7 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
             throw Stop{std::move(problem)};
     }
     sink.column(1).shown = facts.labelled;
-    const std::optional<SemSource> source = combiner.onlySource();
+    const std::optional<SemSource> source = rows.onlySource();
     if (source == SemSource::Sd) {
         sink.column(3).table = "SEM from SD";
         sink.column(3).tsv = "sem_from_sd";
@@ -408,11 +409,11 @@ void Combine(const Options &options, tables::ByteSource &standardInput, std::FIL
     }
     sink.column(5).shown = !source.has_value();
     for (std::size_t k = 9; k < 12; ++k)
-        sink.column(k).shown = combiner.compared();
-    if (combiner.wroteSmallFigures())
+        sink.column(k).shown = rows.compared();
+    if (rows.wroteSmallFigures())
         sink.footnote(SmallFiguresNote());
     if (options.format == OutputFormat::Tsv) {
-        if (std::string notice = combiner.leftOutNotice(); !notice.empty())
+        if (std::string notice = rows.leftOutNotice(); !notice.empty())
             notices.push_back(std::move(notice));
     }
     sink.finish(out, options.format == OutputFormat::Report && ::isatty(::fileno(out)) == 1);

@@ -1,7 +1,7 @@
-#include "docs/ratiohelpwindow.h"
+#include "helpwindows/ratiohelpwindow.h"
 
-#include "docs/helptexts.h"
-#include "docs/pictures.h"
+#include "helpwindows/helptexts.h"
+#include "helpwindows/pictures.h"
 
 #include <QRect>
 

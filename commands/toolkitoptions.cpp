@@ -1,4 +1,4 @@
-#include "cli/toolkitoptions.h"
+#include "commands/toolkitoptions.h"
 
 #include <algorithm>
 #include <array>

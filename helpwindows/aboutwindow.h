@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docs/docwindow.h"
+#include "helpwindows/docwindow.h"
 
 #include <QPixmap>
 

@@ -1,9 +1,7 @@
 // The tables reader without a process: the lines of a text in every encoding and line end, the numbers
 // of a field under either decimal mark, whole tables as R, pandas and spreadsheets write them and the
 // reports this program saves, read to their rows and dataset ends, or refused with the line, field and
-// message a user sees. Also which arguments start the windows.
-#include "cli/commands.h"
-#include "cli/toolkitoptions.h"
+// message a user sees.
 #include "core/numbertext.h"
 #include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"
@@ -190,6 +188,10 @@ private slots:
     void textLines();
     void fields_data();
     void fields();
+    void refusedFields_data();
+    void refusedFields();
+    void separatorOfAFile_data();
+    void separatorOfAFile();
     void numbers_data();
     void numbers();
     void valuesAsFromChars_data();
@@ -204,10 +206,6 @@ private slots:
     void cancelled_data();
     void cancelled();
     void longInterleavedStretch();
-    void startsWindows_data();
-    void startsWindows();
-    void missingDisplay_data();
-    void missingDisplay();
 };
 
 void TestTableReader::textLines_data()
@@ -450,6 +448,72 @@ void TestTableReader::fields()
     QCOMPARE(found(), fields);
     QVERIFY(splitter.splitByParser(text));
     QCOMPARE(found(), fields);
+}
+
+void TestTableReader::refusedFields_data()
+{
+    QTest::addColumn<char>("separator");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("badField"); // counted from 1, as messages count fields
+
+    QTest::newRow("a quote inside an unquoted field") << ',' << QByteArray("10,1\"5,4") << 2;
+    QTest::newRow("a quote not closed") << ',' << QByteArray("1,\"2,3") << 2;
+    QTest::newRow("a quote not closed, with quotes after it")
+        << ';' << QByteArray("\"A;10,5;\"\"1,2\"\"") << 1;
+    QTest::newRow("characters after the closing quote") << ',' << QByteArray("\"10\"5,4") << 1;
+    QTest::newRow("a quote inside a field, spaces between") << ' ' << QByteArray("10 1\"5 4") << 2;
+    QTest::newRow("a quote inside a field, tabs between") << '\t' << QByteArray("10\t1.5\t4\"") << 3;
+}
+
+// A line whose quotes are out of place is refused the same way by either path, naming the field; the line
+// after it is split afresh.
+void TestTableReader::refusedFields()
+{
+    QFETCH(char, separator);
+    QFETCH(QByteArray, line);
+    QFETCH(int, badField);
+
+    const std::string_view text(line.constData(), std::size_t(line.size()));
+    tables::FieldSplitter splitter;
+    splitter.setSeparator(separator);
+    QVERIFY(!splitter.split(text));
+    QCOMPARE(int(splitter.badField()), badField);
+    QVERIFY(!splitter.splitByParser(text));
+    QCOMPARE(int(splitter.badField()), badField);
+
+    const std::string next = std::string("\"7\"") + separator + "8";
+    QVERIFY(splitter.split(next));
+    QCOMPARE(splitter.badField(), std::size_t(0));
+    QCOMPARE(splitter.count(), std::size_t(2));
+    QCOMPARE(splitter[0], std::string_view("7"));
+    QCOMPARE(splitter[1], std::string_view("8"));
+}
+
+void TestTableReader::separatorOfAFile_data()
+{
+    QTest::addColumn<QByteArray>("firstLine");
+    QTest::addColumn<char>("separator");
+
+    QTest::newRow("commas") << QByteArray("mean,sem,n") << ',';
+    QTest::newRow("semicolons over the decimal commas") << QByteArray("10,5;1,25;4") << ';';
+    QTest::newRow("tabs over the commas and semicolons of names")
+        << QByteArray("Mean (SEM; n=3)\tGroup, day\tn") << '\t';
+    QTest::newRow("separators inside quotes do not count")
+        << QByteArray("\"dose; mg/kg\",\"a\tb\",mean") << ',';
+    QTest::newRow("doubled quotes inside a quoted name")
+        << QByteArray("\"the \"\"mean\"\"; as read\",sem,n") << ',';
+    QTest::newRow("none of them: spaces") << QByteArray("\"mean\" \"sem\" \"n\"") << ' ';
+}
+
+// The separator a table is split at, from its first line.
+void TestTableReader::separatorOfAFile()
+{
+    QFETCH(QByteArray, firstLine);
+    QFETCH(char, separator);
+
+    QCOMPARE(tables::FieldSplitter::FindSeparator(
+                 std::string_view(firstLine.constData(), std::size_t(firstLine.size()))),
+             separator);
 }
 
 void TestTableReader::numbers_data()
@@ -1282,74 +1346,6 @@ void TestTableReader::longInterleavedStretch()
     const Outcome outcome = Read(input, {});
     QCOMPARE(outcome.error, QString());
     QCOMPARE(outcome.events, a + QStringList{"/"} + b + QStringList{"/"});
-}
-
-void TestTableReader::startsWindows_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<bool>("windows");
-
-    QTest::newRow("no arguments") << QStringList{} << true;
-    QTest::newRow("platform and its value") << QStringList{"-platform", "offscreen"} << true;
-    QTest::newRow("style=, reverse, double dash")
-        << QStringList{"-style=Fusion", "-reverse", "--stylesheet", "a.qss"} << true;
-    QTest::newRow("a command") << QStringList{"combine", "a.csv"} << false;
-    QTest::newRow("a command after a toolkit option") << QStringList{"-reverse", "combine"} << false;
-    QTest::newRow("help") << QStringList{"--help"} << false;
-    QTest::newRow("version") << QStringList{"-v"} << false;
-    QTest::newRow("an unknown command") << QStringList{"data.csv"} << false;
-}
-
-void TestTableReader::startsWindows()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(bool, windows);
-
-    std::vector<std::string> texts;
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toStdString());
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    QCOMPARE(cli::StartsWindows(views), windows);
-}
-
-void TestTableReader::missingDisplay_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display");
-    QTest::addColumn<QString>("wayland");
-    QTest::addColumn<QString>("platform");
-    QTest::addColumn<bool>("refused");
-
-    const QString unset; // null: not in the environment
-    QTest::newRow("nothing set") << QStringList{} << unset << unset << unset << true;
-    QTest::newRow("DISPLAY set empty") << QStringList{} << "" << unset << unset << true;
-    QTest::newRow("X display") << QStringList{} << ":0" << unset << unset << false;
-    QTest::newRow("Wayland") << QStringList{} << unset << "wayland-0" << unset << false;
-    QTest::newRow("QT_QPA_PLATFORM") << QStringList{} << unset << unset << "offscreen" << false;
-    QTest::newRow("-platform") << QStringList{"-platform", "offscreen"} << unset << unset << unset << false;
-    QTest::newRow("--platform=") << QStringList{"--platform=vnc"} << unset << unset << unset << false;
-}
-
-void TestTableReader::missingDisplay()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QString, display);
-    QFETCH(QString, wayland);
-    QFETCH(QString, platform);
-    QFETCH(bool, refused);
-
-    std::vector<std::string> texts;
-    for (const QString &argument : arguments)
-        texts.push_back(argument.toStdString());
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    const auto value = [](const QString &text, std::string &kept) {
-        kept = text.toStdString();
-        return text.isNull() ? nullptr : kept.c_str();
-    };
-    std::string d, w, p;
-    const std::string message =
-        cli::MissingDisplayMessage(views, value(display, d), value(wayland, w), value(platform, p));
-    QCOMPARE(!message.empty(), refused);
 }
 
 QTEST_APPLESS_MAIN(TestTableReader)

@@ -1,7 +1,7 @@
-#include "docs/aboutwindow.h"
+#include "helpwindows/aboutwindow.h"
 
 #include "core/version.h"
-#include "docs/pictures.h"
+#include "helpwindows/pictures.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docs/docwindow.h"
+#include "helpwindows/docwindow.h"
 
 // Explains how means and SEMs are combined: a short text above the Formula picture.
 class CombHelpWindow : public DocWindow

@@ -4,7 +4,7 @@
 // can be made) until the run has succeeded, then written as an aligned table, tab-separated values or the
 // report's bytes. A fault stops the run by throwing Stop.
 
-#include "cli/commands.h"
+#include "commands/commands.h"
 
 #include <array>
 #include <cerrno>
