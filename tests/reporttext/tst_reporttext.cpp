@@ -3,7 +3,6 @@
 #include "reports/reportfixture.h"
 #include "reporttext/reporttext.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -45,7 +44,7 @@ private slots:
     void printedText();
     void damagedStoreStaysInBounds_data();
     void damagedStoreStaysInBounds();
-    void fullStoreBuildsQuickly();
+    void fullStoreTexts();
     void init();
 
 private:
@@ -152,26 +151,21 @@ void TestReportText::damagedStoreStaysInBounds()
     QCOMPARE(Count(paper, "   N "), entryLines);
 }
 
-// 100 datasets of 100 entries: both texts are built in well under the time a user could notice.
-void TestReportText::fullStoreBuildsQuickly()
+// 100 datasets of 100 entries: both texts hold every entry and the last data set. (How long they take is
+// measured by scripts/bench, not here.)
+void TestReportText::fullStoreTexts()
 {
     FillToCapacity(*m_store);
     m_store->gDecimalPlaces = 4;
 
-    QElapsedTimer timer;
-    timer.start();
     const reports::ReportText file = reports::TextReport(*m_store);
     const std::string paper = reports::PrintedReport(*m_store);
-    const qint64 elapsed = timer.nsecsElapsed();
-    qInfo("both texts of a full store: %.2f ms", elapsed / 1e6);
 
     QCOMPARE(Count(file.body, "   N "), 100 * 100);
     QCOMPARE(Count(paper, "   N "), 100 * 100);
     QVERIFY(file.body.find("Data set 100\rMean 1: ") != std::string::npos);
     QVERIFY(file.body.ends_with("\r**************************\r"));
     QVERIFY(paper.find("Data set  100\rMean1: ") != std::string::npos);
-    // A generous bound: it only trips on a build that has become quadratic, which takes seconds here.
-    QVERIFY2(elapsed < 200'000'000, qPrintable(QString::number(elapsed / 1e6) + " ms"));
 }
 
 QTEST_APPLESS_MAIN(TestReportText)
