@@ -498,10 +498,8 @@ std::optional<Combination> CombinedInWords(const WeightedSum::Merged &sum, const
     return c;
 }
 
-Combination FromSums(const WeightedSum &weighted, const SquareSum &squares, std::int64_t N)
+Combination FromSums(const WeightedSum::Merged &sum, const SquareSum::Merged &sumOfSquares, std::int64_t N)
 {
-    const WeightedSum::Merged sum = weighted.merged();
-    const SquareSum::Merged sumOfSquares = squares.merged();
     if (const std::optional<Combination> c = CombinedInWords(sum, sumOfSquares, N))
         return *c;
     // Nearly every data set's sums are small enough for fixed 512-bit integers, which need no memory of
@@ -533,13 +531,22 @@ Combination CombineEntries(std::span<const double> means, std::span<const double
     SquareSum squares;
     for (std::size_t k = 0; k < means.size(); ++k)
         AddTerms(weighted, squares, means[k], sems[k], ns[k]);
-    return FromSums(weighted, squares, N);
+    return FromSums(weighted.merged(), squares.merged(), N);
 }
 
 struct RunningCombination::Sums
 {
     WeightedSum weighted;
     SquareSum squares;
+    // The merged digits, kept between the combination and its limits; none after a change.
+    std::optional<std::pair<WeightedSum::Merged, SquareSum::Merged>> merged;
+
+    const std::pair<WeightedSum::Merged, SquareSum::Merged> &merge()
+    {
+        if (!merged)
+            merged.emplace(weighted.merged(), squares.merged());
+        return *merged;
+    }
 };
 
 RunningCombination::RunningCombination() : m_sums(std::make_unique<Sums>()) {}
@@ -553,6 +560,7 @@ void RunningCombination::add(double mean, double sem, std::int64_t n)
         m_finite = false;
     if (m_finite)
         AddTerms(m_sums->weighted, m_sums->squares, mean, sem, n);
+    m_sums->merged.reset();
 }
 
 void RunningCombination::clear()
@@ -561,6 +569,7 @@ void RunningCombination::clear()
     // terms in a short one.
     m_sums->weighted.clear();
     m_sums->squares.clear();
+    m_sums->merged.reset();
     m_entries = 0;
     m_pooled = 0;
     m_finite = true;
@@ -571,7 +580,8 @@ Combination RunningCombination::combination() const
     if (!m_finite)
         return {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN(), m_pooled,
                 std::numeric_limits<double>::quiet_NaN()};
-    return FromSums(m_sums->weighted, m_sums->squares, m_pooled);
+    const auto &[sum, squares] = m_sums->merge();
+    return FromSums(sum, squares, m_pooled);
 }
 
 std::pair<RootSum, RootSum> RunningCombination::limits(double factor) const
@@ -581,9 +591,10 @@ std::pair<RootSum, RootSum> RunningCombination::limits(double factor) const
         return {RootSum(c.mean - factor * c.sem), RootSum(c.mean + factor * c.sem)};
     }
     // mean +- t SEM = (sum +- sqrt(t^2 (N squares - sum^2) / (N - 1))) / N.
-    const Dyadic sum = m_sums->weighted.merged().value<BigInt>();
+    const auto &[merged, squares] = m_sums->merge();
+    const Dyadic sum = merged.value<BigInt>();
     const BigInt pooled = m_pooled;
-    const Dyadic numerator = Dyadic{pooled, 0} * m_sums->squares.merged().value<BigInt>() - sum * sum;
+    const Dyadic numerator = Dyadic{pooled, 0} * squares.value<BigInt>() - sum * sum;
     const Dyadic t = ExactValue(std::fabs(factor));
     const Dyadic radicand = t * t * numerator;
     return {RootSum(sum, -1, radicand, pooled - 1, pooled), RootSum(sum, 1, radicand, pooled - 1, pooled)};

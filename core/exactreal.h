@@ -8,6 +8,7 @@
 #include <boost/multiprecision/cpp_int.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace core {
@@ -91,6 +92,14 @@ private:
         BigInt scale;
     };
     Bounds bounds(std::int64_t k) const;
+    // value * 10^-place in long double with a bound on its error, from the leading bits of the exact terms;
+    // nothing where the terms or the result leave the range where that bound holds.
+    struct Estimate
+    {
+        long double value;
+        long double error;
+    };
+    std::optional<Estimate> estimate(std::int64_t place) const;
     // log2 of the larger of |a| and sqrt(b / c), less log2 d: the size of the value unless the two cancel.
     std::int64_t sizeEstimate() const;
     // Calls round(bounds) at k fraction bits and more until the two ends give one result.
