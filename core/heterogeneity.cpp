@@ -1,19 +1,13 @@
 #include "core/heterogeneity.h"
 
+#include "core/quietpolicy.h"
+
 #include <boost/math/distributions/chi_squared.hpp>
 
 #include <cmath>
 #include <limits>
 
 namespace core {
-
-namespace {
-// Errors become not-a-number results instead of exceptions.
-using QuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
-} // namespace
 
 void RunningHeterogeneity::add(double mean, double sem)
 {
