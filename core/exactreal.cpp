@@ -1,10 +1,13 @@
 #include "core/exactreal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -25,8 +28,6 @@ template <typename Int> Int ShiftedLeft(const Int &m, std::int64_t k)
     Int magnitude = mp::abs(m) << static_cast<unsigned>(k);
     return m < 0 ? Int(-magnitude) : magnitude;
 }
-
-__extension__ typedef unsigned __int128 U128;
 
 // floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
 template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int64_t s, bool &inexact)
@@ -79,12 +80,9 @@ Dyadic ExactValue(double v)
 {
     if (v == 0.0)
         return {};
-    int k = 0;
-    std::frexp(v, &k);
-    // v = significand * 2^e with an integer significand below 2^53; subnormals keep the exponent -1074.
-    const std::int64_t e = std::max(k - 53, -1074);
-    const auto significand = static_cast<std::int64_t>(std::ldexp(v, static_cast<int>(-e)));
-    return {BigInt(significand), e};
+    const DoubleParts parts = SplitDouble(v);
+    const BigInt significand(parts.significand);
+    return {parts.negative ? BigInt(-significand) : significand, parts.e};
 }
 
 template <typename Int> BasicDyadic<Int> operator*(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
@@ -254,6 +252,28 @@ std::int64_t DigitCount(const BigInt &x)
 
 } // namespace
 
+std::optional<double> NearestDouble(long double estimate, long double error)
+{
+    // Rounding is monotonic: when both ends of the interval give one double, so does every value between.
+    // The ends are put twice the error away, so that their own rounding cannot bring them inside it.
+    const auto low = static_cast<double>(estimate - 2.0L * error);
+    const auto high = static_cast<double>(estimate + 2.0L * error);
+    if (std::bit_cast<std::uint64_t>(low) != std::bit_cast<std::uint64_t>(high))
+        return std::nullopt;
+    return low;
+}
+
+std::string DecimalDigits(const BigInt &x)
+{
+    if (BitLength(x) <= 64) {
+        std::array<char, 24> buffer{};
+        const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                           mp::abs(x).convert_to<std::uint64_t>());
+        return std::string(buffer.data(), printed.ptr);
+    }
+    return BigInt(mp::abs(x)).str();
+}
+
 BigInt RoundedAtPowerOfTen(const BigInt &num, const BigInt &den, std::int64_t place)
 {
     BigInt n = mp::abs(num);
@@ -367,8 +387,8 @@ RootSum::Bounds RootSum::bounds(std::int64_t k) const
 
 std::optional<RootSum::Estimate> RootSum::estimate(std::int64_t place) const
 {
-    // 10^|place| is then exact in long double (5^18 < 2^53), and small enough to keep the result normal.
-    constexpr std::int64_t kFurthestPlace = 18;
+    // 10^|place| within a quarter of long double's range, as the terms are: their products stay normal.
+    constexpr std::int64_t kFurthestPlace = std::numeric_limits<long double>::max_exponent10 / 4;
     if (!m_finite || place < -kFurthestPlace || place > kFurthestPlace)
         return std::nullopt;
     const std::optional<long double> a = Approximately(m_a.m, m_a.e);
@@ -383,18 +403,28 @@ std::optional<RootSum::Estimate> RootSum::estimate(std::int64_t place) const
             return std::nullopt;
         root = std::sqrt(*b / *c);
     }
+    const std::int64_t places = std::abs(place);
     long double power = 1.0L;
-    for (std::int64_t k = 0; k < std::abs(place); ++k)
-        power *= 10.0L;
-    // With e = kStepError: a, b, c and d are each within e of their values, b / c within 3e, its root within
-    // 2.5e, the sum adds e of |a| + root, and the scaling by 10^-place / d 3e more, so the estimate lies
-    // within 7.5e (|a| + root) 10^-place / d of the exact value (to first order; 16 leaves room for the
-    // rest and for the rounding of the bound itself).
+    long double factor = 10.0L;
+    for (std::int64_t k = places; k != 0; k >>= 1) {
+        if ((k & 1) != 0)
+            power *= factor;
+        if (k > 1)
+            factor *= factor;
+    }
+    // The error bound of every fast path below, with e = kStepError: a, b, c and d are each within e of
+    // their values, b / c within 3e, its root within 2.5e, and the sum adds e of |a| + root; 10^|place|, a
+    // product of |place| tens, is within |place| e (exact up to 10^18), and the scale 10^-place / d and the
+    // product with it add 4e more. So the estimate lies within (8.5 + |place|) e (|a| + root) 10^-place / d
+    // of the exact value, to first order; 16 + |place| leaves room for the rest and for the rounding of the
+    // bound itself, and the smallest normal long double for any underflow.
     const long double scale = place <= 0 ? power / *d : 1.0L / (*d * power);
-    const long double sum = *a + static_cast<long double>(m_sign) * root;
-    const long double value = place <= 0 ? sum * power / *d : sum / (*d * power);
+    const long double value = (*a + static_cast<long double>(m_sign) * root) * scale;
     const long double error =
-        16.0L * kStepError * (std::fabs(*a) + root) * scale + std::numeric_limits<long double>::min();
+        (16.0L + static_cast<long double>(places)) * kStepError * (std::fabs(*a) + root) * scale +
+        std::numeric_limits<long double>::min();
+    if (!std::isfinite(value) || !std::isfinite(error))
+        return std::nullopt;
     return Estimate{value, error};
 }
 
@@ -418,12 +448,9 @@ double RootSum::nearest() const
 {
     if (!m_finite)
         return m_nonFinite;
-    // Rounding is monotonic: when both ends of the estimate's interval give one double, so does the value.
     if (const std::optional<Estimate> e = estimate(0)) {
-        const auto low = static_cast<double>(e->value - 2.0L * e->error);
-        const auto high = static_cast<double>(e->value + 2.0L * e->error);
-        if (std::bit_cast<std::uint64_t>(low) == std::bit_cast<std::uint64_t>(high))
-            return low;
+        if (const std::optional<double> nearest = NearestDouble(e->value, e->error))
+            return *nearest;
     }
     // Bounds 2^-64 of the last place apart, not finer than the last place of a subnormal needs.
     const std::int64_t finest = std::min<std::int64_t>(53 + 64 - sizeEstimate(), 1074 + 64);
@@ -438,7 +465,8 @@ BigInt RootSum::roundedAt(std::int64_t place) const
         const auto magnitude = mp::abs(m_a.m).convert_to<std::uint64_t>();
         if (const std::optional<U128> rounded = RoundedInWords(magnitude, m_a.e, place)) {
             BigInt out = static_cast<std::uint64_t>(*rounded >> 64);
-            out <<= 64;
+            if (out != 0)
+                out <<= 64;
             out |= static_cast<std::uint64_t>(*rounded);
             return m_a.m < 0 ? BigInt(-out) : out;
         }
