@@ -17,9 +17,18 @@ namespace {
 
 namespace mp = boost::multiprecision;
 
+// Bits of |x|, read from the magnitude's limbs: no copy of a negative number to take its magnitude.
 template <typename Int> std::int64_t BitLength(const Int &x)
 {
-    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x < 0 ? Int(-x) : x)) + 1;
+    const auto &backend = x.backend();
+    using Limb = std::remove_cvref_t<decltype(*backend.limbs())>;
+    std::size_t size = backend.size();
+    while (size > 0 && backend.limbs()[size - 1] == 0)
+        --size;
+    if (size == 0)
+        return 0;
+    return static_cast<std::int64_t>((size - 1) * std::numeric_limits<Limb>::digits +
+                                     std::bit_width(backend.limbs()[size - 1]));
 }
 
 // m * 2^k for k >= 0, on the magnitude, so that no shift of a negative number is asked of the library.
