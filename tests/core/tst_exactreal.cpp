@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace {
@@ -86,6 +87,33 @@ int ExactSign(const Real &x)
     return Compare(x, 0);
 }
 
+using Sum = core::FixedSum<-1088, 72, 2, 0>;
+
+// Whether two dyadic values are equal, whatever their exponents.
+bool Equal(const core::Dyadic &a, const core::Dyadic &b)
+{
+    return core::Sign(a - b) == 0;
+}
+
+// A 256-bit two's complement number as a general integer.
+core::BigInt FromWords(const core::Words &words)
+{
+    core::BigInt value = 0;
+    for (std::size_t i = 4; i-- > 0;)
+        value = (value << 64) | core::BigInt(words.w[i]);
+    if (words.negative())
+        value -= core::BigInt(1) << 256;
+    return value;
+}
+
+// A finite double added to a sum as the combiner adds its terms: its significand in one limb at its
+// exponent.
+void AddDouble(Sum &sum, double v)
+{
+    const core::DoubleParts parts = core::SplitDouble(v);
+    sum.add(core::FromWide(parts.significand), parts.negative, parts.e);
+}
+
 } // namespace
 
 class TestExactReal : public QObject
@@ -97,6 +125,11 @@ private slots:
     void doubleRoundedAt();
     void rootSumNearTies_data();
     void rootSumNearTies();
+    void wordsAgainstGeneralIntegers_data();
+    void wordsAgainstGeneralIntegers();
+    void fixedSums_data();
+    void fixedSums();
+    void fixedSumsAgainstGeneralIntegers();
 };
 
 void TestExactReal::doubleRoundedAt_data()
@@ -207,6 +240,117 @@ void TestExactReal::rootSumNearTies()
                         .arg(fault);
     }
     QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong; first: %2").arg(wrong).arg(first)));
+}
+
+void TestExactReal::wordsAgainstGeneralIntegers_data()
+{
+    QTest::addColumn<int>("lowestPlace");
+    QTest::addColumn<int>("highestPlace");
+    QTest::addRow("decimals") << -4 << 0;
+    QTest::addRow("significant digits of large and small values") << -40 << 40;
+}
+
+// A double's value rounded at a place in 128-bit words (RootSum(double)), and the same value as 2x / 2, which
+// takes the estimate or the exact bounds: the two paths agree on random doubles of every size, and on
+// doubles with few significant digits, which often sit on a halfway point.
+void TestExactReal::wordsAgainstGeneralIntegers()
+{
+    QFETCH(int, lowestPlace);
+    QFETCH(int, highestPlace);
+    std::mt19937_64 rng(9100 + lowestPlace);
+    std::uniform_int_distribution<int> places(lowestPlace, highestPlace);
+    std::uniform_int_distribution<int> exponent(-60, 60);
+    std::uniform_int_distribution<std::int64_t> digits(-99999, 99999);
+    int wrong = 0;
+    QString first;
+    for (int k = 0; k < 4000; ++k) {
+        const int place = places(rng);
+        const double value = (k % 2 == 0) ? std::ldexp(static_cast<double>(rng() >> 11), exponent(rng)) *
+                                                (rng() % 2 == 0 ? 1.0 : -1.0)
+                                          : static_cast<double>(digits(rng)) / 16.0 * std::pow(10.0, place);
+        const core::BigInt words = core::RootSum(value).roundedAt(place);
+        const core::RootSum twice(core::ExactValue(2.0 * value), 1, core::Dyadic{}, core::BigInt(1),
+                                  core::BigInt(2));
+        const core::BigInt general = twice.roundedAt(place);
+        if (words != general && wrong++ == 0)
+            first = QStringLiteral("%1 at 1e%2: %3 and %4")
+                        .arg(exactref::Text(value))
+                        .arg(place)
+                        .arg(QString::fromStdString(words.str()), QString::fromStdString(general.str()));
+    }
+    QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 differ; first: %2").arg(wrong).arg(first)));
+}
+
+void TestExactReal::fixedSums_data()
+{
+    QTest::addColumn<QList<double>>("terms");
+    QTest::addColumn<double>("expected");
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("nothing") << QList<double>{} << 0.0;
+    QTest::newRow("cancelling to nothing") << QList<double>{0.1, 0.2, -0.1, -0.2} << 0.0;
+    QTest::newRow("the largest doubles cancel around the smallest")
+        << QList<double>{largest, tiny, largest, -largest, -largest} << tiny;
+    QTest::newRow("1e300 and 1e-300 apart and back") << QList<double>{1e300, 1e-300, -1e300} << 1e-300;
+    QTest::newRow("subnormals add up to a normal")
+        << QList<double>{std::numeric_limits<double>::min() / 2, std::numeric_limits<double>::min() / 2}
+        << std::numeric_limits<double>::min();
+    QTest::newRow("2^53 + 1 - 2^53 keeps the 1") << QList<double>{0x1p53, 1.0, -0x1p53} << 1.0;
+}
+
+// Exact sums against values known exactly: whatever cancels, nothing is lost.
+void TestExactReal::fixedSums()
+{
+    QFETCH(QList<double>, terms);
+    QFETCH(double, expected);
+    Sum sum;
+    for (const double term : terms)
+        AddDouble(sum, term);
+    const Sum::Merged merged = sum.merged();
+    QVERIFY(Equal(merged.value<core::BigInt>(), core::ExactValue(expected)));
+    QVERIFY(Equal(core::Dyadic{core::BigInt(merged.value<core::FixedInt>().m), merged.exponent()},
+                  core::ExactValue(expected)));
+}
+
+// Random terms of every size and sign, up to two limbs, among them runs that share an exponent as a data
+// set's do, and enough of them to empty the buckets into the digits: the sum's general integer against the
+// terms added as general integers, and its words, where it has them, against both.
+void TestExactReal::fixedSumsAgainstGeneralIntegers()
+{
+    std::mt19937_64 rng(4242);
+    std::uniform_int_distribution<std::int64_t> exponent(-1074, 860);
+    std::uniform_int_distribution<int> terms(1, 300);
+    int wrong = 0;
+    int withWords = 0;
+    for (int round = 0; round < 300; ++round) {
+        Sum sum;
+        core::Dyadic reference;
+        // Narrow rounds keep their exponents near one another, as one data set's are, so that the words
+        // hold the sum.
+        const bool narrow = round % 2 == 0;
+        const std::int64_t centre = exponent(rng);
+        for (int k = terms(rng); k > 0; --k) {
+            const std::int64_t e = narrow ? centre + static_cast<std::int64_t>(rng() % 8) : exponent(rng);
+            const core::U128 magnitude = (core::U128{rng() >> (rng() % 64)} << (rng() % 52)) | rng();
+            const bool negative = rng() % 2 == 0;
+            sum.add(core::FromWide(magnitude), negative, e);
+            const core::BigInt m = (core::BigInt(static_cast<std::uint64_t>(magnitude >> 64)) << 64) |
+                                   core::BigInt(static_cast<std::uint64_t>(magnitude));
+            reference = reference + core::Dyadic{negative ? core::BigInt(-m) : m, e};
+        }
+        const Sum::Merged merged = sum.merged();
+        const core::Dyadic general = merged.value<core::BigInt>();
+        bool right = Equal(general, reference);
+        if (const std::optional<core::Words> words = merged.words()) {
+            ++withWords;
+            right = right && Equal(core::Dyadic{FromWords(*words), merged.exponent()}, reference);
+        }
+        if (!right)
+            ++wrong;
+    }
+    QCOMPARE(wrong, 0);
+    // Both paths were taken.
+    QVERIFY(withWords > 0 && withWords < 300);
 }
 
 QTEST_APPLESS_MAIN(TestExactReal)
