@@ -224,8 +224,10 @@ std::int64_t BitWidth(U128 x)
 std::optional<U128> RoundedInWords(std::uint64_t m, std::int64_t e, std::int64_t place)
 {
     constexpr std::int64_t kMostPlaces = 19; // 10^19 < 2^64
-    if (place < -kMostPlaces || place > kMostPlaces || m == 0)
-        return place < -kMostPlaces || place > kMostPlaces ? std::nullopt : std::optional<U128>(0);
+    if (place < -kMostPlaces || place > kMostPlaces)
+        return std::nullopt;
+    if (m == 0)
+        return U128{0};
     std::uint64_t power = 1;
     for (std::int64_t k = 0; k < std::abs(place); ++k)
         power *= 10;
