@@ -1,9 +1,14 @@
 #include "core/exactreal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace core {
@@ -12,9 +17,18 @@ namespace {
 
 namespace mp = boost::multiprecision;
 
+// Bits of |x|, read from the magnitude's limbs: no copy of a negative number to take its magnitude.
 template <typename Int> std::int64_t BitLength(const Int &x)
 {
-    return x == 0 ? 0 : static_cast<std::int64_t>(mp::msb(x < 0 ? Int(-x) : x)) + 1;
+    const auto &backend = x.backend();
+    using Limb = std::remove_cvref_t<decltype(*backend.limbs())>;
+    std::size_t size = backend.size();
+    while (size > 0 && backend.limbs()[size - 1] == 0)
+        --size;
+    if (size == 0)
+        return 0;
+    return static_cast<std::int64_t>((size - 1) * std::numeric_limits<Limb>::digits +
+                                     std::bit_width(backend.limbs()[size - 1]));
 }
 
 // m * 2^k for k >= 0, on the magnitude, so that no shift of a negative number is asked of the library.
@@ -23,8 +37,6 @@ template <typename Int> Int ShiftedLeft(const Int &m, std::int64_t k)
     Int magnitude = mp::abs(m) << static_cast<unsigned>(k);
     return m < 0 ? Int(-magnitude) : magnitude;
 }
-
-__extension__ typedef unsigned __int128 U128;
 
 // floor(a * 2^s / b) for a, b > 0, and whether the division left a remainder.
 template <typename Int> Int ScaledQuotient(const Int &a, const Int &b, std::int64_t s, bool &inexact)
@@ -77,12 +89,9 @@ Dyadic ExactValue(double v)
 {
     if (v == 0.0)
         return {};
-    int k = 0;
-    std::frexp(v, &k);
-    // v = significand * 2^e with an integer significand below 2^53; subnormals keep the exponent -1074.
-    const std::int64_t e = std::max(k - 53, -1074);
-    const auto significand = static_cast<std::int64_t>(std::ldexp(v, static_cast<int>(-e)));
-    return {BigInt(significand), e};
+    const DoubleParts parts = SplitDouble(v);
+    const BigInt significand(parts.significand);
+    return {parts.negative ? BigInt(-significand) : significand, parts.e};
 }
 
 template <typename Int> BasicDyadic<Int> operator*(const BasicDyadic<Int> &a, const BasicDyadic<Int> &b)
@@ -170,6 +179,82 @@ BigInt PowerOfTen(std::int64_t k)
     return mp::pow(BigInt(10), static_cast<unsigned>(k));
 }
 
+// The relative error of each step of RootSum::estimate(): of a long double operation, and of a term read from
+// its leading 128 bits.
+constexpr long double kStepError = std::max(0x1p-62L, std::numeric_limits<long double>::epsilon());
+
+// m * 2^e in long double, within kStepError of it relatively; nothing where its size leaves a quarter of
+// long double's exponent range, so that the few products and quotients of such terms stay normal numbers.
+std::optional<long double> Approximately(const BigInt &m, std::int64_t e)
+{
+    if (m == 0)
+        return 0.0L;
+    constexpr std::int64_t kLeast = std::numeric_limits<long double>::min_exponent / 4;
+    constexpr std::int64_t kMost = std::numeric_limits<long double>::max_exponent / 4;
+    const std::int64_t size = BitLength(m) + e;
+    if (size < kLeast || size > kMost)
+        return std::nullopt;
+    // The leading limbs, 128 bits or fewer, hold at least 64 of the value's bits: what is dropped below them
+    // is less than 2^-64 of it.
+    const auto &backend = m.backend();
+    using Limb = std::remove_cvref_t<decltype(*backend.limbs())>;
+    constexpr unsigned kLimbBits = std::numeric_limits<Limb>::digits;
+    constexpr std::size_t kTaken = 128 / kLimbBits;
+    const std::size_t limbs = backend.size();
+    const std::size_t taken = std::min(limbs, kTaken);
+    U128 top = 0;
+    for (std::size_t k = 0; k < taken; ++k)
+        top = (top << kLimbBits) | backend.limbs()[limbs - 1 - k];
+    const std::int64_t shift = static_cast<std::int64_t>(kLimbBits * (limbs - taken)) + e;
+    // Sample sizes, the most common terms, need no scaling.
+    const long double magnitude = shift == 0
+                                      ? static_cast<long double>(top)
+                                      : std::ldexp(static_cast<long double>(top), static_cast<int>(shift));
+    return m < 0 ? -magnitude : magnitude;
+}
+
+std::int64_t BitWidth(U128 x)
+{
+    const auto high = static_cast<std::uint64_t>(x >> 64);
+    return high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(x));
+}
+
+// m 2^e / 10^place rounded to an integer, halves away from zero, in 128-bit words: exact, for the places a
+// double's decimals and significant digits mostly ask for; nothing where the words would not hold it.
+std::optional<U128> RoundedInWords(std::uint64_t m, std::int64_t e, std::int64_t place)
+{
+    constexpr std::int64_t kMostPlaces = 19; // 10^19 < 2^64
+    if (place < -kMostPlaces || place > kMostPlaces)
+        return std::nullopt;
+    if (m == 0)
+        return U128{0};
+    std::uint64_t power = 1;
+    for (std::int64_t k = 0; k < std::abs(place); ++k)
+        power *= 10;
+    // The quotient and remainder of num / den, for num = m 2^e 10^-place and den = 1 or 2^-e 10^place.
+    U128 num = m;
+    U128 den = 1;
+    if (place <= 0)
+        num *= power; // below 2^128
+    else
+        den = power;
+    if (e >= 0) {
+        if (BitWidth(num) + e > 127)
+            return std::nullopt;
+        num <<= e;
+    } else if (BitWidth(den) - e > 127) {
+        // Below 1/2 when den 2^-e has two bits more than num.
+        if (BitWidth(num) + 1 < BitWidth(den) - e)
+            return U128{0};
+        return std::nullopt;
+    } else {
+        den <<= -e;
+    }
+    const U128 quotient = num / den;
+    const U128 remainder = num % den;
+    return remainder >= den - remainder ? quotient + 1 : quotient;
+}
+
 // Decimal digits of a positive integer.
 std::int64_t DigitCount(const BigInt &x)
 {
@@ -177,6 +262,28 @@ std::int64_t DigitCount(const BigInt &x)
 }
 
 } // namespace
+
+std::optional<double> NearestDouble(long double estimate, long double error)
+{
+    // Rounding is monotonic: when both ends of the interval give one double, so does every value between.
+    // The ends are put twice the error away, so that their own rounding cannot bring them inside it.
+    const auto low = static_cast<double>(estimate - 2.0L * error);
+    const auto high = static_cast<double>(estimate + 2.0L * error);
+    if (std::bit_cast<std::uint64_t>(low) != std::bit_cast<std::uint64_t>(high))
+        return std::nullopt;
+    return low;
+}
+
+std::string DecimalDigits(const BigInt &x)
+{
+    if (BitLength(x) <= 64) {
+        std::array<char, 24> buffer{};
+        const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                           mp::abs(x).convert_to<std::uint64_t>());
+        return std::string(buffer.data(), printed.ptr);
+    }
+    return BigInt(mp::abs(x)).str();
+}
 
 BigInt RoundedAtPowerOfTen(const BigInt &num, const BigInt &den, std::int64_t place)
 {
@@ -239,6 +346,8 @@ int RootSum::sign() const
 {
     if (!m_finite)
         return m_nonFinite > 0 ? 1 : (m_nonFinite < 0 ? -1 : 0);
+    if (const std::optional<Estimate> e = estimate(0); e && std::fabs(e->value) > e->error)
+        return e->value > 0 ? 1 : -1;
     const int a = Sign(m_a);
     if (Sign(m_b) == 0)
         return a;
@@ -287,6 +396,49 @@ RootSum::Bounds RootSum::bounds(std::int64_t k) const
     return out;
 }
 
+std::optional<RootSum::Estimate> RootSum::estimate(std::int64_t place) const
+{
+    // 10^|place| within a quarter of long double's range, as the terms are: their products stay normal.
+    constexpr std::int64_t kFurthestPlace = std::numeric_limits<long double>::max_exponent10 / 4;
+    if (!m_finite || place < -kFurthestPlace || place > kFurthestPlace)
+        return std::nullopt;
+    const std::optional<long double> a = Approximately(m_a.m, m_a.e);
+    const std::optional<long double> d = Approximately(m_d, 0);
+    if (!a || !d)
+        return std::nullopt;
+    long double root = 0.0L;
+    if (m_b.m != 0) {
+        const std::optional<long double> b = Approximately(m_b.m, m_b.e);
+        const std::optional<long double> c = Approximately(m_c, 0);
+        if (!b || !c)
+            return std::nullopt;
+        root = std::sqrt(*b / *c);
+    }
+    const std::int64_t places = std::abs(place);
+    long double power = 1.0L;
+    long double factor = 10.0L;
+    for (std::int64_t k = places; k != 0; k >>= 1) {
+        if ((k & 1) != 0)
+            power *= factor;
+        if (k > 1)
+            factor *= factor;
+    }
+    // The error bound of every fast path below, with e = kStepError: a, b, c and d are each within e of
+    // their values, b / c within 3e, its root within 2.5e, and the sum adds e of |a| + root; 10^|place|, a
+    // product of |place| tens, is within |place| e (exact up to 10^18), and the scale 10^-place / d and the
+    // product with it add 4e more. So the estimate lies within (8.5 + |place|) e (|a| + root) 10^-place / d
+    // of the exact value, to first order; 16 + |place| leaves room for the rest and for the rounding of the
+    // bound itself, and the smallest normal long double for any underflow.
+    const long double scale = place <= 0 ? power / *d : 1.0L / (*d * power);
+    const long double value = (*a + static_cast<long double>(m_sign) * root) * scale;
+    const long double error =
+        (16.0L + static_cast<long double>(places)) * kStepError * (std::fabs(*a) + root) * scale +
+        std::numeric_limits<long double>::min();
+    if (!std::isfinite(value) || !std::isfinite(error))
+        return std::nullopt;
+    return Estimate{value, error};
+}
+
 template <typename Round> auto RootSum::decide(std::int64_t k, Round round) const
 {
     // Every refinement adds bits; an irrational value is never on a rounding boundary, so its bounds come to
@@ -307,6 +459,10 @@ double RootSum::nearest() const
 {
     if (!m_finite)
         return m_nonFinite;
+    if (const std::optional<Estimate> e = estimate(0)) {
+        if (const std::optional<double> nearest = NearestDouble(e->value, e->error))
+            return *nearest;
+    }
     // Bounds 2^-64 of the last place apart, not finer than the last place of a subnormal needs.
     const std::int64_t finest = std::min<std::int64_t>(53 + 64 - sizeEstimate(), 1074 + 64);
     return decide(finest - BitLength(m_d) + 1,
@@ -315,6 +471,30 @@ double RootSum::nearest() const
 
 BigInt RootSum::roundedAt(std::int64_t place) const
 {
+    // The value of a double: exactly, in words.
+    if (m_finite && m_b.m == 0 && m_d == 1 && BitLength(m_a.m) <= 64) {
+        const auto magnitude = mp::abs(m_a.m).convert_to<std::uint64_t>();
+        if (const std::optional<U128> rounded = RoundedInWords(magnitude, m_a.e, place)) {
+            BigInt out = static_cast<std::uint64_t>(*rounded >> 64);
+            if (out != 0)
+                out <<= 64;
+            out |= static_cast<std::uint64_t>(*rounded);
+            return m_a.m < 0 ? BigInt(-out) : out;
+        }
+    }
+    // Nearly every value lies far from a halfway point of the place: then the estimate decides, and the
+    // exact bounds are needed only near one.
+    if (const std::optional<Estimate> e = estimate(place)) {
+        const long double magnitude = std::fabs(e->value);
+        if (magnitude < 0x1p62L && e->error < 0.25L) {
+            const long double whole = std::floor(magnitude);
+            const long double fraction = magnitude - whole; // exact
+            if (std::fabs(fraction - 0.5L) > e->error) {
+                const auto rounded = static_cast<std::int64_t>(whole) + (fraction > 0.5L ? 1 : 0);
+                return BigInt(e->value < 0 ? -rounded : rounded);
+            }
+        }
+    }
     // 10^place / 2^64 apart: log2(10) < 3322 / 1000.
     const std::int64_t finest = 64 + (-place * 3322) / 1000 + 1;
     return decide(finest - BitLength(m_d) + 1, [place](const BigInt &n, const BigInt &scale) {

@@ -1,5 +1,7 @@
 #include "core/heterogeneity.h"
 
+#include "core/quietpolicy.h"
+
 #include <boost/math/distributions/chi_squared.hpp>
 
 #include <cmath>
@@ -7,39 +9,49 @@
 
 namespace core {
 
-namespace {
-// Errors become not-a-number results instead of exceptions.
-using QuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
-} // namespace
-
-void RunningHeterogeneity::add(double mean, double sem)
+void RunningHeterogeneity::takeWaiting() const
 {
-    if (sem == 0.0) {
-        ++m_leftOut;
-        return;
+    long double weights = m_weights;
+    long double mean = m_mean;
+    long double q = m_q;
+    std::int64_t entries = m_entries;
+    for (std::size_t k = 0; k < m_waiting; ++k) {
+        const Entry &entry = m_entriesWaiting[k];
+        if (entry.sem == 0.0) {
+            ++m_leftOut;
+            continue;
+        }
+        const long double s = entry.sem;
+        const long double weight = 1.0L / (s * s);
+        const long double total = weights + weight;
+        const long double deviation = static_cast<long double>(entry.mean) - mean;
+        const long double step = deviation * (weight / total);
+        mean += step;
+        // W_old w / (W_old + w) * deviation^2, the entry's share of Q.
+        q += weights * deviation * step;
+        weights = total;
+        ++entries;
     }
-    const long double s = sem;
-    const long double weight = 1.0L / (s * s);
-    const long double total = m_weights + weight;
-    const long double deviation = static_cast<long double>(mean) - m_mean;
-    const long double step = deviation * (weight / total);
-    m_mean += step;
-    // W_old w / (W_old + w) * deviation^2, the entry's share of Q.
-    m_q += m_weights * deviation * step;
-    m_weights = total;
-    ++m_entries;
+    m_weights = weights;
+    m_mean = mean;
+    m_q = q;
+    m_entries = entries;
+    m_waiting = 0;
 }
 
 void RunningHeterogeneity::clear()
 {
-    *this = RunningHeterogeneity{};
+    m_waiting = 0;
+    m_weights = 0.0L;
+    m_mean = 0.0L;
+    m_q = 0.0L;
+    m_entries = 0;
+    m_leftOut = 0;
 }
 
 Heterogeneity RunningHeterogeneity::result() const
 {
+    takeWaiting();
     Heterogeneity h;
     h.entries = m_entries;
     h.leftOut = m_leftOut;

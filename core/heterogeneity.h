@@ -7,6 +7,8 @@
 // observations, not the uncertainty of a mean common to the entries, which a random-effects meta-analysis
 // would put wider. Entries are taken one at a time, so an endless data set takes no more memory.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace core {
@@ -28,20 +30,38 @@ class RunningHeterogeneity
 {
 public:
     // A finite mean and SEM.
-    void add(double mean, double sem);
+    void add(double mean, double sem)
+    {
+        if (m_waiting == kBatch)
+            takeWaiting();
+        m_entriesWaiting[m_waiting++] = {mean, sem};
+    }
     // Back to no entries.
     void clear();
     Heterogeneity result() const;
 
 private:
+    // Entries are taken a batch at a time, in the order given: the running values then stay in registers
+    // from one entry to the next instead of going through memory, long doubles being slow to store and load
+    // back. The same operations in the same order, so the same results.
+    static constexpr std::size_t kBatch = 64;
+    void takeWaiting() const;
+
+    struct Entry
+    {
+        double mean;
+        double sem;
+    };
+    mutable std::array<Entry, kBatch> m_entriesWaiting;
+    mutable std::size_t m_waiting = 0;
     // The weighted mean and Q updated entry by entry (West's weighted form of Welford's), so that Q is a sum
     // of terms that are never negative and nothing cancels. long double: the weights of subnormal SEMs,
     // up to 1e647, stay in its range where it is the x87 format.
-    long double m_weights = 0.0L;
-    long double m_mean = 0.0L;
-    long double m_q = 0.0L;
-    std::int64_t m_entries = 0;
-    std::int64_t m_leftOut = 0;
+    mutable long double m_weights = 0.0L;
+    mutable long double m_mean = 0.0L;
+    mutable long double m_q = 0.0L;
+    mutable std::int64_t m_entries = 0;
+    mutable std::int64_t m_leftOut = 0;
 };
 
 } // namespace core

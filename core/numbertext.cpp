@@ -1,5 +1,7 @@
 #include "core/numbertext.h"
 
+#include "core/exactreal.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -12,11 +14,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// Digits printed beyond the wanted decimals before rounding by hand. A double that is not exactly halfway
-// between two results lies at least about 1e-26 away from halfway (it has at most ~72 fraction bits where
-// halfway points are reachable at all), so 30 extra correctly rounded digits never move it across.
-constexpr int kGuardDigits = 30;
 
 std::string_view NonFiniteText(double value)
 {
@@ -83,39 +80,17 @@ std::string FormatDecimal(double value, std::string_view pattern)
             decimals += c == '0' ? 1 : 0;
     }
 
-    // 309 integer digits at most, plus the point and the printed decimals. Not filled first: to_chars
-    // writes what is read.
-    std::array<char, 400> buffer;
-    const double magnitude = std::fabs(value);
-    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                       std::chars_format::fixed, decimals + kGuardDigits);
-    std::string digits(buffer.data(), printed.ptr);
-
-    // Keep the integer part and `decimals` decimals; round up in magnitude when the next digit is 5 or more.
-    const std::size_t point = digits.find('.');
-    const bool roundUp = digits[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
-    digits.resize(decimals > 0 ? point + 1 + static_cast<std::size_t>(decimals) : point);
-    if (roundUp) {
-        std::size_t k = digits.size();
-        for (;;) {
-            if (k == 0) {
-                digits.insert(digits.begin(), '1');
-                break;
-            }
-            --k;
-            if (digits[k] == '.')
-                continue;
-            if (digits[k] == '9') {
-                digits[k] = '0';
-                continue;
-            }
-            ++digits[k];
-            break;
-        }
+    // The exact value rounded at the last decimal, as every figure is (RootSum::roundedAt); a value that
+    // rounds to zero has no sign.
+    const BigInt rounded = RootSum(value).roundedAt(-decimals);
+    std::string digits = DecimalDigits(rounded);
+    if (decimals > 0) {
+        const auto places = static_cast<std::size_t>(decimals);
+        if (digits.size() <= places)
+            digits.insert(0, places + 1 - digits.size(), '0');
+        digits.insert(digits.size() - places, 1, '.');
     }
-
-    const bool allZero = digits.find_first_not_of("0.") == std::string::npos;
-    if (std::signbit(value) && !allZero)
+    if (rounded < 0)
         digits.insert(digits.begin(), '-');
     return digits;
 }

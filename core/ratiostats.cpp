@@ -112,12 +112,7 @@ constexpr bool kLongIsWide = std::numeric_limits<Long>::digits >= 64 &&
 // relatively, and that much is enough to decide the rounding; otherwise nothing.
 std::optional<double> NearestTo(Long estimate)
 {
-    // An interval twice as wide as the error, so that its own rounding cannot narrow it below the error.
-    const auto low = static_cast<double>(estimate * (1 - 0x1p-58L));
-    const auto high = static_cast<double>(estimate * (1 + 0x1p-58L));
-    if (low == high)
-        return low;
-    return std::nullopt;
+    return NearestDouble(estimate, std::fabs(estimate) * 0x1p-59L);
 }
 
 // The three squared SDs and their SEMs' squares, in long double, for nX and nY of at least 1 and not both

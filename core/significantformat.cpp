@@ -3,8 +3,6 @@
 #include "core/numbertext.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -20,84 +18,24 @@ struct Decimal
     int place = 0;
 };
 
-// The exact decimal digits of |value| (finite, nonzero) and the power of ten of the first one. A double
-// has at most 767 significant decimal digits, so 800 leave nothing rounded.
-std::pair<std::string, int> ExactDigits(double value)
-{
-    static constexpr int kPrecision = 800;
-    std::array<char, kPrecision + 16> buffer{};
-    const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                       std::chars_format::scientific, kPrecision);
-    const std::string_view text(buffer.data(), static_cast<std::size_t>(printed.ptr - buffer.data()));
-    const std::size_t e = text.find('e');
-    std::string digits;
-    digits += text[0];
-    digits += text.substr(2, e - 2);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    return {digits, std::atoi(text.data() + e + 1)};
-}
-
-// Adds one to a string of decimal digits.
-void Increment(std::string &digits)
-{
-    for (std::size_t k = digits.size(); k-- > 0;) {
-        if (digits[k] != '9') {
-            ++digits[k];
-            return;
-        }
-        digits[k] = '0';
-    }
-    digits.insert(digits.begin(), '1');
-}
-
-// A value given by its exact digits and the power of ten of the first (ExactDigits), rounded to a multiple
-// of 10^place, half away from zero.
-Decimal RoundAt(bool negative, const std::string &digits, int power, int place)
-{
-    Decimal rounded;
-    rounded.place = place;
-    rounded.negative = negative;
-    const int kept = power - place + 1;
-    if (kept <= 0) {
-        if (kept == 0 && digits[0] >= '5')
-            rounded.coefficient = "1";
-        return rounded;
-    }
-    std::string coefficient = digits.substr(0, std::min<std::size_t>(digits.size(), std::size_t(kept)));
-    coefficient.resize(static_cast<std::size_t>(kept), '0');
-    if (static_cast<std::size_t>(kept) < digits.size() && digits[static_cast<std::size_t>(kept)] >= '5')
-        Increment(coefficient);
-    rounded.coefficient = coefficient;
-    return rounded;
-}
-
 // An exact value rounded to a multiple of 10^place, half away from zero.
 Decimal RoundAt(const RootSum &value, int place)
 {
     const BigInt rounded = value.roundedAt(place);
-    return Decimal{rounded < 0, BigInt(boost::multiprecision::abs(rounded)).str(), place};
+    return Decimal{rounded < 0, DecimalDigits(rounded), place};
 }
 
-// value rounded to a multiple of 10^place, half away from zero.
 Decimal RoundAt(double value, int place)
 {
-    if (value == 0.0)
-        return Decimal{false, "0", place};
-    const auto [digits, power] = ExactDigits(value);
-    return RoundAt(value < 0, digits, power, place);
+    return RoundAt(RootSum(value), place);
 }
 
 // value (finite, nonzero) rounded to `significant` digits; a carry into a new leading digit (0.996 to
 // 1.0) moves the last place up, so the count of digits stays.
 Decimal RoundSignificant(double value, int significant)
 {
-    const auto [digits, power] = ExactDigits(value);
-    Decimal rounded = RoundAt(value < 0, digits, power, power - significant + 1);
-    if (rounded.coefficient.size() > static_cast<std::size_t>(significant)) {
-        rounded.coefficient.pop_back(); // a zero
-        ++rounded.place;
-    }
-    return rounded;
+    const auto [digits, place] = RootSum(value).roundedSignificant(significant);
+    return Decimal{digits < 0, DecimalDigits(digits), static_cast<int>(place)};
 }
 
 int LeadingPower(const Decimal &number)
@@ -205,8 +143,7 @@ std::string FigureFormat::decimals(const RootSum &value) const
     if (m_keepSmall && value.sign() != 0 && ShowsOnlyZeros(text)) {
         m_wroteSmall = true;
         const auto [digits, place] = value.roundedSignificant(kSmallFigureDigits);
-        return Text(
-            Decimal{digits < 0, BigInt(boost::multiprecision::abs(digits)).str(), static_cast<int>(place)});
+        return Text(Decimal{digits < 0, DecimalDigits(digits), static_cast<int>(place)});
     }
     return text;
 }

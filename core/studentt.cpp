@@ -1,5 +1,7 @@
 #include "core/studentt.h"
 
+#include "core/quietpolicy.h"
+
 #include <boost/math/distributions/students_t.hpp>
 
 #include <cmath>
@@ -10,11 +12,6 @@
 namespace core {
 
 namespace {
-// Errors become not-a-number results instead of exceptions; the arguments are checked first anyway.
-using QuietPolicy = boost::math::policies::policy<
-    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
-    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
-    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 } // namespace
 

@@ -1,5 +1,6 @@
 // Rendering numbers as text and reading them back.
 #include "core/numbertext.h"
+#include "tiecases.h"
 
 #include <QTest>
 
@@ -96,6 +97,11 @@ void TestNumberText::formatDecimal_data()
     QTest::newRow("NaN") << kNaN << 3 << "NaN";
     QTest::newRow("Inf") << kInf << 3 << "Inf";
     QTest::newRow("-Inf") << -kInf << 0 << "-Inf";
+    // The halfway points and their neighbours that significant digits are checked on too.
+    for (const tiecases::TieCase &c : tiecases::kTieCases) {
+        if (c.place <= 0)
+            QTest::addRow("shared: %s", c.name) << c.value << -c.place << Q(tiecases::PlainDecimal(c));
+    }
 }
 
 void TestNumberText::formatDecimal()

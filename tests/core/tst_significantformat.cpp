@@ -3,11 +3,13 @@
 // place the digits ask for, and written with the same plain/exponent rule.
 #include "core/combiner.h"
 #include "core/significantformat.h"
+#include "tiecases.h"
 
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -113,6 +115,15 @@ void TestSignificantFormat::value_data()
     QTest::newRow("at the thousands, exponent form") << 123456.0 << 5987.0 << 1 << "1.23e+5";
     QTest::newRow("zero at the thousands") << 100.0 << 5987.0 << 1 << "0e+3";
     QTest::newRow("NaN value") << std::nan("") << 0.5 << 2 << "NaN";
+    // The halfway points and their neighbours that fixed decimals are checked on too: the value rounded at
+    // the last place of an uncertainty 1.00000 10^(place + 5), plain at these places (and a zero too).
+    for (const tiecases::TieCase &c : tiecases::kTieCases) {
+        if (c.place >= -6 && c.place <= 0) {
+            const double uncertainty = std::stod("1e" + std::to_string(c.place + 5));
+            QTest::addRow("shared: %s", c.name)
+                << c.value << uncertainty << 6 << QString::fromStdString(tiecases::PlainDecimal(c));
+        }
+    }
 }
 
 void TestSignificantFormat::value()
