@@ -10,6 +10,7 @@
 #include "core/studentt.h"
 #include "core/twovariableblock.h"
 #include "reporttext/reporttext.h"
+#include "tables/fieldexcerpt.h"
 #include "tables/textlines.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ std::string Message(std::string_view name, const tables::ReadError &error)
         message += "field " + std::to_string(error.field());
         message += error.fieldText().empty() && std::string_view(error.what()) != "is empty"
                        ? std::string(" ")
-                       : " (" + Quoted(error.fieldText()) + ") ";
+                       : " (" + tables::QuotedExcerpt(error.fieldText()) + ") ";
     }
     return message + error.commandLineText();
 }

@@ -7,11 +7,6 @@
 
 namespace cli {
 
-std::string Quoted(std::string_view text)
-{
-    return "\"" + tables::FieldExcerpt(text) + "\"";
-}
-
 std::string Cell(std::string_view text)
 {
     std::string cell(text);
@@ -82,7 +77,10 @@ void Sink::note(std::string_view text)
 {
     if (m_format != OutputFormat::Table)
         return;
-    m_spool.write(std::string(1, kNoteMark) + Cell(text) + '\n');
+    std::string line(1, kNoteMark);
+    line += Cell(text);
+    line += '\n';
+    m_spool.write(line);
 }
 
 void Sink::footnote(std::string text)

@@ -24,10 +24,6 @@ struct Stop
     std::string message;
 };
 
-// The quoted text of a field in a message: its first 40 characters (tables::FieldExcerpt), without control
-// characters.
-std::string Quoted(std::string_view text);
-
 // A label in the output: one line, one cell.
 std::string Cell(std::string_view text);
 

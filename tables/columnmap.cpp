@@ -40,15 +40,6 @@ bool IsPosition(std::string_view text)
 
 namespace {
 
-std::string InQuotes(std::string_view text)
-{
-    // Appended rather than `"\"" + excerpt + "\""`, which GCC 12 at -O3 warns about (-Wrestrict) wrongly.
-    std::string quoted(1, '"');
-    quoted += FieldExcerpt(text);
-    quoted += '"';
-    return quoted;
-}
-
 bool isNumber(std::string_view field)
 {
     return ExamineNumber(TrimSpaces(field)).kind == FieldNumber::Kind::Number;
@@ -160,7 +151,7 @@ std::string ColumnMap::quotedColumn(std::size_t column) const
 {
     if (m_hasHeader && column >= m_offset && column - m_offset < m_header.size() &&
         !m_header[column - m_offset].empty())
-        return InQuotes(m_header[column - m_offset]);
+        return QuotedExcerpt(m_header[column - m_offset]);
     return "column " + std::to_string(column + 1);
 }
 
@@ -692,7 +683,7 @@ void ColumnMap::describeReading()
     if (m_sets.size() > 1) {
         std::string conditions;
         for (const ValueSet &each : m_sets)
-            conditions += (conditions.empty() ? "" : ", ") + InQuotes(each.condition);
+            conditions += (conditions.empty() ? "" : ", ") + QuotedExcerpt(each.condition);
         m_readingParts.push_back("one data set for each of " + conditions);
     }
     std::vector<std::string> skipped;

@@ -21,4 +21,13 @@ std::string FieldExcerpt(std::string_view text)
     return excerpt;
 }
 
+std::string QuotedExcerpt(std::string_view text)
+{
+    // Appended rather than `"\"" + excerpt + "\""`, which GCC 12 at -O3 warns about (-Wrestrict) wrongly.
+    std::string quoted(1, '"');
+    quoted += FieldExcerpt(text);
+    quoted += '"';
+    return quoted;
+}
+
 } // namespace tables

@@ -16,4 +16,7 @@ inline constexpr std::size_t kExcerptCharacters = 40;
 // is more; control characters become "?".
 std::string FieldExcerpt(std::string_view text);
 
+// The excerpt in double quotes, as messages name a field, a header or a column.
+std::string QuotedExcerpt(std::string_view text);
+
 } // namespace tables

@@ -313,9 +313,13 @@ private:
     // so a calculation is numbered 1 or one more than the one before it.
     void calculation(std::string_view line)
     {
-        const std::string expected = "\"" + core::IntegerText(m_number + 1) + " X1= …±… (…) : X2= …±… (…)\"" +
-                                     (m_number > 0 ? std::string(" or \"1 X1= …\"") : std::string()) +
-                                     ", or the end of the report";
+        // Appended piece by piece: GCC 12 at -O3 warns wrongly (-Wrestrict) about `"\"" + text + …`.
+        std::string expected(1, '"');
+        expected += core::IntegerText(m_number + 1);
+        expected += " X1= …±… (…) : X2= …±… (…)\"";
+        if (m_number > 0)
+            expected += " or \"1 X1= …\"";
+        expected += ", or the end of the report";
         std::string_view rest = line;
         const std::optional<std::string_view> counter = TakeUntil(rest, " X1= ");
         const std::optional<std::int64_t> number =
