@@ -660,6 +660,12 @@ private:
             stretch.interleaved = stretch.interleaved || !added;
             stretch.last = std::move(key);
         }
+        // Once a part has been handed on, a key that comes back is refused above, so nothing after it
+        // can be regrouped: the rows go straight on, in order, without being held.
+        if (stretch.handedAny && m_groupRows.empty()) {
+            handOn(line, texts, values);
+            return;
+        }
         // The values go with the texts, so that they need not be read again when the rows are handed on.
         m_groupRows.add(line, texts,
                         values != nullptr ? std::span(values, m_map.takes().size())
@@ -672,28 +678,32 @@ private:
     // handed on in parts continues the last part's dataset.
     void handOnInOrder()
     {
-        Stretch &stretch = m_stretch;
-        std::string built;
-        m_groupRows.forEach([&](std::int64_t line, const std::vector<std::string_view> &texts,
-                                std::span<const double> values, std::uint64_t) {
-            m_line = line;
-            for (const ValueSet &set : m_map.sets()) {
-                // With one set the label is the key: no string is built for the rows of a group.
-                std::string_view key = texts.back();
-                if (m_map.sets().size() > 1) {
-                    built = groupKey(texts, set);
-                    key = built;
-                }
-                const bool sameKey = stretch.handedAny && SameText(key, stretch.handedLast);
-                if (stretch.handedAny && !sameKey)
-                    endDataset(DatasetEnd::Label);
-                if (!sameKey)
-                    stretch.handedLast.assign(key);
-                stretch.handedAny = true;
-                emit(line, texts, set, key, values.empty() ? nullptr : values.data());
-            }
-        });
+        m_groupRows.forEach(
+            [&](std::int64_t line, const std::vector<std::string_view> &texts, std::span<const double> values,
+                std::uint64_t) { handOn(line, texts, values.empty() ? nullptr : values.data()); });
         m_groupRows.clear();
+    }
+
+    // One row of a stretch handed on in order.
+    void handOn(std::int64_t line, const std::vector<std::string_view> &texts, const double *values)
+    {
+        Stretch &stretch = m_stretch;
+        m_line = line;
+        for (const ValueSet &set : m_map.sets()) {
+            // With one set the label is the key: no string is built for the rows of a group.
+            std::string_view key = texts.back();
+            if (m_map.sets().size() > 1) {
+                m_builtKey = groupKey(texts, set);
+                key = m_builtKey;
+            }
+            const bool sameKey = stretch.handedAny && SameText(key, stretch.handedLast);
+            if (stretch.handedAny && !sameKey)
+                endDataset(DatasetEnd::Label);
+            if (!sameKey)
+                stretch.handedLast.assign(key);
+            stretch.handedAny = true;
+            emit(line, texts, set, key, values);
+        }
     }
 
     // The gathered stretch, one dataset for each label in the order the labels first appear.
@@ -926,6 +936,7 @@ private:
         bool interleaved = false; // a key came back after another
     };
     Stretch m_stretch;
+    std::string m_builtKey; // a row's key when there are several value sets
 
     std::int64_t m_rowsInDataset = 0;
     std::int64_t m_datasets = 0;
