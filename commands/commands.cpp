@@ -167,10 +167,11 @@ public:
             reports::AppendEntryLine(m_block, m_entries, row.x.mean.value, row.x.sem.value, whole, m_format);
             m_sink.text(m_block);
         }
-        if (row.label)
-            m_label.assign(*row.label);
-        else
+        // The rows of a data set mostly share their label: compared, not copied again for each.
+        if (!row.label)
             m_label.clear();
+        else if (std::string_view(m_label) != *row.label)
+            m_label.assign(*row.label);
         // An SD of a single observation is not used: its entry adds no spread, n (n - 1) SEM^2 = 0.
         if (row.x.semFrom == SemSource::Sd && whole > 1)
             m_from = SemSource::Sd;
@@ -280,10 +281,11 @@ private:
         const std::int64_t number = m_dataset + 1;
         // Rows with one label form one data set, and a new label starts the next: the first row's label
         // is the data set's.
-        if (row.label)
-            m_label.assign(*row.label);
-        else
+        // The rows of a data set mostly share their label: compared, not copied again for each.
+        if (!row.label)
             m_label.clear();
+        else if (std::string_view(m_label) != *row.label)
+            m_label.assign(*row.label);
         if (m_plot != nullptr && number > m_options.plot->datasetsAtMost())
             throw tables::ReadError(row.line, 0, {},
                                     "data set " + core::IntegerText(number) + " is one too many to plot in " +
