@@ -1,5 +1,5 @@
-# Shared by scripts/run and scripts/test: install what is missing, then configure and build.
-# Sourced, not run.
+# Shared by the scripts: install what is missing, then configure and build; and, for the scripts that
+# check the program, failing with a message and waiting for something with a deadline. Sourced, not run.
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${TARVANE_BUILD_DIR:-$repo_root/build}
@@ -102,4 +102,35 @@ show_build_progress() {
         [[ $line =~ ^\[\ *([0-9]+)%\] ]] && printf '\rBuilding %s ... %3d%%' "$1" "${BASH_REMATCH[1]}"
     done
     printf '\rBuilding %s ...     \rBuilding %s ...' "$1" "$1"
+}
+
+# Prints "<script>: FAIL: <message>" on standard error and ends the script. Inside $(...) it ends only the
+# subshell, whose status then stops a script that runs with set -e.
+fail() {
+    echo "${0##*/}: FAIL: $*" >&2
+    exit 1
+}
+
+# Runs COMMAND every tenth of a second until it succeeds or SECONDS have passed, and tries it once more at
+# the deadline, so that a slow command still gets its last chance; returns its last status. Whatever the
+# successful run prints is the output, so a command that finds something prints it only when it succeeds.
+poll() {
+    local seconds=$1 deadline
+    shift
+    deadline=$((${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
+    until "$@"; do
+        ((${EPOCHREALTIME//[!0-9]/} < deadline)) || {
+            "$@"
+            return
+        }
+        sleep 0.1
+    done
+}
+
+# As poll, but fails with "FAILURE within SECONDS s" when COMMAND has not succeeded by then. FAILURE says
+# what did not happen: wait_until "no window mapped" 10 window_mapped.
+wait_until() {
+    local failure=$1 seconds=$2
+    shift 2
+    poll "$seconds" "$@" || fail "$failure within $seconds s"
 }

@@ -42,7 +42,11 @@ namespace {
 
 std::string InQuotes(std::string_view text)
 {
-    return "\"" + FieldExcerpt(text) + "\"";
+    // Appended rather than `"\"" + excerpt + "\""`, which GCC 12 at -O3 warns about (-Wrestrict) wrongly.
+    std::string quoted(1, '"');
+    quoted += FieldExcerpt(text);
+    quoted += '"';
+    return quoted;
 }
 
 bool isNumber(std::string_view field)

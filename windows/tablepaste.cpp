@@ -71,10 +71,15 @@ QString Where(std::int64_t line, std::size_t field, const QString &text)
     return where.isEmpty() ? where : where + QLatin1Char(' ');
 }
 
+// How a message names the table: the dropped file's name in quotes, or `unnamed` for a pasted one.
+QString TableName(const QString &source, const QString &unnamed)
+{
+    return source.isEmpty() ? unnamed : QStringLiteral("\u201C%1\u201D").arg(source);
+}
+
 QString Refusal(const QString &source, const QString &where, const QString &what)
 {
-    const QString subject =
-        source.isEmpty() ? QStringLiteral("The pasted table") : QStringLiteral("\u201C%1\u201D").arg(source);
+    const QString subject = TableName(source, QStringLiteral("The pasted table"));
     // "line 4 would be …" reads on; "line 1: no SEM column …" needs its colon.
     static const std::array kRunsOn = {QStringLiteral("would "), QStringLiteral("is "),
                                        QStringLiteral("could "), QStringLiteral("has "),
@@ -128,8 +133,7 @@ public:
             m_plan.refusal =
                 QStringLiteral("%1 has more than %2 rows; the two-variable calculator takes at most %2 rows "
                                "from one table. Split it, or compute it with tarvane two-variable.")
-                    .arg(m_source.isEmpty() ? QStringLiteral("The table")
-                                            : QStringLiteral("\u201C%1\u201D").arg(m_source))
+                    .arg(TableName(m_source, QStringLiteral("The table")))
                     .arg(kMostTwoVariableRows);
             throw Refused{};
         }
@@ -207,9 +211,8 @@ private:
     // A data set of the table has more rows than a data set holds; `whole`: it is all of the table.
     [[noreturn]] void refuseOverfull(bool whole)
     {
-        QString table = whole ? QStringLiteral("The table") : QStringLiteral("the table");
-        if (!m_source.isEmpty())
-            table = QStringLiteral("\u201C%1\u201D").arg(m_source);
+        const QString table =
+            TableName(m_source, whole ? QStringLiteral("The table") : QStringLiteral("the table"));
         const QString rows = m_datasetRows > kMostRowsCounted
                                  ? QStringLiteral("more than %1 rows").arg(kMostRowsCounted)
                                  : QStringLiteral("%1 rows").arg(m_datasetRows);
@@ -315,8 +318,7 @@ QString EntryRefusalText(core::EntryCheck check)
 
 QString TableTooLargeText(TableTarget target, const QString &source)
 {
-    const QString subject =
-        source.isEmpty() ? QStringLiteral("The pasted table") : QStringLiteral("\u201C%1\u201D").arg(source);
+    const QString subject = TableName(source, QStringLiteral("The pasted table"));
     const QString command =
         target == TableTarget::Combining ? QStringLiteral("combine") : QStringLiteral("two-variable");
     return QStringLiteral("%1 is too large for a calculator window; tarvane %2 reads it on the command line.")

@@ -1,6 +1,7 @@
 // The tarvane program on the command line, run as a user runs it: over the fixture files in data/ and
 // over standard input, with no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset), checking
 // standard output byte for byte, standard error and the exit status.
+#include "common/peakmemory.h"
 #include "common/scripteddialogs.h"
 #include "core/combiner.h"
 #include "core/store.h"
@@ -55,19 +56,6 @@ Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QSt
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
-
-// The most memory the process has held so far, in KiB (VmHWM in /proc), or -1.
-qint64 PeakMemory(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 QByteArray Lines(const QStringList &lines)
@@ -916,7 +904,7 @@ void TestCommandLine::endlessDatasetKeepsMemoryFlat()
         }
     }
     QVERIFY2(process.state() == QProcess::Running, process.readAllStandardError().constData());
-    const qint64 peak = PeakMemory(process.processId());
+    const qint64 peak = PeakMemoryKiB(QString::number(process.processId()));
     process.kill();
     process.waitForFinished(30000);
     QVERIFY2(peak > 0 && peak < kMostKiB,

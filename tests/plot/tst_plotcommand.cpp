@@ -1,5 +1,7 @@
 // "tarvane combine --plot FILE" run as a user runs it, without a display, in a folder of its own: what it
 // writes, and that a refused run writes nothing and leaves an existing file as it was.
+#include "common/foldercontents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,29 +77,6 @@ Result RunTarvane(const QString &folder, const QStringList &arguments, const Lau
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
-}
-
-// Every entry in the folder with its bytes, or what it is when it is not a regular file: a pipe or device
-// is not opened.
-QMap<QString, QByteArray> Contents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString &name :
-         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.isSymLink())
-            contents.insert(name, "(a link to " + QFile::encodeName(info.symLinkTarget()) + ")");
-        else if (info.isDir())
-            contents.insert(name, "(a folder)");
-        else if (!info.isFile())
-            contents.insert(name, "(neither a file nor a folder)");
-        else if (QFile file(info.filePath()); file.open(QIODevice::ReadOnly))
-            contents.insert(name, file.readAll());
-        else
-            contents.insert(name, "(unreadable)");
-    }
-    return contents;
 }
 
 const QString kWorked = QStringLiteral(TARVANE_FIXTURES "/worked.tsv");
@@ -221,7 +200,7 @@ void TestPlotCommand::writesPlot()
     QCOMPARE(without.status, 0);
     QCOMPARE(result.out, without.out);
 
-    const QMap<QString, QByteArray> contents = Contents(folder.path());
+    const QMap<QString, QByteArray> contents = FolderContents(folder.path());
     // The plot and the file that was there, nothing left over from writing.
     QCOMPARE(contents.keys().size(), file == QLatin1String("old.svg") ? 1 : 2);
     QVERIFY2(contents.value(file).startsWith(start), qPrintable(contents.value(file).left(16).toHex()));
@@ -360,7 +339,7 @@ void TestPlotCommand::refusesPlot()
     if (arguments.contains(QStringLiteral("device.svg")) &&
         !QFileInfo(folder.filePath("device.svg")).isSymLink())
         QSKIP("root here may not make a device of the test's own");
-    const QMap<QString, QByteArray> before = Contents(folder.path());
+    const QMap<QString, QByteArray> before = FolderContents(folder.path());
     Launch launch;
     launch.input = input;
     launch.inputOpen = inputOpen;
@@ -368,7 +347,7 @@ void TestPlotCommand::refusesPlot()
     QCOMPARE(result.status, status);
     QCOMPARE(result.out, QByteArray());
     QVERIFY2(result.err.startsWith(message.toUtf8()), result.err.constData());
-    QCOMPARE(Contents(folder.path()), before);
+    QCOMPARE(FolderContents(folder.path()), before);
 }
 
 void TestPlotCommand::keepsOldPlot_data()
@@ -413,7 +392,7 @@ void TestPlotCommand::keepsOldPlot()
     QVERIFY(folder.isValid());
     const QString problem = MakeFolder(folder.path());
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    const QMap<QString, QByteArray> before = Contents(folder.path());
+    const QMap<QString, QByteArray> before = FolderContents(folder.path());
     Launch launch;
     launch.inputFile = inputFile;
     launch.outputFile = outputFile;
@@ -429,7 +408,7 @@ void TestPlotCommand::keepsOldPlot()
         QVERIFY(!table.isEmpty());
     }
     QCOMPARE(result.out, table);
-    QCOMPARE(Contents(folder.path()), before);
+    QCOMPARE(FolderContents(folder.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestPlotCommand)

@@ -2,6 +2,8 @@
 // that a write that fails or falls short anywhere leaves the old file as it was and nothing new behind.
 #include "ui/filewriter.h"
 
+#include "common/foldercontents.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,29 +25,6 @@
 namespace {
 
 const QByteArray kOld = "the old file\n";
-
-// Every entry of the folder: a regular file with its bytes, anything else by what it is (a pipe or device
-// is not opened).
-QMap<QString, QByteArray> Contents(const QString &folder)
-{
-    QMap<QString, QByteArray> contents;
-    const QDir dir(folder);
-    for (const QString &name :
-         dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        const QFileInfo info(dir.filePath(name));
-        if (info.isSymLink())
-            contents.insert(name, "(a link to " + QFile::encodeName(info.symLinkTarget()) + ")");
-        else if (info.isDir())
-            contents.insert(name, "(a folder)");
-        else if (!info.isFile())
-            contents.insert(name, "(neither a file nor a folder)");
-        else if (QFile file(info.filePath()); file.open(QIODevice::ReadOnly))
-            contents.insert(name, file.readAll());
-        else
-            contents.insert(name, "(unreadable)");
-    }
-    return contents;
-}
 
 bool WriteFile(const QString &path, const QByteArray &bytes)
 {
@@ -155,7 +134,7 @@ void TestFileWriter::writes()
     QMap<QString, QByteArray> expected{{"report.txt", bytes}};
     if (link)
         expected.insert("link.txt", "(a link to " + QFile::encodeName(written) + ")");
-    QCOMPARE(Contents(dir.path()), expected);
+    QCOMPARE(FolderContents(dir.path()), expected);
 }
 
 void TestFileWriter::refuses_data()
@@ -213,14 +192,14 @@ void TestFileWriter::refuses()
     QVERIFY(::link(folder + "/input", folder + "/hard link to input") == 0);
     for (QString &input : inputs)
         input = dir.filePath(input);
-    const QMap<QString, QByteArray> before = Contents(dir.path());
+    const QMap<QString, QByteArray> before = FolderContents(dir.path());
 
     FileWriter writer(dir.filePath(name), inputs);
     QCOMPARE(writer.check(), problem);
     QCOMPARE(writer.probe(), problem);
     QCOMPARE(writer.write(Bytes(100)), problem);
     QCOMPARE(writer.error(), 0);
-    QCOMPARE(Contents(dir.path()), before);
+    QCOMPARE(FolderContents(dir.path()), before);
 }
 
 void TestFileWriter::failedWriteKeepsOldFile_data()
@@ -250,7 +229,7 @@ void TestFileWriter::failedWriteKeepsOldFile()
     const QDir dir(m_dir->path());
     const QString path = dir.filePath("plot.svg");
     QVERIFY(WriteFile(path, kOld));
-    const QMap<QString, QByteArray> before = Contents(dir.path());
+    const QMap<QString, QByteArray> before = FolderContents(dir.path());
 
     FileWriter writer(path);
     FileWriter::Problem problem = FileWriter::Problem::None;
@@ -258,7 +237,7 @@ void TestFileWriter::failedWriteKeepsOldFile()
         FillingSaveFile file(room);
         problem = writer.write(file, Bytes(size));
         // The new file is gone already, not only once `file` goes.
-        QCOMPARE(Contents(dir.path()), before);
+        QCOMPARE(FolderContents(dir.path()), before);
     } else {
         rlimit limit{};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -273,7 +252,7 @@ void TestFileWriter::failedWriteKeepsOldFile()
     }
     QCOMPARE(problem, FileWriter::Problem::Write);
     QCOMPARE(writer.error(), error);
-    QCOMPARE(Contents(dir.path()), before);
+    QCOMPARE(FolderContents(dir.path()), before);
 }
 
 // The probe finds what would stop a write at its start, and leaves the folder as it was either way.
@@ -281,7 +260,7 @@ void TestFileWriter::probeChangesNothing()
 {
     const QDir dir(m_dir->path());
     QVERIFY(WriteFile(dir.filePath("plot.svg"), kOld));
-    const QMap<QString, QByteArray> before = Contents(dir.path());
+    const QMap<QString, QByteArray> before = FolderContents(dir.path());
 
     FileWriter existing(dir.filePath("plot.svg"));
     QCOMPARE(existing.probe(), FileWriter::Problem::None);
@@ -290,7 +269,7 @@ void TestFileWriter::probeChangesNothing()
     FileWriter missing(dir.filePath("missing/plot.svg"));
     QCOMPARE(missing.probe(), FileWriter::Problem::Create);
     QCOMPARE(missing.error(), ENOENT);
-    QCOMPARE(Contents(dir.path()), before);
+    QCOMPARE(FolderContents(dir.path()), before);
 }
 
 QTEST_GUILESS_MAIN(TestFileWriter)

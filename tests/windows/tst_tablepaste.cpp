@@ -5,6 +5,7 @@
 // table refused and Return, Store and Calculate off until the read ends; a read cancelled, or cut short as
 // its window goes, leaves no trace.
 #include "common/calculators.h"
+#include "common/peakmemory.h"
 #include "common/scripteddialogs.h"
 #include "common/storediff.h"
 #include "common/widgettext.h"
@@ -121,19 +122,6 @@ void StartDrop(CalculatorWindow &window, const QString &path)
     QApplication::sendEvent(&window, &enter);
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &drop);
-}
-
-// The process's peak resident memory so far, in KiB, or -1 when /proc does not tell.
-qint64 PeakKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // Opens a FIFO for writing after five seconds unless stopped first, so that a drop blocked in opening it
@@ -667,7 +655,7 @@ void TestTablePaste::droppedFiles()
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(onField ? target : c.window.get(), &enter);
     QCOMPARE(enter.isAccepted(), name.endsWith(".csv") || name.endsWith(".txt"));
-    const qint64 peakBefore = PeakKiB();
+    const qint64 peakBefore = PeakMemoryKiB();
     QVERIFY(peakBefore > 0);
     {
         const FifoWatchdog watchdog(path);
@@ -676,7 +664,7 @@ void TestTablePaste::droppedFiles()
         QVERIFY(WaitForTable(*c.window));
     }
     // A drop holds the file's bytes at most, plus a little: never the rows of a table it refuses.
-    const qint64 grown = PeakKiB() - peakBefore;
+    const qint64 grown = PeakMemoryKiB() - peakBefore;
     QVERIFY2(grown <= 64 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grown)));
 
     QCOMPARE(c.dialogs.tableQuestions, question.isEmpty() ? QStringList() : QStringList{question});
@@ -725,12 +713,12 @@ void TestTablePaste::largePastes()
     const QStringList shownBefore = c.shown();
     const QString text = QString::fromLatin1(table);
     table.clear();
-    const qint64 peakBefore = PeakKiB();
+    const qint64 peakBefore = PeakMemoryKiB();
     QVERIFY(peakBefore > 0);
     Paste(c.fields()[0], text);
     // A paste holds the text once more as UTF-8, plus a little: never the rows of a table it refuses (1.29
     // million calculations would take hundreds of MiB).
-    const qint64 grown = PeakKiB() - peakBefore;
+    const qint64 grown = PeakMemoryKiB() - peakBefore;
     QVERIFY2(grown <= 64 * 1024, qPrintable(QStringLiteral("the peak grew by %1 KiB").arg(grown)));
 
     QCOMPARE(c.dialogs.tableQuestions, QStringList());
