@@ -1,6 +1,6 @@
 #include "app/app.h"
 #include "cli/commandline.h"
-#include "cli/toolkitoptions.h"
+#include "commands/toolkitoptions.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -23,7 +23,7 @@
 //
 #include "app/app.h"
 #include "core/store.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "ui/appearance.h"
 #include "ui/userdialogs.h"
 #include "windows/calculatorcontrols.h"

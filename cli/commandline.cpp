@@ -1,11 +1,11 @@
 #include "cli/commandline.h"
 
-#include "cli/commands.h"
 #include "cli/plotloader.h"
-#include "cli/toolkitoptions.h"
+#include "commands/commands.h"
+#include "commands/toolkitoptions.h"
 #include "core/store.h"
 #include "core/version.h"
-#include "plot/plotrequest.h"
+#include "plotdata/plotrequest.h"
 #include "tables/textlines.h"
 
 #include <QCommandLineParser>

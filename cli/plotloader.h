@@ -1,11 +1,11 @@
 #pragma once
 
-// Loads the plot module (plot/plotrequest.h) for a command line that asks for a plot. The module is looked
-// for only where the program itself is installed, found from the executable's own path: in the install
+// Loads the plot module (plotdata/plotrequest.h) for a command line that asks for a plot. The module is
+// looked for only where the program itself is installed, found from the executable's own path: in the install
 // layout's library folder for the program, or beside the executable (a build tree). Never in the current
 // folder, and no environment variable or search path is consulted, so no one can slip another module in.
 
-#include "plot/plotrequest.h"
+#include "plotdata/plotrequest.h"
 
 #include <memory>
 #include <string>

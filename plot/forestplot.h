@@ -8,9 +8,9 @@
 // routine draws it on any device (SVG, PDF, PNG) and tests can read where everything went. Where the
 // columns side by side would leave the plot too little room, each row's numbers go under its label.
 
-#include "cli/commands.h"
 #include "core/numbertext.h"
-#include "plot/plotrequest.h"
+#include "plotdata/plotdata.h"
+#include "plotdata/plotrequest.h"
 
 #include <QColor>
 #include <QFont>

@@ -2,10 +2,10 @@
 
 // Writes the forest plot of the combine command's data to a file, as SVG, PDF or PNG by its extension.
 
-#include "cli/commands.h"
 #include "core/numbertext.h"
 #include "plot/forestplot.h"
-#include "plot/plotrequest.h"
+#include "plotdata/plotdata.h"
+#include "plotdata/plotrequest.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-// The plot module's one entry: what the command line loads for --plot (see plot/plotrequest.h).
+// The plot module's one entry: what the command line loads for --plot (see plotdata/plotrequest.h).
 #include "plot/plotfile.h"
-#include "plot/plotrequest.h"
+#include "plotdata/plotrequest.h"
 
 #include <QCoreApplication>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "reports/pagesetup.h"
 #include "reports/reportfile.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "ui/userdialogs.h"
 
 #include <QDir>

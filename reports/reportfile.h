@@ -2,7 +2,7 @@
 
 // Writes a text report to disk in one go.
 
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include <QString>
 

@@ -15,7 +15,7 @@ namespace tables {
 
 namespace {
 
-// The report's fixed texts, as reports/reporttext.cpp and core/twovariableblock.cpp write them (the
+// The report's fixed texts, as reporttext/reporttext.cpp and core/twovariableblock.cpp write them (the
 // tables library may not include them; the command line tests read back what those write).
 constexpr std::string_view kCombiningTitle = "Combined Means";
 constexpr std::string_view kTwoVariableTitle = "Ratios, products, sums & differences";

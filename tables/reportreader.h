@@ -3,7 +3,7 @@
 // Reads back a text report that Tarvane saved (File > Save as text; tarvane combine and two-variable
 // --format report write the same bytes): the entries of each data set of the combining calculator, or the
 // X and Y of each two-variable calculation, handed on as the table reader's rows. The report's layout is
-// this program's own (reports/reporttext.cpp writes it), so every line is accounted for: a line out of
+// this program's own (reporttext/reporttext.cpp writes it), so every line is accounted for: a line out of
 // its place, a report cut short or a combined N that its entries do not add up to is refused with a
 // ReadError naming the line, never skipped.
 //

@@ -9,8 +9,8 @@
 // The formulas are laid out by a small box model (rows, fractions, roots, scripts, stretchy brackets),
 // enough for legible formulas without a typesetting system. They must show what the calculation code
 // really computes: core/combiner.cpp for the combined mean, SEM and N, core/ratiostats.cpp for the ratio,
-// product, sum and difference. FormulaText() in docs/pictures.cpp gives screen readers the same formulas as
-// text: a change here goes there too.
+// product, sum and difference. FormulaText() in helpwindows/pictures.cpp gives screen readers the same
+// formulas as text: a change here goes there too.
 
 #include "core/version.h"
 

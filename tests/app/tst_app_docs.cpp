@@ -2,10 +2,10 @@
 // front when asked for again, created afresh after being closed; menu shortcuts still work from it.
 #include "apptest.h"
 
-#include "docs/aboutwindow.h"
-#include "docs/combhelpwindow.h"
-#include "docs/ratiohelpwindow.h"
-#include "docs/usingtarvanexwindow.h"
+#include "helpwindows/aboutwindow.h"
+#include "helpwindows/combhelpwindow.h"
+#include "helpwindows/ratiohelpwindow.h"
+#include "helpwindows/usingtarvanexwindow.h"
 #include "windows/combmeanswindow.h"
 
 #include <QLabel>

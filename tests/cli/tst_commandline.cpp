@@ -1,12 +1,13 @@
-// The tarvane program on the command line, run as a user runs it: over the fixture files in data/ and
-// over standard input, with no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset), checking
-// standard output byte for byte, standard error and the exit status.
+// The tarvane program on the command line, run as a user runs it: over the fixture files in data/ and the
+// tables reader's in tests/tables/data (exports of other programs, layouts, saved reports), and over
+// standard input, with no display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset), checking standard
+// output byte for byte, standard error and the exit status.
 #include "common/peakmemory.h"
 #include "common/scripteddialogs.h"
 #include "core/combiner.h"
 #include "core/store.h"
 #include "core/version.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
 
@@ -29,10 +30,14 @@ struct Result
 
 // Runs the program in data/ with the given arguments and standard input, without a display; standard
 // output goes to `outputFile` when one is given. The argument --closed-standard-input, taken out here,
-// starts the program with its standard input closed, as "<&-" in a shell does.
+// starts the program with its standard input closed, as "<&-" in a shell does; --in-table-fixtures, also
+// taken out, runs it in tests/tables/data instead, so that messages name those files as a user would.
 Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QString &outputFile = {})
 {
     QProcess process;
+    process.setWorkingDirectory(arguments.removeAll(QStringLiteral("--in-table-fixtures")) > 0
+                                    ? QStringLiteral(TARVANE_TABLE_FIXTURES)
+                                    : QStringLiteral(TARVANE_FIXTURES));
     if (arguments.removeAll(QStringLiteral("--closed-standard-input")) > 0) {
         arguments.prepend(QStringLiteral(TARVANE_EXECUTABLE));
         arguments = QStringList{QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" <&-")} + arguments;
@@ -47,7 +52,6 @@ Result RunTarvane(QStringList arguments, const QByteArray &input = {}, const QSt
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QStringLiteral(TARVANE_FIXTURES));
     process.start();
     if (!process.waitForStarted())
         return {};
@@ -349,8 +353,9 @@ void TestCommandLine::output_data()
         << QStringList{"combine", "--format", "tsv"} << QByteArray("mean,lower,upper,n\n5,-7.7,17.7,2\n")
         << Lines({"dataset\tmean\tsem_from_ci\tn\tsd\tci_low\tci_high",
                   "1\t5.000\t1.000\t2\t1.414\t-7.700\t17.700"});
+    const QString sdExport = QStringLiteral(TARVANE_TABLE_FIXTURES "/exports/r-write-csv-sd.csv");
     QTest::newRow("combine, SEMs from an SD, from limits and as given, in one table")
-        << QStringList{"combine", "--format", "tsv", "exports/r-write-csv-sd.csv", "-", "worked.tsv"}
+        << QStringList{"combine", "--format", "tsv", sdExport, "-", "worked.tsv"}
         << "mean,lower,upper,n\n" + ciRows
         << Lines({"dataset\tmean\tsem\tn\tsem_from\tsd\tci_low\tci_high\tq\tq_p\ti2",
                   "1\t877.972\t67.503\t54\tSD\t496.045\t742.578\t1013.366\t118791.325\t0.000\t99.997",
@@ -631,7 +636,7 @@ void TestCommandLine::refusesRow_data()
         << QByteArray("tarvane: standard input:1: lower is named but not upper: the SEM is taken from both "
                       "limits; name a column upper, or use --columns upper=NAME");
     QTest::newRow("a saved two-variable report to combine")
-        << QStringList{"combine", "two-variable-report.txt"} << QByteArray()
+        << QStringList{"combine", "--in-table-fixtures", "two-variable-report.txt"} << QByteArray()
         << QByteArray("tarvane: two-variable-report.txt:1: is the title of a saved two-variable report "
                       "(ratios, products, sums and differences), not of a report of combined means: read it "
                       "as two-variable data");
@@ -649,8 +654,8 @@ void TestCommandLine::refusesRow()
     QCOMPARE(result.out, QByteArray());
 }
 
-// Files as R, pandas, LibreOffice, gnumeric and Excel write them (exports/, made by exports/make-exports):
-// each is read to the same numbers, or refused with a message that names the fix.
+// Files as R, pandas, LibreOffice, gnumeric and Excel write them (tests/tables/data/exports/, made by its
+// make-exports): each is read to the same numbers, or refused with a message that names the fix.
 void TestCommandLine::exports_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -717,7 +722,7 @@ void TestCommandLine::exports()
     QFETCH(int, status);
     QFETCH(QByteArray, expected);
 
-    QStringList full{"combine", "--format", "tsv", "--quiet"};
+    QStringList full{"combine", "--in-table-fixtures", "--format", "tsv", "--quiet"};
     for (const QString &argument : arguments)
         full << (argument.startsWith("--") ? argument : QStringLiteral("exports/") + argument);
     const Result result = RunTarvane(full);
@@ -736,15 +741,18 @@ void TestCommandLine::readingLine_data()
     QTest::newRow("no header: nothing inferred") << QStringList{"combine", "worked.tsv"} << none << none;
     QTest::newRow("mean, sem, n in order: nothing inferred")
         << QStringList{"combine", "-"} << QByteArray("Mean,SEM,n\n10,1,4\n") << none;
-    QTest::newRow("R row numbers") << QStringList{"combine", "exports/r-write-csv.csv"} << none
+    QTest::newRow("R row numbers") << QStringList{"combine", "--in-table-fixtures", "exports/r-write-csv.csv"}
+                                   << none
                                    << QByteArray(
                                           "tarvane: exports/r-write-csv.csv: mean \"mean\", SEM \"sem\", n "
                                           "\"n\", row numbers skipped\n");
     QTest::newRow("R's write.csv2: the decimal comma")
-        << QStringList{"combine", "exports/r-write-csv2.csv"} << none
+        << QStringList{"combine", "--in-table-fixtures", "exports/r-write-csv2.csv"} << none
         << QByteArray("tarvane: exports/r-write-csv2.csv: mean \"mean\", SEM \"sem\", n \"n\", row numbers "
                       "skipped, decimal comma\n");
-    QTest::newRow("SD, groups") << QStringList{"combine", "layouts/gnumeric-de-gruppe-sd.csv"} << none
+    QTest::newRow("SD, groups") << QStringList{"combine", "--in-table-fixtures",
+                                               "layouts/gnumeric-de-gruppe-sd.csv"}
+                                << none
                                 << QByteArray(
                                        "tarvane: layouts/gnumeric-de-gruppe-sd.csv: mean \"Mittelwert\", SEM "
                                        "from SD \"Standardabweichung\", n \"Anzahl\", 2 data sets by "
@@ -754,22 +762,26 @@ void TestCommandLine::readingLine_data()
         << QByteArray(
                "tarvane: standard input: mean \"Mean\", SEM from 95% limits \"CI_Low\", \"CI_High\", n "
                "\"n\", ignored \"p\"\n");
-    QTest::newRow("a wide table") << QStringList{"combine", "layouts/pandas-wide.csv"} << none
+    QTest::newRow("a wide table") << QStringList{"combine", "--in-table-fixtures", "layouts/pandas-wide.csv"}
+                                  << none
                                   << QByteArray(
                                          "tarvane: layouts/pandas-wide.csv: mean \"Control_mean\", SEM "
                                          "\"Control_sem\", n \"Control_n\", one data set for each of "
                                          "\"Control\", \"Treated\", 2 data sets\n");
     QTest::newRow("one line for each file that needs one")
-        << QStringList{"combine", "worked.tsv", "exports/r-write-csv-groups.csv"} << none
+        << QStringList{"combine", "--in-table-fixtures", QStringLiteral(TARVANE_FIXTURES "/worked.tsv"),
+                       "exports/r-write-csv-groups.csv"}
+        << none
         << QByteArray("tarvane: exports/r-write-csv-groups.csv: mean \"mean\", SEM \"sem\", n \"n\", 2 data "
                       "sets by \"group\"\n");
     QTest::newRow("Windows-1252")
-        << QStringList{"combine", "layouts/gnumeric-de-windows-1252.csv"} << none
+        << QStringList{"combine", "--in-table-fixtures", "layouts/gnumeric-de-windows-1252.csv"} << none
         << QByteArray("tarvane: layouts/gnumeric-de-windows-1252.csv: mean \"Mittelwert\", "
                       "SEM from SD \"Standardabweichung\", n \"Anzahl\", 3 data sets by "
                       "\"Pr\xC3\xA4parat\", decimal comma, Windows-1252\n");
-    QTest::newRow("--quiet") << QStringList{"combine", "--quiet", "exports/r-write-csv-groups.csv"} << none
-                             << none;
+    QTest::newRow("--quiet") << QStringList{"combine", "--in-table-fixtures", "--quiet",
+                                            "exports/r-write-csv-groups.csv"}
+                             << none << none;
 }
 
 // When anything about a table was inferred, one line on standard error says how it was read.
@@ -787,8 +799,8 @@ void TestCommandLine::readingLine()
 void TestCommandLine::savedReportReadsBack_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("table");  // the input the report was made from (data/README)
-    QTest::addColumn<QString>("report"); // in data/
+    QTest::addColumn<QString>("table");  // in data/: the input the report was made from
+    QTest::addColumn<QString>("report"); // in tests/tables/data (its README)
 
     const QString combined = QStringLiteral("combined-means-report.txt");
     const QString twoVariable = QStringLiteral("two-variable-report.txt");
@@ -812,12 +824,12 @@ void TestCommandLine::savedReportReadsBack()
 
     const Result fromTable = RunTarvane(arguments + QStringList{table});
     QCOMPARE(fromTable.status, 0);
-    const Result fromReport = RunTarvane(arguments + QStringList{report});
+    const Result fromReport = RunTarvane(arguments + QStringList{"--in-table-fixtures", report});
     QCOMPARE(fromReport.err, QByteArray());
     QCOMPARE(fromReport.status, 0);
     QCOMPARE(fromReport.out, fromTable.out);
     if (arguments.contains(QStringLiteral("report"))) {
-        QFile saved(QStringLiteral(TARVANE_FIXTURES "/") + report);
+        QFile saved(QStringLiteral(TARVANE_TABLE_FIXTURES "/") + report);
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(fromReport.out, saved.readAll());
     }

@@ -2,7 +2,7 @@
 // mentions exactly what is stored.
 #include "core/combiner.h"
 #include "core/store.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include <algorithm>
 #include <cstdint>

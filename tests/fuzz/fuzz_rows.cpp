@@ -4,7 +4,7 @@
 // accepts holds finite numbers and n that are whole and at least 1, and reads back as the same numbers
 // after being written out again; a label never comes back once its data set has ended. The whole command
 // runs on the bytes too. The first byte picks the options.
-#include "cli/commands.h"
+#include "commands/commands.h"
 #include "core/numbertext.h"
 #include "tables/fieldsplitter.h"
 #include "tables/numberfield.h"

@@ -1,7 +1,7 @@
 // The forest plot as it is drawn: the combine command's reading path gathers the data, the plot writes
 // PNG, SVG and PDF files, and the checks read the pictures back. Where a mark should be is worked out from
 // the data and from the axis' tick marks as found in the PNG's pixels, not from the plot's own arithmetic.
-#include "cli/commands.h"
+#include "commands/commands.h"
 #include "core/studentt.h"
 #include "plot/forestplot.h"
 #include "plot/plotfile.h"
@@ -46,8 +46,8 @@ public:
 };
 
 // Reads a fixture file, or `input` as standard input, through the combine command. The file is named
-// from the fixtures' folder, as a user would name it from there, with folders in front of the name that
-// the title must leave out.
+// from the fixtures' folder, as a user would name it from there, some with a folder in front of the name
+// that the title must leave out.
 std::optional<cli::PlotData> Read(const QString &file, const QByteArray &input)
 {
     Captured captured;
@@ -248,7 +248,7 @@ void TestForestPlot::picture_data()
     const QList<int> noArrows;
     const QString kLegend = QStringLiteral("\u25a0 entry (area \u221d n) \u25c6 pooled mean and 95 % CI (t) "
                                            "\u2506 pooled mean");
-    const QString kWorked = QStringLiteral("../../cli/data/worked.tsv"); // the command line's fixture
+    const QString kWorked = QStringLiteral("worked.tsv"); // the command line's worked example
     // Limits from t(0.975, 9) = 2.262157 and t(0.975, 19) = 2.093024 (R's qt()).
     QTest::newRow("worked example") << kWorked << QByteArray() << false
                                     << QStringList{"1.1", "1.2", "Data set 1, pooled"}
@@ -270,9 +270,9 @@ void TestForestPlot::picture_data()
                        "7.210 [6.548, 7.872]", "7.650 [6.596, 8.704]", "7.020 [6.602, 7.438]",
                        "7.380 [5.789, 8.971]", "7.245 [6.943, 7.546]"}
         << noArrows << kLegend;
-    // Written by R's write.csv (tests/cli/data/exports/MANIFEST): groups far apart on one axis.
+    // Written by R's write.csv (tests/tables/data/exports/MANIFEST): groups far apart on one axis.
     QTest::newRow("R export, two groups far apart")
-        << "../../cli/data/exports/r-write-csv-groups.csv" << QByteArray() << false
+        << "exports/r-write-csv-groups.csv" << QByteArray() << false
         << QStringList{"A", "A", "A, pooled", "B", "B", "B, pooled"}
         << QStringList{"10.500 [6.522, 14.478]",        "12.250 [10.520, 13.980]",
                        "11.712 [10.276, 13.147]",       "1234.500 [1222.777, 1246.223]",
@@ -649,7 +649,7 @@ void TestForestPlot::picture()
 // The numbers as --significant writes them and the intervals at --ci's level, as in the table beside it.
 void TestForestPlot::followsTheOutputOptions()
 {
-    std::optional<cli::PlotData> data = Read(QStringLiteral("../../cli/data/worked.tsv"), QByteArray());
+    std::optional<cli::PlotData> data = Read(QStringLiteral("worked.tsv"), QByteArray());
     QVERIFY(data.has_value());
     QCOMPARE(data->ciLevel, 95.0);
     data->ciLevel = 99;

@@ -80,7 +80,7 @@ Result RunTarvane(const QString &folder, const QStringList &arguments, const Lau
     return {process.readAllStandardOutput(), process.readAllStandardError(), process.exitCode()};
 }
 
-const QString kWorked = QStringLiteral(TARVANE_FIXTURES "/worked.tsv");
+const QString kWorked = QStringLiteral(TARVANE_PLOT_FIXTURES "/worked.tsv");
 
 // Forty data sets: a plot of some 36 000 bytes as SVG, 20 000 as PDF and 330 000 as PNG, and a table of
 // 2 500.

@@ -4,7 +4,7 @@
 #include "reports/pagesetup.h"
 #include "reports/reportcommands.h"
 #include "reports/reportfixture.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include "common/scripteddialogs.h"
 

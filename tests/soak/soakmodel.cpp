@@ -2,7 +2,7 @@
 
 #include "common/widgettext.h"
 #include "core/numbertext.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 
 #include <QRegularExpression>
 

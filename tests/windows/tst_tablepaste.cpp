@@ -12,7 +12,7 @@
 #include "core/numbertext.h"
 #include "core/store.h"
 #include "core/studentt.h"
-#include "reports/reporttext.h"
+#include "reporttext/reporttext.h"
 #include "windows/combmeanswindow.h"
 #include "windows/numbersonlyeditfield.h"
 #include "windows/ratiostatswindow.h"
