@@ -232,8 +232,10 @@ void App::refreshEditItems(QWidget *window)
     state.field = editTarget(window);
     state.editable = state.field && !state.field->isReadOnly();
     state.selection = state.field && state.field->hasSelectedText();
-    const QMimeData *clip = clipboard() ? clipboard()->mimeData() : nullptr;
-    state.clipboardText = OffersText(clip);
+    // Only Paste asks about the clipboard, and only for a field it could paste into. On X11 asking is a
+    // round trip to the clipboard's owner, which the start, before any window is active, need not wait for.
+    if (state.editable)
+        state.clipboardText = OffersText(clipboard() ? clipboard()->mimeData() : nullptr);
     for (const MenuRow &row : kMenuRows) {
         if (!row.command.editEnabled)
             continue;

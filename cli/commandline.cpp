@@ -1,16 +1,16 @@
 #include "cli/commandline.h"
 
+#include "cli/plotloader.h"
 #include "commands/commands.h"
 #include "commands/toolkitoptions.h"
 #include "core/store.h"
 #include "core/version.h"
-#include "plot/plotfile.h"
+#include "plotdata/plotrequest.h"
 #include "tables/textlines.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
@@ -105,10 +105,17 @@ bool WantsCommandLine(int argc, char **argv)
 int RunCommandLine(int argc, char **argv)
 {
     const bool standardInputClosed = TakeClosedStandardInput();
-    // Only a plot pays for the GUI library's start-up.
+    // Only a plot loads its module and pays for the GUI library's start-up. A module that cannot be loaded
+    // is said once the arguments are known to be right.
+    const bool mentionsPlot = MentionsPlot(argc, argv);
+    LoadedPlotModule plotModule;
+    if (mentionsPlot) {
+        plotModule = LoadPlotModule();
+        if (plotModule.module)
+            plotModule.module->startApplication(argc, argv);
+    }
     const std::unique_ptr<QCoreApplication> application =
-        MentionsPlot(argc, argv) ? plot::MakePlottingApplication(argc, argv)
-                                 : std::make_unique<QCoreApplication>(argc, argv);
+        plotModule.module ? nullptr : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarvane"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(core::kVersionText));
 
@@ -359,7 +366,7 @@ int RunCommandLine(int argc, char **argv)
     for (const QString &file : files)
         options.files.push_back(QFile::encodeName(file).toStdString());
 
-    std::unique_ptr<plot::PlotFileWriter> plotWriter;
+    std::unique_ptr<PlotWriter> plotWriter;
     for (const QCommandLineOption *option : {&barsOption, &plotWidthOption, &titleOption}) {
         if (parser.isSet(*option) && !parser.isSet(plotOption))
             return UsageError(QStringLiteral("--%1 is for --plot").arg(option->names().first()), parser);
@@ -368,7 +375,7 @@ int RunCommandLine(int argc, char **argv)
         if (options.command != Command::Combine)
             return UsageError(QStringLiteral("--plot is for combine"), parser);
         const QString file = parser.values(plotOption).last();
-        const auto fileFormat = plot::FileFormatOf(file);
+        const auto fileFormat = plot::FileFormatOf(file.toStdString());
         if (!fileFormat)
             return UsageError(
                 QStringLiteral("--plot FILE must end in .svg, .pdf or .png, not \"%1\"").arg(file), parser);
@@ -376,31 +383,40 @@ int RunCommandLine(int argc, char **argv)
             parser.isSet(barsOption) ? parser.values(barsOption).last() : QStringLiteral("ci");
         if (bars != QLatin1String("ci") && bars != QLatin1String("sem"))
             return UsageError(QStringLiteral("--bars must be ci or sem, not \"%1\"").arg(bars), parser);
-        plot::Look look;
+        plot::PlotRequest request;
         if (parser.isSet(plotWidthOption)) {
             const QString text = parser.values(plotWidthOption).last();
             bool number = false;
-            look.widthCm = text.toDouble(&number);
-            if (!number || !(look.widthCm >= plot::kNarrowestCm && look.widthCm <= plot::kWidestCm))
+            const double widthCm = text.toDouble(&number);
+            if (!number || !(widthCm >= plot::kNarrowestCm && widthCm <= plot::kWidestCm))
                 return UsageError(QStringLiteral("--plot-width must be %1 to %2 (cm), not \"%3\"")
                                       .arg(plot::kNarrowestCm)
                                       .arg(plot::kWidestCm)
                                       .arg(text),
                                   parser);
+            request.widthCm = widthCm;
         }
         if (parser.isSet(titleOption))
-            look.title = parser.values(titleOption).last();
+            request.title = parser.values(titleOption).last().toStdString();
         // Only if the parser took a spelling of --plot that MentionsPlot does not know.
-        if (qobject_cast<QGuiApplication *>(application.get()) == nullptr)
+        if (!mentionsPlot)
             return UsageError(QStringLiteral("--plot must be given as --plot FILE or --plot=FILE"), parser);
+        if (!plotModule.module)
+            return Print(stderr,
+                         QStringLiteral("tarvane: %1: the plot cannot be drawn: %2\n")
+                             .arg(file, QString::fromLocal8Bit(plotModule.problem)),
+                         1);
         // The plot must not replace what it is drawn from; standard input ("-", or no files) is a file too
         // when it is redirected from one.
         QStringList inputs = files;
         if (inputs.removeAll(QStringLiteral("-")) > 0 || files.isEmpty())
             inputs.append(QStringLiteral("/dev/stdin"));
-        plotWriter = std::make_unique<plot::PlotFileWriter>(
-            file, *fileFormat, bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence,
-            std::move(look), inputs);
+        request.path = file.toStdString();
+        request.format = *fileFormat;
+        request.bars = bars == QLatin1String("sem") ? plot::Bars::Sem : plot::Bars::Confidence;
+        for (const QString &input : inputs)
+            request.inputs.push_back(input.toStdString());
+        plotWriter = plotModule.module->writer(request);
         options.plot = plotWriter.get();
     }
 

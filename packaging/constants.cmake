@@ -93,8 +93,8 @@ macro(tarvane_read_documented_constants source_dir)
             "ENTRIES_SHOWN_AT_MOST     plot/plotfile.h              kEntriesShownAtMost"
             "DATASETS_AT_MOST          plot/plotfile.h              kDatasetsAtMost"
             "PNG_DOTS_PER_INCH         plot/plotfile.h              kPngDotsPerInch"
-            "NARROWEST_PLOT_CM         plot/plotfile.h              kNarrowestCm"
-            "WIDEST_PLOT_CM            plot/plotfile.h              kWidestCm"
+            "NARROWEST_PLOT_CM         plotdata/plotrequest.h       kNarrowestCm"
+            "WIDEST_PLOT_CM            plotdata/plotrequest.h       kWidestCm"
             "DEFAULT_PLOT_CM           plot/forestplot.h            widthCm"
             "LARGEST_TABLE_BYTES       windows/tablepaste.h         kLargestTable"
             "MOST_TWO_VARIABLE_ROWS    windows/tablepaste.h         kMostTwoVariableRows")

@@ -10,6 +10,7 @@
 
 #include "core/numbertext.h"
 #include "plotdata/plotdata.h"
+#include "plotdata/plotrequest.h"
 
 #include <QColor>
 #include <QFont>
@@ -25,11 +26,6 @@
 class QPainter;
 
 namespace plot {
-
-enum class Bars {
-    Confidence, // mean ± t(1 - (1 - level) / 2, n - 1) · SEM, at the data's level (95 % by default)
-    Sem,        // mean ± SEM
-};
 
 // What the plot looks like apart from the data.
 struct Look

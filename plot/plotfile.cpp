@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -99,18 +98,6 @@ QString Reason(FileWriter::Problem problem, const FileWriter &writer)
 const QString kNotPainted = QStringLiteral("the plot could not be drawn");
 
 } // namespace
-
-std::optional<FileFormat> FileFormatOf(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("svg"))
-        return FileFormat::Svg;
-    if (suffix == QLatin1String("pdf"))
-        return FileFormat::Pdf;
-    if (suffix == QLatin1String("png"))
-        return FileFormat::Png;
-    return std::nullopt;
-}
 
 QByteArray PlotFileBytes(FileFormat format, const ForestPlot &plot)
 {

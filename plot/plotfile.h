@@ -5,6 +5,7 @@
 #include "core/numbertext.h"
 #include "plot/forestplot.h"
 #include "plotdata/plotdata.h"
+#include "plotdata/plotrequest.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,13 +13,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 class QCoreApplication;
 
 namespace plot {
-
-enum class FileFormat { Svg, Pdf, Png };
 
 // Up to this many entries the plot shows each of them; beyond, only the datasets' diamonds.
 inline constexpr std::int64_t kEntriesShownAtMost = 60;
@@ -26,13 +24,6 @@ inline constexpr std::int64_t kEntriesShownAtMost = 60;
 // 20000 pixels high, would fall below 1.7 pixels a unit.
 inline constexpr std::int64_t kDatasetsAtMost = 600;
 inline constexpr double kPngDotsPerInch = 300.0;
-// --plot-width's range in centimetres: from a narrow single column to a landscape page.
-inline constexpr double kNarrowestCm = 8.0;
-inline constexpr double kWidestCm = 25.0;
-
-// ".svg", ".pdf" or ".png" in any case; nullopt for any other name.
-std::optional<FileFormat> FileFormatOf(const QString &path);
-
 // The plot's file in memory; empty when it cannot be painted.
 QByteArray PlotFileBytes(FileFormat format, const ForestPlot &plot);
 

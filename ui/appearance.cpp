@@ -6,9 +6,12 @@
 #include <QFont>
 #include <QPalette>
 #include <QPointer>
+#include <QSet>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+
+#include <optional>
 
 QFont CalculatorFont(int pixelSize)
 {
@@ -68,8 +71,14 @@ QColor LightWindowColour()
 
 namespace {
 
-// Set on each window that has its own look; its widgets and pop-ups follow it.
-constexpr char kOwnLookProperty[] = "tarvaneOwnLook";
+// The windows that have their own look; their widgets and pop-ups follow them. A set, not a dynamic
+// property: Qt looks a property up by name through every property of the class first, and this is asked
+// for each widget on the way up from every widget polished, shown or moved.
+QSet<const QWidget *> &OwnLookWindows()
+{
+    static QSet<const QWidget *> windows;
+    return windows;
+}
 
 bool IsPopup(const QWidget *widget)
 {
@@ -81,7 +90,7 @@ bool IsPopup(const QWidget *widget)
 bool BelongsToOwnLook(const QWidget *widget)
 {
     for (; widget; widget = widget->parentWidget()) {
-        if (widget->property(kOwnLookProperty).toBool())
+        if (OwnLookWindows().contains(widget))
             return true;
         if (widget->isWindow() && !IsPopup(widget))
             return false;
@@ -113,7 +122,7 @@ public:
             // Menus and lists draw on the light grey, not on a calculator's yellow. Set on each widget of
             // the pop-up: a pop-up list draws its rows in the desktop's menu colours wherever its palette
             // only inherits a colour.
-            const QPalette light = LightPalette(LightWindowColour());
+            const QPalette &light = popupPalette();
             if (!widget->testAttribute(Qt::WA_SetPalette) || widget->palette() != light)
                 widget->setPalette(light);
         }
@@ -153,6 +162,14 @@ protected:
     }
 
 private:
+    // Made once, when the first pop-up is polished: every menu and list of every window takes the same one.
+    const QPalette &popupPalette() const
+    {
+        if (!m_popupPalette)
+            m_popupPalette = LightPalette(LightWindowColour());
+        return *m_popupPalette;
+    }
+
     explicit OwnLook(QObject *application) : QObject(application)
     {
         m_style = QStyleFactory::create(QStringLiteral("Fusion"));
@@ -161,13 +178,17 @@ private:
     }
 
     QStyle *m_style = nullptr;
+    mutable std::optional<QPalette> m_popupPalette;
 };
 
 } // namespace
 
 void UseOwnLook(QWidget *window, const QColor &windowColour)
 {
-    window->setProperty(kOwnLookProperty, true);
+    if (!OwnLookWindows().contains(window)) {
+        OwnLookWindows().insert(window);
+        QObject::connect(window, &QObject::destroyed, [window] { OwnLookWindows().remove(window); });
+    }
     window->setPalette(LightPalette(windowColour));
     OwnLook::Instance().applyToTree(window);
 }

@@ -42,13 +42,15 @@ public:
 
 Q_COREAPP_STARTUP_FUNCTION(InstallRowListAccessible)
 
-RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *parent)
-    : QTableWidget(0, 1, parent)
+RecordList::RecordList(const QString &firstRow, const QFont &font, QWidget *parent) : QTableWidget(parent)
 {
-    setFont(font);
+    // Both headers are hidden before the column exists: a header that is not hidden measures its sections'
+    // titles for its size hint, in a bold type that the list never shows, whenever the table lays out.
     horizontalHeader()->hide();
-    horizontalHeader()->setStretchLastSection(true); // the one column is as wide as the list
     verticalHeader()->hide();
+    setColumnCount(1);
+    setFont(font);
+    horizontalHeader()->setStretchLastSection(true); // the one column is as wide as the list
     setShowGrid(false);
     setItemDelegate(new RowDelegate(this));
     setWordWrap(true); // a long row goes on over more lines; a number wider than the list ends in "…"

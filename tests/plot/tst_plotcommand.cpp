@@ -35,6 +35,7 @@ struct Launch
     QStringList environment;  // NAME=VALUE settings added
     QString inputFile;        // standard input from this file instead, relative to the run's folder
     QString outputFile;       // standard output to this file instead of a pipe
+    QString program;          // a copy of the program to run instead of the build's
     qint64 fileSizeLimit = 0; // the bytes a file may reach, a write beyond failing with EFBIG; 0: no limit
     bool inputOpen = false;   // standard input never closed: the program must end by itself
 };
@@ -43,7 +44,7 @@ struct Launch
 Result RunTarvane(const QString &folder, const QStringList &arguments, const Launch &launch = {})
 {
     QProcess process;
-    process.setProgram(QStringLiteral(TARVANE_EXECUTABLE));
+    process.setProgram(launch.program.isEmpty() ? QStringLiteral(TARVANE_EXECUTABLE) : launch.program);
     process.setArguments(arguments);
     QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR"})
@@ -137,6 +138,8 @@ private slots:
     void refusesPlot();
     void keepsOldPlot_data();
     void keepsOldPlot();
+    void loadsModuleFromOwnFolderOnly_data();
+    void loadsModuleFromOwnFolderOnly();
 };
 
 void TestPlotCommand::writesPlot_data()
@@ -408,6 +411,71 @@ void TestPlotCommand::keepsOldPlot()
         QVERIFY(!table.isEmpty());
     }
     QCOMPARE(result.out, table);
+    QCOMPARE(FolderContents(folder.path()), before);
+}
+
+void TestPlotCommand::loadsModuleFromOwnFolderOnly_data()
+{
+    QTest::addColumn<QString>("where"); // the plot's module, besides a copy of the program in bin/
+    QTest::addColumn<bool>("drawn");
+
+    QTest::newRow("in the install layout's library folder") << "library" << true;
+    QTest::newRow("beside the program, as in the build tree") << "beside" << true;
+    QTest::newRow("nowhere") << "" << false;
+    QTest::newRow("in the run's folder only") << "run" << false;
+    QTest::newRow("in a folder on LD_LIBRARY_PATH only") << "search path" << false;
+}
+
+void TestPlotCommand::loadsModuleFromOwnFolderOnly()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, drawn);
+
+    QTemporaryDir install;
+    QTemporaryDir folder;
+    QTemporaryDir elsewhere;
+    QVERIFY(install.isValid() && folder.isValid() && elsewhere.isValid());
+    const QDir bin(install.filePath(QStringLiteral("bin")));
+    QVERIFY(QDir().mkpath(bin.path()));
+    const QString program = bin.filePath(QStringLiteral("tarvane"));
+    QVERIFY(QFile::copy(QStringLiteral(TARVANE_EXECUTABLE), program));
+    const QString name = QFileInfo(QStringLiteral(TARVANE_PLOT_MODULE)).fileName();
+    QString moduleFolder;
+    if (where == QLatin1String("library"))
+        moduleFolder = QDir::cleanPath(bin.filePath(QStringLiteral(TARVANE_PLOT_MODULE_DIR)));
+    else if (where == QLatin1String("beside"))
+        moduleFolder = bin.path();
+    else if (where == QLatin1String("run"))
+        moduleFolder = folder.path();
+    else if (where == QLatin1String("search path"))
+        moduleFolder = elsewhere.path();
+    if (!moduleFolder.isEmpty()) {
+        QVERIFY(QDir().mkpath(moduleFolder));
+        QVERIFY(QFile::copy(QStringLiteral(TARVANE_PLOT_MODULE), QDir(moduleFolder).filePath(name)));
+    }
+
+    const QMap<QString, QByteArray> before = FolderContents(folder.path());
+    Launch launch;
+    launch.program = program;
+    launch.environment = QStringList{QStringLiteral("LD_LIBRARY_PATH=") + elsewhere.path()};
+    const Result result = RunTarvane(
+        folder.path(), {QStringLiteral("combine"), QStringLiteral("--plot"), "plot.svg", kWorked}, launch);
+    if (drawn) {
+        QCOMPARE(result.err, QByteArray());
+        QCOMPARE(result.status, 0);
+        QFile plot(folder.filePath(QStringLiteral("plot.svg")));
+        QVERIFY(plot.open(QIODevice::ReadOnly));
+        QVERIFY(plot.readAll().startsWith("<?xml"));
+        return;
+    }
+    // Refused before anything is read or written, naming where the module belongs.
+    QCOMPARE(result.status, 1);
+    QCOMPARE(result.out, QByteArray());
+    const QByteArray expected =
+        "tarvane: plot.svg: the plot cannot be drawn: " +
+        QFile::encodeName(QDir::cleanPath(bin.filePath(QStringLiteral(TARVANE_PLOT_MODULE_DIR)))) + "/" +
+        QFile::encodeName(name) + ": ";
+    QVERIFY2(result.err.startsWith(expected), result.err.constData());
     QCOMPARE(FolderContents(folder.path()), before);
 }
 
